@@ -1,0 +1,14 @@
+// The subcommands of tessivane-cli. Each adds itself to the app; its callback stores the exit
+// status (0 done, 1 failed or declined, 2 bad usage) in `status`.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace tessivane::cli {
+
+void addGenerateCommand(CLI::App& app, int& status);
+void addScanCommand(CLI::App& app, int& status);
+void addDecodeCommand(CLI::App& app, int& status);
+void addInspectCommand(CLI::App& app, int& status);
+
+}  // namespace tessivane::cli

@@ -1,0 +1,7 @@
+#include "docs/ui/program_icon.h"
+
+namespace tessivane {
+
+QIcon programIcon() { return QIcon(); }
+
+}  // namespace tessivane

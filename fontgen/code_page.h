@@ -1,0 +1,22 @@
+// Turning typed symbols (UTF-8) into the bytes of the font's 8-bit code page.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessivane {
+
+inline constexpr std::string_view kDefaultCodePage = "windows-1252";
+
+struct EncodedSymbols {
+    std::optional<std::string> bytes;  // one byte per symbol, when every symbol fits
+    std::string error;                 // otherwise a message naming the first character that does not
+};
+
+// Only the text up to the first line break counts as symbols.
+std::string_view firstLine(std::string_view text);
+
+EncodedSymbols encodeSymbols(std::string_view utf8, std::string_view codePage = kDefaultCodePage);
+
+}  // namespace tessivane

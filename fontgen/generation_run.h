@@ -1,0 +1,54 @@
+// GenerationRun: from the press of Generate to a complete font file on disk.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "fontgen/font_properties.h"
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+class RunFileSystem;
+
+struct GenerationInputs {
+    std::string symbols;  // 8-bit, already in the font's code page; only this line counts
+    RasterImage image;    // the picture shown in the preview; only the scan reads it
+    std::string imagePath;  // copied byte for byte into the font
+    SplitColor splitColor = 0;
+    FontProperties fontProperties;
+    std::string outputPath;
+};
+
+enum class RunOutcome { written, declined, failed };
+
+// How a run talks to the user; each call blocks until the user has answered.
+class RunPrompts {
+public:
+    virtual ~RunPrompts() = default;
+    virtual bool confirmRetry() = 0;  // "Cannot rewrite file!..." Yes/No
+    virtual void reportImageMissing(const std::string& path) = 0;  // "File <path> not found!"
+    virtual void reportWritten() = 0;  // "Operation complete..."
+    // Any other failure the user must know of (unreadable image, failed create, write or move);
+    // the message is complete and names the system's reason. Shown with the caption "Error".
+    virtual void reportFailure(const std::string& message) = 0;
+};
+
+class GenerationRun {
+public:
+    GenerationRun();  // on the real file system
+    explicit GenerationRun(std::shared_ptr<RunFileSystem> fileSystem);
+    ~GenerationRun();
+
+    RunOutcome run(const GenerationInputs& inputs, RunPrompts& prompts);
+
+    // True after any attempt to delete an existing output file until a font has been written;
+    // it carries over from one run to the next.
+    bool retryPending() const { return retryPending_; }
+
+private:
+    std::shared_ptr<RunFileSystem> fileSystem_;
+    bool retryPending_ = false;
+};
+
+}  // namespace tessivane

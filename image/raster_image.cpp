@@ -1,0 +1,55 @@
+#include "image/raster_image.h"
+
+#include <new>
+
+namespace tessivane {
+
+int RasterImage::paletteSize(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::indexed1: return 2;
+        case PixelFormat::indexed4: return 16;
+        case PixelFormat::indexed8: return 256;
+        case PixelFormat::rgb24:
+        case PixelFormat::screen: return 0;
+    }
+    return 0;
+}
+
+std::uint64_t RasterImage::rowBytes(std::int32_t width, PixelFormat format) {
+    const auto w = static_cast<std::uint64_t>(width < 0 ? 0 : width);
+    switch (format) {
+        case PixelFormat::indexed1: return (w + 7) / 8;
+        case PixelFormat::indexed4: return (w + 1) / 2;
+        case PixelFormat::indexed8: return w;
+        case PixelFormat::rgb24: return 3 * w;
+        case PixelFormat::screen: return 4 * w;
+    }
+    return 0;
+}
+
+std::optional<RasterImage> RasterImage::create(std::int32_t width, std::int32_t height,
+                                               PixelFormat format) {
+    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
+    const std::uint64_t stride = rowBytes(width, format);
+    const std::uint64_t total = stride * static_cast<std::uint64_t>(height);
+    if (total > kMaxBytes) return std::nullopt;
+    RasterImage image;
+    try {
+        image.pixels_.assign(static_cast<std::size_t>(total), 0);
+        image.palette_.assign(static_cast<std::size_t>(paletteSize(format)), Rgb{});
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    image.width_ = width;
+    image.height_ = height;
+    image.format_ = format;
+    image.stride_ = static_cast<std::size_t>(stride);
+    if (width == 0 || height == 0) {  // any empty picture is the 0 x 0 one
+        image.width_ = image.height_ = 0;
+        image.stride_ = 0;
+        image.pixels_.clear();
+    }
+    return image;
+}
+
+}  // namespace tessivane

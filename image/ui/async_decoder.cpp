@@ -1,0 +1,33 @@
+#include "image/ui/async_decoder.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QTimer>
+#include <cstring>
+
+namespace tessivane {
+
+AsyncPictureDecoder::AsyncPictureDecoder(QObject* parent) : QObject(parent) {}
+
+void AsyncPictureDecoder::start(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) return;
+    const quint64 ticket = ++generation_;
+    const QString fullPath = info.absoluteFilePath();
+    QTimer::singleShot(0, this, [this, ticket, fullPath] {
+        if (ticket != generation_) return;  // replaced by a newer load
+        QImageReader reader(fullPath);
+        QImage image = reader.read();
+        if (image.isNull() || image.width() == 0 || image.height() == 0) return;
+        image = image.convertToFormat(QImage::Format_RGB32);
+        auto picture = RasterImage::create(image.width(), image.height(), PixelFormat::screen);
+        if (!picture) return;
+        for (int y = 0; y < image.height(); ++y) {
+            std::memcpy(picture->row(y), image.constScanLine(y), picture->stride());
+        }
+        emit decoded(*picture);
+    });
+}
+
+}  // namespace tessivane

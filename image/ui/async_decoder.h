@@ -1,0 +1,29 @@
+// AsyncPictureDecoder: the second, asynchronous decode of a chosen picture (Qt's image readers).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+class AsyncPictureDecoder : public QObject {
+    Q_OBJECT
+public:
+    explicit AsyncPictureDecoder(QObject* parent = nullptr);
+
+    // Starts decoding the file; the result arrives later through the event loop, after the
+    // caller has returned. A newer start replaces a pending one, so a stale picture never arrives.
+    // A missing file starts nothing.
+    void start(const QString& path);
+
+signals:
+    // A picture in the screen format, only for a non-zero size.
+    void decoded(const tessivane::RasterImage& picture);
+
+private:
+    quint64 generation_ = 0;
+};
+
+}  // namespace tessivane
