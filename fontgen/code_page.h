@@ -11,7 +11,7 @@ inline constexpr std::string_view kDefaultCodePage = "windows-1252";
 
 struct EncodedSymbols {
     std::optional<std::string> bytes;  // one byte per symbol, when every symbol fits
-    std::string error;                 // otherwise a message naming the first character that does not
+    std::string error;  // otherwise a message naming the first character that does not
 };
 
 // Only the text up to the first line break counts as symbols.

@@ -12,30 +12,48 @@ namespace tessivane {
 class RunFileSystem;
 
 struct GenerationInputs {
-    std::string symbols;  // 8-bit, already in the font's code page; only this line counts
-    RasterImage image;    // the picture shown in the preview; only the scan reads it
+    std::string symbols;    // 8-bit, already in the font's code page; only this line counts
+    RasterImage image;      // the picture shown in the preview; only the scan reads it
     std::string imagePath;  // copied byte for byte into the font
     SplitColor splitColor = 0;
     FontProperties fontProperties;
     std::string outputPath;
 };
 
+// written: the font is in place and reportWritten was called. declined: the user answered No to
+// the retry question. failed: the image was missing or unreadable, or the new font could not be
+// written or put in place; the user was told, and any old font at the output path is unchanged.
 enum class RunOutcome { written, declined, failed };
 
 // How a run talks to the user; each call blocks until the user has answered.
+//
+// The texts reportFailure receives (lines end in "\r\n"; <...> are the literal angle brackets
+// around the path, as in "File <path> not found!"):
+//   "Cannot read file <IMAGE>:\r\n" REASON "\r\n\r\n" ENDING   the image exists but cannot be read
+//   "Cannot create file <OUTPUT>:\r\n" REASON "\r\n\r\n" ENDING  the new file cannot be created
+//   beside
+//                                          the output, or cannot be moved into place
+//   "Cannot write file <OUTPUT>:\r\n" REASON "\r\n\r\n" ENDING   a write or the flush to disk
+//   failed "Cannot write file <OUTPUT>:\r\nThe picture is too large for a font file.\r\n\r\n"
+//   ENDING
+// REASON is the system's own text (strerror), e.g. "No space left on device". ENDING is
+// "The old file was not changed." when a file stands at the output path, else
+// "No file was written.". Example:
+//   "Cannot write file </home/me/a.fnt>:\r\nNo space left on device\r\n\r\nThe old file was not
+//   changed."
 class RunPrompts {
-public:
+  public:
     virtual ~RunPrompts() = default;
     virtual bool confirmRetry() = 0;  // "Cannot rewrite file!..." Yes/No
     virtual void reportImageMissing(const std::string& path) = 0;  // "File <path> not found!"
-    virtual void reportWritten() = 0;  // "Operation complete..."
+    virtual void reportWritten() = 0;                              // "Operation complete..."
     // Any other failure the user must know of (unreadable image, failed create, write or move);
     // the message is complete and names the system's reason. Shown with the caption "Error".
     virtual void reportFailure(const std::string& message) = 0;
 };
 
 class GenerationRun {
-public:
+  public:
     GenerationRun();  // on the real file system
     explicit GenerationRun(std::shared_ptr<RunFileSystem> fileSystem);
     ~GenerationRun();
@@ -46,7 +64,7 @@ public:
     // it carries over from one run to the next.
     bool retryPending() const { return retryPending_; }
 
-private:
+  private:
     std::shared_ptr<RunFileSystem> fileSystem_;
     bool retryPending_ = false;
 };

@@ -1,0 +1,37 @@
+// FntWriter: the layout of an FNT font file (header, the picture file, the text section).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fontgen/font_properties.h"
+#include "fontgen/glyph_entry.h"
+#include "fontgen/text_block.h"
+
+namespace tessivane {
+
+class FntWriter {
+  public:
+    static constexpr std::size_t kHeaderSize = 64;
+    static constexpr char kComment[] = "Made by Tessivane";
+
+    // "[Def]", the Size, Spacing, Colors and Offset lines, "Type = Variable", an empty line and
+    // "[Map]". An absent property is written as empty text.
+    static TextBlock buildTextBlock(const FontProperties& properties);
+
+    // "<symbol> <x> <width>". Symbols that the engines would misread when literal (control bytes,
+    // space, ";", "[" and 0x7F, all lost to trimming, comments or sections) are written as
+    // "0x" and two upper-case hex digits, as the engines' own fonts do.
+    static std::string renderMapLine(const GlyphEntry& glyph);
+
+    // The complete font file: header, every byte of the picture file, the serialised text.
+    // Nothing when the picture and text do not fit the header's 32-bit sizes.
+    static std::optional<std::vector<std::uint8_t>> writeFnt(
+        std::span<const std::uint8_t> imageFile, const TextBlock& text);
+};
+
+}  // namespace tessivane

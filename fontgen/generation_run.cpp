@@ -1,0 +1,139 @@
+#include "fontgen/generation_run.h"
+
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "fontgen/code_page.h"
+#include "fontgen/fnt_writer.h"
+#include "fontgen/glyph_scan.h"
+#include "fontgen/run_file_system.h"
+
+namespace tessivane {
+namespace {
+
+std::string reasonText(int error) {
+    return std::generic_category().message(error);
+}
+
+class Run {
+  public:
+    Run(RunFileSystem& fs, const GenerationInputs& inputs, RunPrompts& prompts, bool& retryPending)
+        : fs_(fs), in_(inputs), prompts_(prompts), retryPending_(retryPending) {}
+
+    RunOutcome go() {
+        TextBlock text = FntWriter::buildTextBlock(in_.fontProperties);
+        for (const GlyphEntry& glyph :
+             scanGlyphs(in_.image, firstLine(in_.symbols), in_.splitColor)) {
+            text.append(FntWriter::renderMapLine(glyph));
+        }
+
+        // The picture is read before anything happens to the output, so a missing or unreadable
+        // one costs the user nothing.
+        const FileContent image = fs_.readFile(in_.imagePath);
+        if (image.error == ENOENT || image.error == ENOTDIR || image.error == EISDIR) {
+            prompts_.reportImageMissing(in_.imagePath);
+            return RunOutcome::failed;
+        }
+        if (image.error != 0) return fail("Cannot read file <" + in_.imagePath + ">:", image.error);
+
+        std::optional<std::vector<std::uint8_t>> font;
+        try {
+            font = FntWriter::writeFnt(image.bytes, text);
+        } catch (const std::bad_alloc&) {
+            return fail(writeTitle(), ENOMEM);
+        }
+        if (!font) return fail(writeTitle(), "The picture is too large for a font file.");
+
+        // The complete font goes into a new file first: the old one is replaced only by a file
+        // that is known to be whole.
+        const TemporaryFile temporary = fs_.createTemporary(in_.outputPath);
+        if (temporary.error != 0) return fail(createTitle(), temporary.error);
+        temporaryPath_ = temporary.path;
+        if (const int error = writeAll(temporary.handle, *font)) {
+            fs_.close(temporary.handle);
+            return fail(writeTitle(), error);
+        }
+        if (const int error = fs_.sync(temporary.handle)) {
+            fs_.close(temporary.handle);
+            return fail(writeTitle(), error);
+        }
+        if (const int error = fs_.close(temporary.handle)) return fail(writeTitle(), error);
+
+        // Replacing the old font is the deletion that may fail: a file held by another program
+        // stays as it was, and from the second attempt on the user is asked first.
+        while (fs_.isFile(in_.outputPath)) {
+            if (retryPending_ && !prompts_.confirmRetry()) {
+                discardTemporary();
+                return RunOutcome::declined;
+            }
+            retryPending_ = true;
+            if (fs_.replace(temporaryPath_, in_.outputPath) == 0) return written();
+        }
+        if (const int error = fs_.replace(temporaryPath_, in_.outputPath)) {
+            return fail(createTitle(), error);
+        }
+        return written();
+    }
+
+  private:
+    std::string createTitle() const { return "Cannot create file <" + in_.outputPath + ">:"; }
+    std::string writeTitle() const { return "Cannot write file <" + in_.outputPath + ">:"; }
+
+    int writeAll(int handle, const std::vector<std::uint8_t>& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const WriteResult result = fs_.write(handle, bytes.data() + done, bytes.size() - done);
+            if (result.error != 0) return result.error;
+            // A write that takes nothing and names no reason would loop for ever.
+            if (result.written == 0) return EIO;
+            done += result.written;
+        }
+        return 0;
+    }
+
+    RunOutcome written() {
+        temporaryPath_.clear();
+        prompts_.reportWritten();
+        retryPending_ = false;
+        return RunOutcome::written;
+    }
+
+    RunOutcome fail(const std::string& title, int error) { return fail(title, reasonText(error)); }
+
+    RunOutcome fail(const std::string& title, const std::string& reason) {
+        discardTemporary();
+        const char* ending =
+            fs_.isFile(in_.outputPath) ? "The old file was not changed." : "No file was written.";
+        prompts_.reportFailure(title + "\r\n" + reason + "\r\n\r\n" + ending);
+        return RunOutcome::failed;
+    }
+
+    void discardTemporary() {
+        if (!temporaryPath_.empty()) fs_.remove(temporaryPath_);
+        temporaryPath_.clear();
+    }
+
+    RunFileSystem& fs_;
+    const GenerationInputs& in_;
+    RunPrompts& prompts_;
+    bool& retryPending_;
+    std::string temporaryPath_;
+};
+
+}  // namespace
+
+GenerationRun::GenerationRun() : GenerationRun(std::make_shared<PosixRunFileSystem>()) {}
+
+GenerationRun::GenerationRun(std::shared_ptr<RunFileSystem> fileSystem)
+    : fileSystem_(std::move(fileSystem)) {}
+
+GenerationRun::~GenerationRun() = default;
+
+RunOutcome GenerationRun::run(const GenerationInputs& inputs, RunPrompts& prompts) {
+    return Run(*fileSystem_, inputs, prompts, retryPending_).go();
+}
+
+}  // namespace tessivane
