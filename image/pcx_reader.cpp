@@ -1,0 +1,305 @@
+#include "image/pcx_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <vector>
+
+namespace tessivane {
+namespace {
+
+constexpr std::size_t kHeaderSize = 128;
+constexpr std::size_t kPaletteTail = 769;  // marker byte + 256 * (red, green, blue)
+
+enum class Source { bits1, bits1planes4, bits4, bits8, bits8planes3 };
+
+struct PcxLayout {
+    Source source;
+    PixelFormat format;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint32_t planes;
+    std::uint32_t bytesPerLine;
+    std::uint64_t unpackedSize;
+    std::uint8_t version;
+};
+
+std::uint32_t le16(const std::uint8_t* p) {
+    return p[0] | (std::uint32_t{p[1]} << 8);
+}
+
+// Everything a header asks for is checked here, before any buffer is allocated: a damaged or
+// hostile header must not make us reserve gigabytes.
+std::optional<PcxLayout> parseHeader(const std::uint8_t* h) {
+    if (h[0] != 10) return std::nullopt;
+    PcxLayout l{};
+    const unsigned bpp = h[3];
+    l.planes = h[65];
+    if (bpp == 1 && l.planes == 1) {
+        l.source = Source::bits1, l.format = PixelFormat::indexed1;
+    } else if (bpp == 1 && l.planes == 4) {
+        l.source = Source::bits1planes4, l.format = PixelFormat::indexed4;
+    } else if (bpp == 4 && l.planes == 1) {
+        l.source = Source::bits4, l.format = PixelFormat::indexed4;
+    } else if (bpp == 8 && l.planes == 1) {
+        l.source = Source::bits8, l.format = PixelFormat::indexed8;
+    } else if (bpp == 8 && l.planes == 3) {
+        l.source = Source::bits8planes3, l.format = PixelFormat::rgb24;
+    } else {
+        return std::nullopt;
+    }
+    const std::int64_t width = std::int64_t{le16(h + 8)} - le16(h + 4) + 1;
+    const std::int64_t height = std::int64_t{le16(h + 10)} - le16(h + 6) + 1;
+    if (width < 1 || height < 1 || width > RasterImage::kMaxSide || height > RasterImage::kMaxSide)
+        return std::nullopt;
+    l.width = static_cast<std::int32_t>(width);
+    l.height = static_cast<std::int32_t>(height);
+    l.bytesPerLine = le16(h + 66);
+    l.version = h[1];
+
+    const std::uint64_t w = static_cast<std::uint64_t>(width);
+    const std::uint64_t needed = bpp == 1 ? (w + 7) / 8 : bpp == 4 ? (w + 1) / 2 : w;
+    if (l.bytesPerLine < needed) return std::nullopt;
+    l.unpackedSize = std::uint64_t{l.planes} * l.bytesPerLine * static_cast<std::uint64_t>(height);
+    if (l.unpackedSize > RasterImage::kMaxBytes) return std::nullopt;
+    if (RasterImage::rowBytes(l.width, l.format) * static_cast<std::uint64_t>(height) >
+        RasterImage::kMaxBytes)
+        return std::nullopt;
+    return l;
+}
+
+// Byte-at-a-time tail of the unpacker, for the last few bytes of either side.
+void unpackTail(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out,
+                std::uint8_t* outEnd) {
+    while (out < outEnd && in < inEnd) {
+        const std::uint8_t c = *in++;
+        if (c < 0xC0) {
+            *out++ = c;
+            continue;
+        }
+        if (in == inEnd) break;  // a count byte with no data byte ends the data
+        const std::uint8_t v = *in++;
+        const std::size_t n =
+            std::min<std::size_t>(c & 0x3F, static_cast<std::size_t>(outEnd - out));
+        std::memset(out, v, n);
+        out += n;
+    }
+}
+
+// Run-length unpacking over the whole packed block into the whole buffer; runs carry on across
+// line and plane ends. Away from the ends every step stores 16 bytes of its value without looking
+// at the count, which keeps the noisy case (mostly single bytes) free of unpredictable branches.
+void unpackRle(std::span<const std::uint8_t> packed, std::uint8_t* out, std::uint8_t* outEnd) {
+    const std::uint8_t* in = packed.data();
+    const std::uint8_t* inEnd = in + packed.size();
+    constexpr std::ptrdiff_t kOutMargin = 64;  // the longest run is 63
+    while (inEnd - in >= 2 && outEnd - out >= kOutMargin) {
+        const std::uint8_t c = in[0];
+        const bool run = c >= 0xC0;
+        const std::uint8_t v = run ? in[1] : c;
+        const std::size_t n = run ? (c & 0x3F) : 1;
+        in += run ? 2 : 1;
+        const std::uint64_t pattern = v * 0x0101010101010101ull;
+        std::memcpy(out, &pattern, 8);
+        std::memcpy(out + 8, &pattern, 8);
+        if (n > 16) std::memset(out + 16, v, n - 16);
+        out += n;
+    }
+    // The fast loop may have stored up to 16 bytes past `out`. When the packed data ends before
+    // they are written again they must read as untouched, i.e. zero.
+    std::uint8_t* const dirtyEnd = std::min(out + 16, outEnd);
+    unpackTail(in, inEnd, out, outEnd);
+    if (out < dirtyEnd) std::memset(out, 0, static_cast<std::size_t>(dirtyEnd - out));
+}
+
+// Pixel k (0..7) of a plane byte, most significant bit first, moved to bit 0 of nibble k of a
+// big-endian 32-bit word of four output bytes.
+constexpr std::array<std::uint32_t, 256> makeSpreadTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        std::uint32_t word = 0;
+        for (unsigned k = 0; k < 8; ++k)
+            if (byte & (0x80u >> k)) word |= 1u << ((7 - k) * 4);
+        table[byte] = word;
+    }
+    return table;
+}
+constexpr auto kSpread = makeSpreadTable();
+
+void combinePlanes(const std::uint8_t* line, std::size_t bytesPerLine, std::uint8_t* out,
+                   std::size_t outBytes) {
+    std::size_t o = 0;
+    for (std::size_t b = 0; o < outBytes; ++b) {
+        const std::uint32_t word = kSpread[line[b]] | kSpread[line[bytesPerLine + b]] << 1 |
+                                   kSpread[line[2 * bytesPerLine + b]] << 2 |
+                                   kSpread[line[3 * bytesPerLine + b]] << 3;
+        for (int shift = 24; shift >= 0 && o < outBytes; shift -= 8)
+            out[o++] = static_cast<std::uint8_t>(word >> shift);
+    }
+}
+
+void interleaveRgb(const std::uint8_t* line, std::size_t bytesPerLine, std::uint8_t* out,
+                   std::size_t width) {
+    const std::uint8_t* red = line;
+    const std::uint8_t* green = line + bytesPerLine;
+    const std::uint8_t* blue = line + 2 * bytesPerLine;
+    for (std::size_t x = 0; x < width; ++x) {
+        out[3 * x] = blue[x];
+        out[3 * x + 1] = green[x];
+        out[3 * x + 2] = red[x];
+    }
+}
+
+void setPalettes(const PcxLayout& l, const std::uint8_t* header, std::span<const std::uint8_t> tail,
+                 RasterImage& image) {
+    auto& palette = image.palette();
+    if (l.format == PixelFormat::indexed8) {
+        if (tail.size() != kPaletteTail || (l.version != 2 && l.version != 5)) return;
+        const std::uint8_t marker = tail[0];
+        if (marker != 10 && marker != 12) return;
+        // Marker 10 files store 6-bit components.
+        const int shift = marker == 10 ? 2 : 0;
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint8_t* p = tail.data() + 1 + 3 * i;
+            palette[i] = {static_cast<std::uint8_t>(p[0] << shift),
+                          static_cast<std::uint8_t>(p[1] << shift),
+                          static_cast<std::uint8_t>(p[2] << shift)};
+        }
+    } else if (l.format != PixelFormat::rgb24) {
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const std::uint8_t* p = header + 16 + 3 * i;
+            palette[i] = {p[0], p[1], p[2]};
+        }
+    }
+}
+
+// `tail` is the stream's last 769 bytes, or empty when the stream is 768 bytes or shorter.
+std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* header,
+                                      std::span<const std::uint8_t> packed,
+                                      std::span<const std::uint8_t> tail) {
+    std::optional<RasterImage> image = RasterImage::create(l.width, l.height, l.format);
+    if (!image) return std::nullopt;
+    const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
+    const std::size_t stride = image->stride();
+
+    // When an unpacked row is exactly as long as a picture row, the picture's own memory is the
+    // unpacked buffer and rows are converted in place: no second full-size allocation.
+    const bool inPlace = lineBytes == stride;
+    std::vector<std::uint8_t> buffer;
+    std::vector<std::uint8_t> rowCopy;
+    try {
+        if (!inPlace) buffer.assign(static_cast<std::size_t>(l.unpackedSize), 0);
+        if (inPlace && (l.source == Source::bits1planes4 || l.source == Source::bits8planes3))
+            rowCopy.resize(lineBytes);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    std::uint8_t* unpacked = inPlace ? image->bytes().data() : buffer.data();
+    unpackRle(packed, unpacked, unpacked + l.unpackedSize);
+
+    for (std::int32_t y = 0; y < l.height; ++y) {
+        const std::uint8_t* line = unpacked + static_cast<std::size_t>(y) * lineBytes;
+        std::uint8_t* row = image->row(y);
+        if (inPlace && !rowCopy.empty()) {
+            std::memcpy(rowCopy.data(), line, lineBytes);
+            line = rowCopy.data();
+        }
+        switch (l.source) {
+            case Source::bits1:
+            case Source::bits4:
+            case Source::bits8:
+                if (!inPlace) std::memcpy(row, line, stride);
+                break;
+            case Source::bits1planes4:
+                combinePlanes(line, l.bytesPerLine, row, stride);
+                break;
+            case Source::bits8planes3:
+                interleaveRgb(line, l.bytesPerLine, row, static_cast<std::size_t>(l.width));
+                break;
+        }
+    }
+    setPalettes(l, header, tail, *image);
+    return image;
+}
+
+}  // namespace
+
+std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data) {
+    if (data.size() < kHeaderSize) return std::nullopt;
+    const std::optional<PcxLayout> layout = parseHeader(data.data());
+    if (!layout) return std::nullopt;
+    const std::size_t rest = data.size() - kHeaderSize;
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(rest, 2 * layout->unpackedSize));
+    const auto tail =
+        data.size() >= kPaletteTail ? data.last(kPaletteTail) : std::span<const std::uint8_t>{};
+    return decodeBody(*layout, data.data(), data.subspan(kHeaderSize, take), tail);
+}
+
+bool PcxReader::loadFromBytes(std::span<const std::uint8_t> data) {
+    image_ = decodePcx(data);
+    return image_.has_value();
+}
+
+bool PcxReader::loadFromStream(std::istream& in) {
+    image_.reset();
+    const std::istream::pos_type start = in.tellg();
+    auto fail = [&] {
+        in.clear();
+        if (start != std::istream::pos_type(-1)) in.seekg(start);
+        return false;
+    };
+    if (start == std::istream::pos_type(-1)) return fail();
+
+    std::array<std::uint8_t, kHeaderSize> header;
+    if (!in.read(reinterpret_cast<char*>(header.data()), kHeaderSize)) return fail();
+    const std::optional<PcxLayout> layout = parseHeader(header.data());
+    if (!layout) return fail();
+
+    const std::istream::pos_type packedStart = in.tellg();
+    if (!in.seekg(0, std::ios::end)) return fail();
+    const std::istream::pos_type endPos = in.tellg();
+    if (endPos == std::istream::pos_type(-1) || endPos < packedStart) return fail();
+    const auto streamSize = static_cast<std::uint64_t>(endPos);
+    const std::uint64_t rest = streamSize - static_cast<std::uint64_t>(packedStart);
+    const auto take = static_cast<std::size_t>(std::min(rest, 2 * layout->unpackedSize));
+
+    std::vector<std::uint8_t> packed;
+    try {
+        packed.resize(take);
+    } catch (const std::bad_alloc&) {
+        return fail();
+    }
+    in.seekg(packedStart);
+    if (!in.read(reinterpret_cast<char*>(packed.data()), static_cast<std::streamsize>(take)))
+        return fail();
+
+    // The palette sits at the end of the whole stream, wherever the packed data stopped.
+    std::array<std::uint8_t, kPaletteTail> tailBytes;
+    std::span<const std::uint8_t> tail;
+    if (streamSize >= kPaletteTail) {
+        const bool packedReachesEnd = static_cast<std::uint64_t>(packedStart) + take == streamSize;
+        if (packedReachesEnd && take >= kPaletteTail) {
+            tail = std::span<const std::uint8_t>(packed).last(kPaletteTail);
+        } else {
+            in.seekg(static_cast<std::streamoff>(streamSize - kPaletteTail));
+            if (!in.read(reinterpret_cast<char*>(tailBytes.data()), kPaletteTail)) return fail();
+            tail = tailBytes;
+        }
+    }
+
+    image_ = decodeBody(*layout, header.data(), packed, tail);
+    if (!image_) return fail();
+    return true;
+}
+
+bool PcxReader::loadFromFile(const std::string& path) {
+    image_.reset();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    return loadFromStream(file);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,37 @@
+// PcxReader: decodes a run-length packed PCX picture into a RasterImage.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+// The picture of a PCX byte sequence, or nothing when it cannot be decoded. The whole span is the
+// stream: its last 769 bytes are where an 8-bit picture's palette is looked for.
+std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data);
+
+class PcxReader {
+  public:
+    PcxReader() = default;
+
+    // Reads from the stream's current position. On failure the position is put back where it was;
+    // on success it is left where reading ended.
+    bool loadFromStream(std::istream& in);
+    bool loadFromFile(const std::string& path);
+    bool loadFromBytes(std::span<const std::uint8_t> data);
+
+    // The picture of the last successful load; none after a failed one.
+    const std::optional<RasterImage>& image() const { return image_; }
+    std::optional<RasterImage> takeImage() { return std::exchange(image_, std::nullopt); }
+
+  private:
+    std::optional<RasterImage> image_;
+};
+
+}  // namespace tessivane

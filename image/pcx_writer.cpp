@@ -1,0 +1,161 @@
+#include "image/pcx_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+namespace tessivane {
+namespace {
+
+void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    out[at] = static_cast<std::uint8_t>(value & 0xFF);
+    out[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+// One plane line; runs stop at the line's end, as most writers have it.
+void packLine(const std::uint8_t* line, std::size_t size, std::vector<std::uint8_t>& out) {
+    std::size_t i = 0;
+    while (i < size) {
+        const std::uint8_t v = line[i];
+        std::size_t n = 1;
+        while (i + n < size && n < 63 && line[i + n] == v) ++n;
+        if (n > 1 || v >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | n));
+        out.push_back(v);
+        i += n;
+    }
+}
+
+struct Shape {
+    unsigned bitsPerPixel;
+    unsigned planes;
+};
+
+std::optional<Shape> shapeFor(PcxLayoutKind kind, PixelFormat format) {
+    if (kind == PcxLayoutKind::automatic) {
+        switch (format) {
+            case PixelFormat::indexed1:
+                kind = PcxLayoutKind::bits1;
+                break;
+            case PixelFormat::indexed4:
+                kind = PcxLayoutKind::bits4;
+                break;
+            case PixelFormat::indexed8:
+                kind = PcxLayoutKind::bits8;
+                break;
+            case PixelFormat::rgb24:
+            case PixelFormat::screen:
+                kind = PcxLayoutKind::bits8planes3;
+                break;
+        }
+    }
+    switch (kind) {
+        case PcxLayoutKind::bits1:
+            if (format == PixelFormat::indexed1) return Shape{1, 1};
+            break;
+        case PcxLayoutKind::bits1planes4:
+            if (format == PixelFormat::indexed4) return Shape{1, 4};
+            break;
+        case PcxLayoutKind::bits4:
+            if (format == PixelFormat::indexed4) return Shape{4, 1};
+            break;
+        case PcxLayoutKind::bits8:
+            if (format == PixelFormat::indexed8) return Shape{8, 1};
+            break;
+        case PcxLayoutKind::bits8planes3:
+            if (format == PixelFormat::rgb24 || format == PixelFormat::screen) return Shape{8, 3};
+            break;
+        case PcxLayoutKind::automatic:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
+                                                   const PcxWriteOptions& options) {
+    if (image.empty()) return std::nullopt;
+    const std::optional<Shape> shape = shapeFor(options.layout, image.pixelFormat());
+    if (!shape) return std::nullopt;
+    const auto w = static_cast<std::uint32_t>(image.width());
+    const auto h = static_cast<std::uint32_t>(image.height());
+    if (options.xmin + w - 1 > 0xFFFF || options.ymin + h - 1 > 0xFFFF) return std::nullopt;
+
+    std::uint32_t needed = shape->bitsPerPixel == 1   ? (w + 7) / 8
+                           : shape->bitsPerPixel == 4 ? (w + 1) / 2
+                                                      : w;
+    const std::uint32_t bytesPerLine = options.evenLineBytes ? (needed + 1) & ~1u : needed;
+    if (bytesPerLine > 0xFFFF) return std::nullopt;
+
+    std::vector<std::uint8_t> out(128, 0);
+    out[0] = 10;
+    out[1] = options.version;
+    out[2] = 1;
+    out[3] = static_cast<std::uint8_t>(shape->bitsPerPixel);
+    put16(out, 4, options.xmin);
+    put16(out, 6, options.ymin);
+    put16(out, 8, options.xmin + w - 1);
+    put16(out, 10, options.ymin + h - 1);
+    put16(out, 12, 72);
+    put16(out, 14, 72);
+    const auto& palette = image.palette();
+    for (std::size_t i = 0; i < 16 && i < palette.size() && palette.size() <= 16; ++i) {
+        out[16 + 3 * i] = palette[i].red;
+        out[17 + 3 * i] = palette[i].green;
+        out[18 + 3 * i] = palette[i].blue;
+    }
+    out[65] = static_cast<std::uint8_t>(shape->planes);
+    put16(out, 66, bytesPerLine);
+    put16(out, 68, 1);  // colour palette
+
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(bytesPerLine) * shape->planes);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::fill(line.begin(), line.end(), 0);
+        const std::uint8_t* row = image.row(static_cast<std::int32_t>(y));
+        if (shape->planes == 1) {
+            std::memcpy(line.data(), row, image.stride());
+        } else if (shape->planes == 4) {
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const unsigned index = (row[x / 2] >> ((x & 1) ? 0 : 4)) & 0xF;
+                for (unsigned k = 0; k < 4; ++k)
+                    if (index & (1u << k))
+                        line[k * bytesPerLine + x / 8] |=
+                            static_cast<std::uint8_t>(0x80 >> (x % 8));
+            }
+        } else {
+            const std::size_t step = image.pixelFormat() == PixelFormat::screen ? 4 : 3;
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint8_t* p = row + step * x;
+                line[x] = p[2];
+                line[bytesPerLine + x] = p[1];
+                line[2 * bytesPerLine + x] = p[0];
+            }
+        }
+        for (unsigned k = 0; k < shape->planes; ++k)
+            packLine(line.data() + k * bytesPerLine, bytesPerLine, out);
+    }
+
+    if (shape->bitsPerPixel == 8 && shape->planes == 1 && options.palette) {
+        out.push_back(options.paletteMarker);
+        const int shift = options.paletteMarker == 10 ? 2 : 0;
+        for (std::size_t i = 0; i < 256; ++i) {
+            out.push_back(static_cast<std::uint8_t>(palette[i].red >> shift));
+            out.push_back(static_cast<std::uint8_t>(palette[i].green >> shift));
+            out.push_back(static_cast<std::uint8_t>(palette[i].blue >> shift));
+        }
+    }
+    return out;
+}
+
+bool writePcxFile(const RasterImage& image, const std::string& path,
+                  const PcxWriteOptions& options) {
+    const auto bytes = encodePcx(image, options);
+    if (!bytes) return false;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes->data()),
+               static_cast<std::streamsize>(bytes->size()));
+    file.close();
+    return static_cast<bool>(file);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,45 @@
+// PCX encoding of a RasterImage: the 8-bit pictures that fonts embed, and the other layouts the
+// reader accepts (for fixtures and fuzz seeds).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+enum class PcxLayoutKind {
+    automatic,     // by the picture's format: indexed1 -> bits1, indexed4 -> bits4,
+                   // indexed8 -> bits8, rgb24 and screen -> bits8planes3
+    bits1,         // indexed1 only
+    bits1planes4,  // indexed4 only
+    bits4,         // indexed4 only
+    bits8,         // indexed8 only
+    bits8planes3,  // rgb24 or screen
+};
+
+struct PcxWriteOptions {
+    PcxLayoutKind layout = PcxLayoutKind::automatic;
+    std::uint8_t version = 5;
+    // 8-bit pictures: the byte before the 256-colour palette; 12 stores 8-bit components, 10
+    // stores them shifted right by two. Set `palette` false to write no palette at all.
+    std::uint8_t paletteMarker = 12;
+    bool palette = true;
+    std::uint16_t xmin = 0;
+    std::uint16_t ymin = 0;
+    // Bytes per line are rounded up to an even number, as the format asks; extra bytes are zero.
+    bool evenLineBytes = true;
+};
+
+// The whole file, or nothing when the layout does not fit the picture (or the picture is empty).
+std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
+                                                   const PcxWriteOptions& options = {});
+
+// Writes encodePcx's bytes to `path`; false when encoding or writing fails.
+bool writePcxFile(const RasterImage& image, const std::string& path,
+                  const PcxWriteOptions& options = {});
+
+}  // namespace tessivane

@@ -1,0 +1,291 @@
+#include "image/pcx_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "allocation_probe.h"
+#include "image/pcx_writer.h"
+#include "test_support.h"
+
+namespace tessivane {
+namespace {
+
+using test::Bytes;
+using test::concat;
+using test::pcxHeader;
+using test::PcxHeaderFields;
+
+// Decodes through the byte span and through a stream that starts a few bytes in; both must agree.
+std::optional<RasterImage> decodeBoth(const Bytes& file) {
+    std::optional<RasterImage> fromSpan = decodePcx(file);
+    std::string text = "junk" + std::string(file.begin(), file.end());
+    std::istringstream stream(text);
+    stream.seekg(4);
+    PcxReader reader;
+    const bool loaded = reader.loadFromStream(stream);
+    EXPECT_EQ(loaded, fromSpan.has_value());
+    EXPECT_EQ(reader.image(), fromSpan);
+    return fromSpan;
+}
+
+Bytes eightBit(std::uint16_t width, std::uint16_t height, const Bytes& packed,
+               std::uint16_t bytesPerLine = 0) {
+    PcxHeaderFields f;
+    f.xmax = static_cast<std::uint16_t>(width - 1);
+    f.ymax = static_cast<std::uint16_t>(height - 1);
+    f.bytesPerLine = bytesPerLine ? bytesPerLine : width;
+    return concat(pcxHeader(f), packed);
+}
+
+Bytes rowsOf(const RasterImage& image) {
+    Bytes all;
+    for (std::int32_t y = 0; y < image.height(); ++y)
+        all.insert(all.end(), image.row(y), image.row(y) + image.stride());
+    return all;
+}
+
+struct RleCase {
+    const char* name;
+    std::uint16_t width, height;
+    Bytes packed;
+    Bytes expected;
+};
+
+TEST(PcxReader, UnpacksRunLengthData) {
+    const Bytes worked = {0xC3, 0x41, 0x07, 0xC1, 0xC5, 0xC0, 0x99, 0x05};
+    Bytes wideEarlyEnd(200, 0);
+    std::fill_n(wideEarlyEnd.begin(), 5, 9);
+    Bytes wideTrailingCount(200, 0);
+    wideTrailingCount[0] = 1, wideTrailingCount[1] = 2;
+    const RleCase cases[] = {
+        {"worked example, 6 bytes", 6, 1, worked, {0x41, 0x41, 0x41, 0x07, 0xC5, 0x05}},
+        {"worked example, 5 bytes", 5, 1, worked, {0x41, 0x41, 0x41, 0x07, 0xC5}},
+        {"count 0 consumes its byte", 3, 1, {0xC0, 0xC7, 0x01, 0x02, 0x03}, {1, 2, 3}},
+        {"run spans lines", 4, 2, {0xC6, 0x07, 0x01, 0x02}, {7, 7, 7, 7, 7, 7, 1, 2}},
+        {"run cut at the buffer end", 2, 2, {0xFF, 0x33}, {0x33, 0x33, 0x33, 0x33}},
+        {"data ends early", 3, 2, {0x05, 0xC2, 0x06}, {5, 6, 6, 0, 0, 0}},
+        {"trailing count byte", 3, 1, {0x04, 0xC2}, {4, 0, 0}},
+        // Wide enough for the bulk path, which stores ahead of the data.
+        {"wide, data ends early", 100, 2, {0xC5, 0x09}, wideEarlyEnd},
+        {"wide, trailing count byte", 200, 1, {0x01, 0x02, 0xC5}, wideTrailingCount},
+    };
+    for (const RleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = decodeBoth(eightBit(c.width, c.height, c.packed));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(rowsOf(*image), c.expected);
+    }
+}
+
+// The bulk unpacker against a byte-at-a-time one, on random packed data of every length.
+TEST(PcxReader, BulkUnpackingMatchesTheSimpleRule) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        const auto width = static_cast<std::uint16_t>(1 + random() % 300);
+        const auto height = static_cast<std::uint16_t>(1 + random() % 4);
+        Bytes packed(random() % 700);
+        for (auto& b : packed)
+            b = static_cast<std::uint8_t>(random() % 3 ? random() : 0xC0 | random());
+        const std::size_t size = std::size_t{width} * height;
+        Bytes expected(size, 0);
+        std::size_t in = 0, out = 0;
+        while (out < size && in < packed.size()) {
+            const std::uint8_t c = packed[in++];
+            if (c < 0xC0) {
+                expected[out++] = c;
+            } else if (in < packed.size()) {
+                const std::uint8_t v = packed[in++];
+                for (unsigned n = c & 0x3F; n > 0 && out < size; --n) expected[out++] = v;
+            }
+        }
+        auto image = decodePcx(eightBit(width, height, packed));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(rowsOf(*image), expected) << "round " << round;
+    }
+}
+
+TEST(PcxReader, PaletteComesFromTheEndOfTheStream) {
+    auto tailWith = [](std::uint8_t marker) {
+        Bytes tail(769, 0);
+        tail[0] = marker;
+        tail[1 + 3 * 7] = 63, tail[2 + 3 * 7] = 0x7F, tail[3 + 3 * 7] = 1;
+        return tail;
+    };
+    struct Case {
+        const char* name;
+        std::uint8_t version;
+        Bytes tail;
+        SplitColor colour;
+    } cases[] = {
+        {"version 5, marker 12", 5, tailWith(12), makeSplitColor(63, 0x7F, 1)},
+        {"version 2, marker 12", 2, tailWith(12), makeSplitColor(63, 0x7F, 1)},
+        {"marker 10 is 6-bit", 5, tailWith(10), makeSplitColor(252, 0xFC, 4)},
+        {"version 3", 3, tailWith(12), 0},
+        {"marker 0", 5, tailWith(0), 0},
+        {"stream of 768 bytes or less", 5, Bytes(500, 0x11), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcxHeaderFields f;
+        f.version = c.version;
+        f.xmax = 1;
+        f.bytesPerLine = 2;
+        // Packed data, then junk the decoder never reaches, then the tail.
+        Bytes file = concat(concat(pcxHeader(f), {0x07, 0x07, 0xAA, 0xBB}), c.tail);
+        auto image = decodeBoth(file);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelColor(1, 0), c.colour);
+    }
+}
+
+TEST(PcxReader, ThreePlanesBecomeRgb) {
+    PcxHeaderFields f;
+    f.planes = 3;
+    f.xmax = 1;
+    f.ymax = 1;
+    f.bytesPerLine = 2;
+    // Per row: red line, green line, blue line.
+    const Bytes packed = {0, 10, 0, 20, 0, 30, 1, 2, 3, 4, 5, 6};
+    auto image = decodeBoth(concat(pcxHeader(f), packed));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelFormat(), PixelFormat::rgb24);
+    EXPECT_EQ(image->pixelColor(1, 0), 10u + 20u * 256 + 30u * 65536);
+    EXPECT_EQ(image->pixelColor(0, 1), makeSplitColor(1, 3, 5));
+    EXPECT_EQ(image->pixelColor(1, 1), makeSplitColor(2, 4, 6));
+}
+
+TEST(PcxReader, FourBitPlanesCombine) {
+    PcxHeaderFields f;
+    f.bitsPerPixel = 1;
+    f.planes = 4;
+    f.xmax = 2;  // width 3: the last byte holds a lone pixel
+    f.ymax = 1;
+    f.bytesPerLine = 1;
+    for (std::uint8_t i = 0; i < 16; ++i)
+        f.palette16.push_back({i, static_cast<std::uint8_t>(i * 2), 0});
+    // Row 0: pixels 5, 10, 15. Row 1: pixels 1, 2, 8. One byte per plane, plane 0 is bit 0.
+    const Bytes packed = {0xA0, 0x60, 0xA0, 0x60, 0x80, 0x40, 0x00, 0x20};
+    auto image = decodeBoth(concat(pcxHeader(f), packed));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelFormat(), PixelFormat::indexed4);
+    const int expected[2][3] = {{5, 10, 15}, {1, 2, 8}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(image->pixelColor(x, y),
+                      makeSplitColor(expected[y][x], expected[y][x] * 2, 0))
+                << x << "," << y;
+}
+
+// GIMP and every other reader agree: the high nibble is the first pixel, no bits exchanged.
+TEST(PcxReader, FourBitNibblesAreIndicesAsStored) {
+    PcxHeaderFields f;
+    f.bitsPerPixel = 4;
+    f.xmax = 2;
+    f.bytesPerLine = 2;
+    for (std::uint8_t i = 0; i < 16; ++i)
+        f.palette16.push_back({static_cast<std::uint8_t>(i * 16), 0, 0});
+    auto image = decodeBoth(concat(pcxHeader(f), {0x13, 0x70}));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelColor(0, 0), makeSplitColor(0x10, 0, 0));
+    EXPECT_EQ(image->pixelColor(1, 0), makeSplitColor(0x30, 0, 0));
+    EXPECT_EQ(image->pixelColor(2, 0), makeSplitColor(0x70, 0, 0));
+}
+
+TEST(PcxReader, OneBitUsesTheHeaderPalette) {
+    PcxHeaderFields f;
+    f.bitsPerPixel = 1;
+    f.xmax = 9;
+    f.bytesPerLine = 2;
+    f.palette16 = {{1, 2, 3}, {200, 100, 50}};
+    auto image = decodeBoth(concat(pcxHeader(f), {0x81, 0x40}));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelColor(0, 0), makeSplitColor(200, 100, 50));
+    EXPECT_EQ(image->pixelColor(1, 0), makeSplitColor(1, 2, 3));
+    EXPECT_EQ(image->pixelColor(7, 0), makeSplitColor(200, 100, 50));
+    EXPECT_EQ(image->pixelColor(9, 0), makeSplitColor(200, 100, 50));
+}
+
+TEST(PcxReader, SizeComesFromTheFullCoordinates) {
+    PcxHeaderFields f;
+    f.xmin = 10, f.xmax = 19;
+    f.ymin = 65000, f.ymax = 65002;
+    f.bytesPerLine = 10;
+    auto image = decodeBoth(pcxHeader(f));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 10);
+    EXPECT_EQ(image->height(), 3);
+}
+
+TEST(PcxReader, RefusedHeadersLeaveTheStreamWhereItWas) {
+    auto with = [](auto change) {
+        PcxHeaderFields f;
+        f.xmax = 9;
+        f.ymax = 9;
+        f.bytesPerLine = 10;
+        change(f);
+        return concat(pcxHeader(f), Bytes(200, 0x01));
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"2 bits per pixel", with([](auto& f) { f.bitsPerPixel = 2; })},
+        {"8 bits, 2 planes", with([](auto& f) { f.planes = 2; })},
+        {"manufacturer 0x0B", with([](auto& f) { f.manufacturer = 0x0B; })},
+        {"xmax below xmin", with([](auto& f) { f.xmin = 5, f.xmax = 4; })},
+        {"ymax below ymin", with([](auto& f) { f.ymin = 1, f.ymax = 0; })},
+        {"short header", Bytes(127, 10)},
+        {"8-bit line too short", with([](auto& f) { f.bytesPerLine = 9; })},
+        {"1-bit line too short",
+         with([](auto& f) { f.bitsPerPixel = 1, f.xmax = 8, f.bytesPerLine = 1; })},
+        {"4-bit line too short",
+         with([](auto& f) { f.bitsPerPixel = 4, f.xmax = 2, f.bytesPerLine = 1; })},
+        {"4 planes, line too short",
+         with([](auto& f) { f.bitsPerPixel = 1, f.planes = 4, f.xmax = 8, f.bytesPerLine = 1; })},
+        {"wider than 16384", with([](auto& f) { f.xmax = 16384, f.bytesPerLine = 16386; })},
+        {"taller than 16384", with([](auto& f) { f.ymin = 1, f.ymax = 16385; })},
+        {"unpacked size over 512 MiB", with([](auto& f) {
+             f.planes = 3, f.xmax = 16383, f.ymax = 16383, f.bytesPerLine = 16384;
+         })},
+        {"padding makes it over 512 MiB",
+         with([](auto& f) { f.xmax = 99, f.ymax = 16383, f.bytesPerLine = 65535; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "abc" + std::string(c.file.begin(), c.file.end());
+        std::istringstream stream(text);
+        stream.seekg(3);
+        PcxReader reader;
+        ASSERT_TRUE(reader.loadFromBytes(with([](auto&) {})));  // a failed load drops this image
+        test::resetLargestAllocation();
+        EXPECT_FALSE(reader.loadFromStream(stream));
+        EXPECT_LT(test::largestAllocation(), 1u << 20);
+        EXPECT_FALSE(reader.image());
+        EXPECT_TRUE(stream.good());
+        EXPECT_EQ(stream.tellg(), 3);
+        EXPECT_FALSE(decodePcx(c.file));
+    }
+}
+
+TEST(PcxReader, LoadsFilesAndRefusesMissingOnes) {
+    test::TempDir dir;
+    auto image = RasterImage::create(3, 2, PixelFormat::indexed8);
+    ASSERT_TRUE(image);
+    image->row(1)[2] = 200;
+    image->palette()[200] = {9, 8, 7};
+    const std::string path = dir.file("small.pcx");
+    ASSERT_TRUE(writePcxFile(*image, path));
+
+    PcxReader reader;
+    EXPECT_TRUE(reader.loadFromFile(path));
+    ASSERT_TRUE(reader.image());
+    EXPECT_EQ(reader.image()->pixelColor(2, 1), makeSplitColor(9, 8, 7));
+    EXPECT_FALSE(reader.loadFromFile(dir.file("missing.pcx")));
+    EXPECT_FALSE(reader.image());
+    EXPECT_FALSE(reader.loadFromFile(dir.path().string()));
+}
+
+}  // namespace
+}  // namespace tessivane

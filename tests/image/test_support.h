@@ -1,0 +1,106 @@
+// Small helpers shared by the picture tests: a private temporary folder, file bytes, a PCX header
+// builder and pixel comparison.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image/raster_image.h"
+
+namespace tessivane::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tessivane-image-XXXXXX").string();
+        if (char* made = mkdtemp(pattern.data())) path_ = made;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline void writeBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct PcxHeaderFields {
+    std::uint8_t manufacturer = 10;
+    std::uint8_t version = 5;
+    std::uint8_t bitsPerPixel = 8;
+    std::uint8_t planes = 1;
+    std::uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    std::uint16_t bytesPerLine = 1;
+    std::vector<Rgb> palette16;  // header palette entries, the rest zero
+};
+
+inline Bytes pcxHeader(const PcxHeaderFields& f) {
+    Bytes h(128, 0);
+    auto put16 = [&](std::size_t at, std::uint16_t v) {
+        h[at] = static_cast<std::uint8_t>(v & 0xFF);
+        h[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    h[0] = f.manufacturer;
+    h[1] = f.version;
+    h[2] = 1;
+    h[3] = f.bitsPerPixel;
+    put16(4, f.xmin);
+    put16(6, f.ymin);
+    put16(8, f.xmax);
+    put16(10, f.ymax);
+    for (std::size_t i = 0; i < f.palette16.size() && i < 16; ++i) {
+        h[16 + 3 * i] = f.palette16[i].red;
+        h[17 + 3 * i] = f.palette16[i].green;
+        h[18 + 3 * i] = f.palette16[i].blue;
+    }
+    h[65] = f.planes;
+    put16(66, f.bytesPerLine);
+    return h;
+}
+
+inline Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Same size and the same colour at every pixel, whatever the layouts.
+inline ::testing::AssertionResult samePixels(const RasterImage& a, const RasterImage& b) {
+    if (a.width() != b.width() || a.height() != b.height())
+        return ::testing::AssertionFailure() << "sizes " << a.width() << "x" << a.height()
+                                             << " and " << b.width() << "x" << b.height();
+    for (std::int32_t y = 0; y < a.height(); ++y)
+        for (std::int32_t x = 0; x < a.width(); ++x)
+            if (a.pixelColor(x, y) != b.pixelColor(x, y))
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << ": " << std::hex << a.pixelColor(x, y)
+                       << " vs " << b.pixelColor(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace tessivane::test
