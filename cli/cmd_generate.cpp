@@ -1,10 +1,130 @@
+#include <memory>
+#include <ostream>
+#include <string>
+
 #include "cli/commands.h"
+#include "cli/picture_input.h"
+#include "cli/terminal_prompts.h"
+#include "cli/values.h"
+#include "fontgen/code_page.h"
+#include "fontgen/generation_run.h"
 
 namespace tessivane::cli {
+namespace {
 
-void addGenerateCommand(CLI::App& app, int& status) {
-    auto* cmd = app.add_subcommand("generate", "not built yet");
-    cmd->callback([&status] { status = 1; });
+constexpr char kNumberForms[] = "42, -12, +7, $1F or 0x10";
+
+struct GenerateOptions {
+    std::string image;
+    std::string symbols;
+    std::string splitColor;
+    std::string output;
+    std::string size;
+    std::string spacing = "0,0";
+    std::string colors = "255";
+    std::string offset = "0,0";
+    std::string codePage{kDefaultCodePage};
+    bool yes = false;
+};
+
+bool usage(Console& console, const std::string& message) {
+    console.err << "tessivane-cli generate: " << message
+                << " (see tessivane-cli generate --help)\n";
+    return false;
+}
+
+bool readPair(Console& console, const char* option, const std::string& text,
+              std::optional<std::int32_t>& first, std::optional<std::int32_t>& second) {
+    const NumberPair pair = parseNumberPair(text);
+    if (!pair.valid) {
+        return usage(console, std::string(option) + " \"" + text +
+                                  "\" is not two numbers separated by a comma (each " +
+                                  kNumberForms + ", or empty for no value)");
+    }
+    first = pair.first;
+    second = pair.second;
+    return true;
+}
+
+int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
+    GenerationInputs inputs;
+    FontProperties& p = inputs.fontProperties;
+    if (sizeGiven && !readPair(console, "--size", o.size, p.sizeWidth, p.sizeHeight)) return 2;
+    if (!readPair(console, "--spacing", o.spacing, p.spacingX, p.spacingY)) return 2;
+    if (!readPair(console, "--offset", o.offset, p.offsetX, p.offsetY)) return 2;
+    const NumberText colors = parseNumber(o.colors);
+    if (!colors.valid) {
+        usage(console, "--colors \"" + o.colors + "\" is not a number (" + kNumberForms +
+                           ", or empty for no value)");
+        return 2;
+    }
+    p.colors = colors.value;
+    const ColourChoice colour = parseColour(o.splitColor);
+    if (!colour.valid) {
+        usage(console, "--split-color \"" + o.splitColor +
+                           "\" is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y");
+        return 2;
+    }
+
+    EncodedSymbols symbols = encodeSymbols(firstLine(o.symbols), o.codePage);
+    if (!symbols.bytes) {
+        console.err << terminalText(symbols.error) << '\n';
+        return 1;
+    }
+    std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
+    if (!picture) return 1;
+    std::string error;
+    const auto splitColor = resolveColour(colour, *picture, error);
+    if (!splitColor) {
+        console.err << "tessivane-cli generate: --split-color " << error << '\n';
+        return 1;
+    }
+    // As in the desktop program after a picture is loaded: the height field follows the picture.
+    if (!sizeGiven) {
+        p.sizeWidth = 0;
+        p.sizeHeight = picture->height();
+    }
+
+    inputs.symbols = std::move(*symbols.bytes);
+    inputs.image = std::move(*picture);
+    inputs.imagePath = o.image;
+    inputs.splitColor = *splitColor;
+    inputs.outputPath = o.output;
+
+    GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
+    TerminalPrompts prompts(console, o.yes);
+    return run.run(inputs, prompts) == RunOutcome::written ? 0 : 1;
+}
+
+}  // namespace
+
+void addGenerateCommand(CLI::App& app, int& status, Console& console) {
+    auto* cmd = app.add_subcommand(
+        "generate", "Make an FNT font from a strip picture, as the Generate button does.");
+    auto o = std::make_shared<GenerateOptions>();
+    cmd->add_option("--image", o->image, "the picture of the glyphs (PCX); copied into the font")
+        ->required();
+    cmd->add_option("--symbols", o->symbols,
+                    "the symbols in picture order, one per glyph (only the first line counts)")
+        ->required();
+    cmd->add_option("--split-color", o->splitColor,
+                    "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
+        ->required();
+    cmd->add_option("--output", o->output, "the font file to write")->required();
+    auto* size =
+        cmd->add_option("--size", o->size, "character size W,H (default 0,<picture height>)");
+    cmd->add_option("--spacing", o->spacing, "space between letters X,Y")->capture_default_str();
+    cmd->add_option("--colors", o->colors, "colour depth")->capture_default_str();
+    cmd->add_option("--offset", o->offset, "offset X,Y")->capture_default_str();
+    cmd->add_option("--codepage", o->codePage, "8-bit code page of the symbols")
+        ->capture_default_str();
+    cmd->add_flag("--yes", o->yes,
+                  "answer yes when asked to retry replacing the output (at most 5 times)");
+    cmd->footer(
+        "Numbers take the forms 42, -12, +7, $1F and 0x10; an empty side is no value "
+        "(--size ,8 writes \"Size = ,8\").");
+    cmd->callback(
+        [o, size, &status, &console] { status = generate(*o, size->count() > 0, console); });
 }
 
 }  // namespace tessivane::cli

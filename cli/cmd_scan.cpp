@@ -1,10 +1,106 @@
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "cli/commands.h"
+#include "cli/picture_input.h"
+#include "cli/terminal_prompts.h"
+#include "cli/values.h"
+#include "fontgen/code_page.h"
+#include "fontgen/fnt_writer.h"
+#include "fontgen/glyph_scan.h"
 
 namespace tessivane::cli {
+namespace {
 
-void addScanCommand(CLI::App& app, int& status) {
-    auto* cmd = app.add_subcommand("scan", "not built yet");
-    cmd->callback([&status] { status = 1; });
+struct ScanOptions {
+    std::string image;
+    std::string symbols;
+    std::string splitColor;
+    std::string codePage{kDefaultCodePage};
+};
+
+// The symbols as typed, one UTF-8 character each, so the left-over ones print as typed.
+std::vector<std::string> utf8Characters(std::string_view text) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = 1;
+        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+        out.emplace_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int scan(const ScanOptions& o, Console& console) {
+    const ColourChoice colour = parseColour(o.splitColor);
+    if (!colour.valid) {
+        console.err << "tessivane-cli scan: --split-color \"" << o.splitColor
+                    << "\" is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y"
+                       " (see tessivane-cli scan --help)\n";
+        return 2;
+    }
+    const std::string_view line = firstLine(o.symbols);
+    EncodedSymbols symbols = encodeSymbols(line, o.codePage);
+    if (!symbols.bytes) {
+        console.err << terminalText(symbols.error) << '\n';
+        return 1;
+    }
+    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
+    if (!picture) return 1;
+    std::string error;
+    const auto splitColor = resolveColour(colour, *picture, error);
+    if (!splitColor) {
+        console.err << "tessivane-cli scan: --split-color " << error << '\n';
+        return 1;
+    }
+
+    for (const GlyphEntry& glyph : scanGlyphs(*picture, *symbols.bytes, *splitColor)) {
+        console.out << FntWriter::renderMapLine(glyph) << '\n';
+    }
+    // Every second column at most starts a glyph, so this many symbols never run out.
+    const std::string enough(static_cast<std::size_t>(picture->width()) / 2 + 1, 'x');
+    const std::size_t glyphs = scanGlyphs(*picture, enough, *splitColor).size();
+    const std::size_t given = symbols.bytes->size();
+
+    std::string summary =
+        counted(glyphs, "glyph", "glyphs") + ", " + counted(given, "symbol", "symbols");
+    if (given > glyphs) {
+        const auto characters = utf8Characters(line);
+        std::string left;
+        if (characters.size() == given) {
+            for (std::size_t i = glyphs; i < given; ++i) left += characters[i];
+        } else {
+            left = symbols.bytes->substr(glyphs);
+        }
+        summary += "; symbols left over: \"" + left + "\"";
+    } else if (glyphs > given) {
+        summary += "; " + counted(glyphs - given, "glyph", "glyphs") + " without a symbol";
+    }
+    console.err << summary << '\n';
+    return 0;
+}
+
+}  // namespace
+
+void addScanCommand(CLI::App& app, int& status, Console& console) {
+    auto* cmd = app.add_subcommand(
+        "scan", "Print the map lines a generate would write, and how glyphs and symbols pair up.");
+    auto o = std::make_shared<ScanOptions>();
+    cmd->add_option("IMAGE", o->image, "the picture of the glyphs")->required();
+    cmd->add_option("--symbols", o->symbols, "the symbols in picture order (first line counts)")
+        ->required();
+    cmd->add_option("--split-color", o->splitColor,
+                    "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
+        ->required();
+    cmd->add_option("--codepage", o->codePage, "8-bit code page of the symbols")
+        ->capture_default_str();
+    cmd->callback([o, &status, &console] { status = scan(*o, console); });
 }
 
 }  // namespace tessivane::cli

@@ -4,11 +4,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/console.h"
+
 namespace tessivane::cli {
 
-void addGenerateCommand(CLI::App& app, int& status);
-void addScanCommand(CLI::App& app, int& status);
-void addDecodeCommand(CLI::App& app, int& status);
-void addInspectCommand(CLI::App& app, int& status);
+void addGenerateCommand(CLI::App& app, int& status, Console& console);
+void addScanCommand(CLI::App& app, int& status, Console& console);
+void addDecodeCommand(CLI::App& app, int& status, Console& console);
+void addInspectCommand(CLI::App& app, int& status, Console& console);
 
 }  // namespace tessivane::cli

@@ -84,7 +84,7 @@ std::optional<std::int64_t> parseDecimal(std::string_view s) {
     return negative ? -value : value;
 }
 
-std::string quoted(std::string_view s) {
+std::string inQuotes(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         if (c < 0x20 || c == 0x7F) {
@@ -102,7 +102,7 @@ std::string symbolName(const FntMapEntry& e) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%02X", e.symbol);
     if (e.symbol > 0x20 && e.symbol < 0x7F)
-        return quoted(std::string(1, static_cast<char>(e.symbol))) + " (" + buf + ")";
+        return inQuotes(std::string(1, static_cast<char>(e.symbol))) + " (" + buf + ")";
     return buf;
 }
 
@@ -225,7 +225,7 @@ void readDefValue(FntReport& report, const FntDefLine& d, Findings& findings) {
             if (i + 1 < count) {
                 const auto comma = rest.find(',');
                 if (comma == std::string_view::npos) {
-                    findings.warning(at(d.line) + d.key + " holds " + quoted(d.value) +
+                    findings.warning(at(d.line) + d.key + " holds " + inQuotes(d.value) +
                                      ", not two values separated by a comma");
                     part = rest;
                     rest = {};
@@ -241,7 +241,7 @@ void readDefValue(FntReport& report, const FntDefLine& d, Findings& findings) {
             }
             const auto value = parseDecimal(part);
             if (!value || *value < INT32_MIN || *value > INT32_MAX) {
-                findings.warning(at(d.line) + d.key + " value " + quoted(part) +
+                findings.warning(at(d.line) + d.key + " value " + inQuotes(part) +
                                  " is not a whole number");
                 *targets[i] = std::nullopt;
             } else {
@@ -262,7 +262,7 @@ void readDefValue(FntReport& report, const FntDefLine& d, Findings& findings) {
         report.type = d.value;
         const std::string t = lower(d.value);
         if (t != "variable" && t != "fixed") {
-            findings.warning(at(d.line) + "Type " + quoted(d.value) +
+            findings.warning(at(d.line) + "Type " + inQuotes(d.value) +
                              " is neither Variable nor Fixed");
         }
     }
@@ -285,14 +285,14 @@ void readMapLine(FntReport& report, std::string_view line, int lineNo, Findings&
     } else {
         e.symbol = static_cast<std::uint8_t>(w[0]);
         if (w.size() > 1) {
-            findings.warning(at(lineNo) + "symbol " + quoted(w) +
+            findings.warning(at(lineNo) + "symbol " + inQuotes(w) +
                              " is more than one character; engines take only its first");
         }
     }
     for (std::size_t i = 1; i < words.size() && i <= 2; ++i) {
         const auto value = parseDecimal(words[i]);
         if (!value) {
-            findings.error(at(lineNo) + (i == 1 ? "position " : "width ") + quoted(words[i]) +
+            findings.error(at(lineNo) + (i == 1 ? "position " : "width ") + inQuotes(words[i]) +
                            " is not a whole number");
         }
         (i == 1 ? e.x : e.width) = value;
@@ -338,7 +338,7 @@ void readText(std::span<const std::uint8_t> block, FntReport& report, Findings& 
             case Section::def: {
                 const auto eq = line.find('=');
                 if (eq == std::string_view::npos) {
-                    findings.warning(at(lineNo) + quoted(line) +
+                    findings.warning(at(lineNo) + inQuotes(line) +
                                      " in [Def] is not \"key = value\"");
                     break;
                 }

@@ -1,0 +1,42 @@
+#include <exception>
+#include <ostream>
+
+#include "cli/commands.h"
+#include "cli/console.h"
+
+namespace tessivane::cli {
+
+int runCli(int argc, const char* const* argv, Console& console) {
+    CLI::App app{
+        "Tessivane: turns a strip of drawn glyphs in a PCX picture into an Elecbyte FNT "
+        "font, the font format of the M.U.G.E.N. engine.",
+        "tessivane-cli"};
+    app.set_version_flag("--version", "tessivane-cli " TESSIVANE_VERSION);
+    app.require_subcommand(1, 1);
+    app.footer(
+        "Exit status: 0 done, 1 failed or declined, 2 bad usage.\n"
+        "Run 'tessivane-cli COMMAND --help' for the options of a command.");
+    int status = 0;
+    addGenerateCommand(app, status, console);
+    addScanCommand(app, status, console);
+    addDecodeCommand(app, status, console);
+    addInspectCommand(app, status, console);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, console.out, console.err);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, console.out, console.err);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e, console.out, console.err);
+    } catch (const CLI::ParseError& e) {
+        console.err << "tessivane-cli: " << e.what() << " (see tessivane-cli --help)\n";
+        return 2;
+    } catch (const std::exception& e) {
+        console.err << "tessivane-cli: " << e.what() << '\n';
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace tessivane::cli

@@ -1,0 +1,14 @@
+// Decoding the picture a command was given, with one clear line when that cannot be done.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/console.h"
+#include "image/raster_image.h"
+
+namespace tessivane::cli {
+
+std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console);
+
+}  // namespace tessivane::cli

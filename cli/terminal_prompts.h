@@ -1,0 +1,35 @@
+// RunPrompts on a terminal: the run's messages to stderr, the retry question asked on the
+// terminal, answered by --yes, or declined when nobody can answer.
+#pragma once
+
+#include <string>
+
+#include "cli/console.h"
+#include "fontgen/generation_run.h"
+
+namespace tessivane::cli {
+
+class TerminalPrompts : public RunPrompts {
+  public:
+    // --yes gives up after this many retries, so a file that cannot be deleted ends the run.
+    static constexpr int kMaxAssumedYes = 5;
+
+    TerminalPrompts(Console& console, bool assumeYes) : console_(console), assumeYes_(assumeYes) {}
+
+    bool confirmRetry() override;
+    void reportImageMissing(const std::string& path) override;
+    void reportWritten() override;
+    void reportFailure(const std::string& message) override;
+
+    int questionsAsked() const { return asked_; }
+
+  private:
+    Console& console_;
+    bool assumeYes_;
+    int asked_ = 0;
+};
+
+// A message box text as terminal lines: CR LF becomes a line feed.
+std::string terminalText(std::string text);
+
+}  // namespace tessivane::cli
