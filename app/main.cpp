@@ -1,11 +1,18 @@
 // tessivane: the desktop program.
 #include <QApplication>
-#include <QWidget>
+
+#include "app/main_window.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
+    // Decided before Qt takes its own options out of argv.
+    const bool infoOnly = tessivane::isInfoSwitch(argc, argv);
     QApplication application(argc, argv);
-    QWidget window;
-    window.setWindowTitle("Tessivane v0.5b");
+    if (infoOnly) {
+        tessivane::makeInfoBox()->exec();
+        return 0;
+    }
+    tessivane::TClassMainForm_1A5133C window;
     window.show();
     return application.exec();
 }

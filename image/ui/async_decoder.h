@@ -10,7 +10,7 @@ namespace tessivane {
 
 class AsyncPictureDecoder : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit AsyncPictureDecoder(QObject* parent = nullptr);
 
     // Starts decoding the file; the result arrives later through the event loop, after the
@@ -18,11 +18,11 @@ public:
     // A missing file starts nothing.
     void start(const QString& path);
 
-signals:
+  signals:
     // A picture in the screen format, only for a non-zero size.
     void decoded(const tessivane::RasterImage& picture);
 
-private:
+  private:
     quint64 generation_ = 0;
 };
 

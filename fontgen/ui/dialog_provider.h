@@ -1,0 +1,36 @@
+// DialogProvider: the file and colour dialogs the main panel asks, replaceable by a scripted one.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+#include "image/ui/color_chooser.h"
+
+class QFileDialog;
+
+namespace tessivane {
+
+class DialogProvider : public ColorChooser {
+  public:
+    // Each answers the chosen path, or nothing on Cancel. `initialName` is the box's text.
+    virtual std::optional<QString> chooseImageFile(QWidget* owner, const QString& initialName) = 0;
+    virtual std::optional<QString> chooseOutputFile(QWidget* owner, const QString& initialName) = 0;
+};
+
+// The platform's dialogs, each made on first use and kept.
+class QtDialogProvider : public DialogProvider {
+  public:
+    ~QtDialogProvider() override;
+
+    std::optional<QString> chooseImageFile(QWidget* owner, const QString& initialName) override;
+    std::optional<QString> chooseOutputFile(QWidget* owner, const QString& initialName) override;
+    std::optional<SplitColor> chooseColor(QWidget* owner, SplitColor preselected) override;
+
+  private:
+    QPointer<QFileDialog> openDialog_;
+    QPointer<QFileDialog> saveDialog_;
+    QtColorChooser colorChooser_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,208 @@
+#include "fontgen/ui/main_panel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
+
+#include "fontgen/code_page.h"
+#include "fontgen/ui/message_box_prompts.h"
+
+namespace tessivane {
+
+namespace {
+
+std::string localPath(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+}  // namespace
+
+TClassChildPanel_3DB1980::TClassChildPanel_3DB1980(QWidget* parent)
+    : QWidget(parent),
+      dialogs_(std::make_unique<QtDialogProvider>()),
+      prompts_(std::make_unique<MessageBoxPrompts>(this)) {
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setGeometry(0, 0, kWidth, kHeight);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    symbolsLabel_ = label("String of symbols", 15, 5, 83, 17);
+
+    symbolsBox_ = std::make_unique<QPlainTextEdit>(this);
+    symbolsBox_->setGeometry(5, 25, 260, 40);
+    symbolsBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    symbolsBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    symbolsBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    symbolsBox_->setTabChangesFocus(true);
+
+    imageLabel_ = label("Image file", 15, 75, 49, 17);
+    imageButton_ = browseButton(245, 94);
+    imageFileBox_ = fileBox("Select", 5, 95, 240);
+    colorLabel_ = label("Chose split color", 270, 215, 87, 17);
+
+    generateButton_ = std::make_unique<QPushButton>(QStringLiteral("Generate"), this);
+    generateButton_->setGeometry(295, 323, 125, 25);
+    generateButton_->setEnabled(false);
+    generateButton_->setDefault(true);
+
+    outputButton_ = browseButton(440, 284);
+    outputFileBox_ = fileBox("File to save", 270, 285, 170);
+    outputLabel_ = label("File to save", 280, 265, 58, 17);
+
+    preview_ = std::make_unique<TClassChildScrollBox_3DB3E60>(this);
+    preview_->setGeometry(5, 120, 260, 245);
+    fontProperties_ = std::make_unique<TClassChildGroupBox_1A62650>(this);
+    fontProperties_->setGeometry(270, 5, 192, 203);
+    swatch_ = std::make_unique<TClassChildPanel_1A620E4>(this);
+    swatch_->setGeometry(270, 230, 60, 20);
+    swatch_->setColorChooser(dialogs_.get());
+
+    // Tab follows the order a font is put together in, not the order of creation.
+    setTabOrder(symbolsBox_.get(), imageButton_.get());
+    setTabOrder(imageButton_.get(), fontProperties_->sizeWidthField());
+    setTabOrder(fontProperties_->colorsField(), outputButton_.get());
+    setTabOrder(outputButton_.get(), generateButton_.get());
+
+    connect(imageButton_.get(), &QPushButton::clicked, this, [this] { chooseImageFile(); });
+    connect(outputButton_.get(), &QPushButton::clicked, this, [this] { chooseOutputFile(); });
+    connect(generateButton_.get(), &QPushButton::clicked, this, [this] { generate(); });
+    connect(symbolsBox_.get(), &QPlainTextEdit::textChanged, this, [this] {
+        if (!firstLine(symbolsBox_->toPlainText().toStdString()).empty()) {
+            setFlag(&InputReadiness::symbolsGiven);
+        }
+    });
+    connect(preview_.get(), &TClassChildScrollBox_3DB3E60::onPictureLoaded, this,
+            [this](const RasterImage*) {
+                fontProperties_->takePictureHeight(preview_->pictureHeight());
+                setFlag(&InputReadiness::imageLoaded);
+            });
+    connect(preview_.get(), &TClassChildScrollBox_3DB3E60::onPictureClick, this,
+            [this] { pickFromPreview(); });
+    connect(swatch_.get(), &TClassChildPanel_1A620E4::splitColorChosen, this,
+            [this](SplitColor) { setFlag(&InputReadiness::colourChosen); });
+}
+
+TClassChildPanel_3DB1980::~TClassChildPanel_3DB1980() {
+    outputLabel_.reset();
+    outputFileBox_.reset();
+    outputButton_.reset();
+    generateButton_.reset();
+    colorLabel_.reset();
+    swatch_.reset();
+    fontProperties_.reset();
+    imageFileBox_.reset();
+    preview_.reset();
+    imageButton_.reset();
+    imageLabel_.reset();
+    symbolsBox_.reset();
+    symbolsLabel_.reset();
+}
+
+std::unique_ptr<QLabel> TClassChildPanel_3DB1980::label(const char* text, int left, int top,
+                                                        int width, int height) {
+    auto made = std::make_unique<QLabel>(QString::fromUtf8(text), this);
+    made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    made->setGeometry(left, top, width, height);
+    made->resize(std::max(width, made->sizeHint().width()), height);
+    return made;
+}
+
+std::unique_ptr<QLineEdit> TClassChildPanel_3DB1980::fileBox(const char* text, int left, int top,
+                                                             int width) {
+    auto made = std::make_unique<QLineEdit>(QString::fromUtf8(text), this);
+    made->setGeometry(left, top, width, 20);
+    made->setReadOnly(true);
+    QPalette colours = made->palette();
+    colours.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
+    made->setPalette(colours);
+    return made;
+}
+
+std::unique_ptr<QPushButton> TClassChildPanel_3DB1980::browseButton(int left, int top) {
+    auto made = std::make_unique<QPushButton>(QStringLiteral("..."), this);
+    made->setGeometry(left, top, 20, 20);
+    made->setAutoDefault(false);
+    return made;
+}
+
+void TClassChildPanel_3DB1980::input0() {
+    preview_->resetScroll();
+}
+
+void TClassChildPanel_3DB1980::setDialogProvider(std::unique_ptr<DialogProvider> provider) {
+    dialogs_ = provider ? std::move(provider) : std::make_unique<QtDialogProvider>();
+    swatch_->setColorChooser(dialogs_.get());
+}
+
+void TClassChildPanel_3DB1980::setRunPrompts(std::unique_ptr<RunPrompts> prompts) {
+    prompts_ = prompts ? std::move(prompts) : std::make_unique<MessageBoxPrompts>(this);
+}
+
+void TClassChildPanel_3DB1980::chooseImageFile() {
+    if (auto path = dialogs_->chooseImageFile(window(), imageFileBox_->text())) setImagePath(*path);
+}
+
+void TClassChildPanel_3DB1980::chooseOutputFile() {
+    if (auto path = dialogs_->chooseOutputFile(window(), outputFileBox_->text())) {
+        setOutputPath(*path);
+    }
+}
+
+void TClassChildPanel_3DB1980::setImagePath(const QString& path) {
+    imageFileBox_->setText(path);
+    preview_->loadPicture(path);
+}
+
+void TClassChildPanel_3DB1980::setOutputPath(const QString& path) {
+    outputFileBox_->setText(path);
+    setFlag(&InputReadiness::outputChosen);
+}
+
+void TClassChildPanel_3DB1980::setFlag(bool InputReadiness::*flag) {
+    readiness_.*flag = true;
+    if (readiness_.sum() >= 4) generateButton_->setEnabled(true);
+}
+
+void TClassChildPanel_3DB1980::pickFromPreview() {
+    swatch_->setSplitColor(preview_->displayedColorAt(preview_->lastClickPosition()));
+}
+
+std::optional<GenerationInputs> TClassChildPanel_3DB1980::collectInputs(std::string* error) const {
+    const std::string typed = symbolsBox_->toPlainText().toStdString();
+    EncodedSymbols symbols = encodeSymbols(firstLine(typed));
+    if (!symbols.bytes) {
+        if (error) *error = symbols.error;
+        return std::nullopt;
+    }
+    GenerationInputs inputs;
+    inputs.symbols = std::move(*symbols.bytes);
+    inputs.image = preview_->picture();
+    inputs.imagePath = localPath(imageFileBox_->text());
+    inputs.splitColor = swatch_->currentSplitColor().value_or(0);
+    inputs.fontProperties = fontProperties_->fontProperties();
+    inputs.outputPath = localPath(outputFileBox_->text());
+    return inputs;
+}
+
+void TClassChildPanel_3DB1980::generate() {
+    std::string error;
+    std::optional<GenerationInputs> inputs = collectInputs(&error);
+    if (!inputs) {
+        prompts_->reportFailure(error);
+        return;
+    }
+    run_.run(*inputs, *prompts_);
+}
+
+void TClassChildPanel_3DB1980::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        generateButton_->isEnabled()) {
+        generateButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace tessivane

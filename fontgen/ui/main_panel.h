@@ -1,0 +1,104 @@
+// TClassChildPanel_3DB1980: the main panel that collects a font's inputs and runs Generate.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <memory>
+
+#include "fontgen/generation_run.h"
+#include "fontgen/ui/dialog_provider.h"
+#include "fontgen/ui/font_properties_panel.h"
+#include "image/ui/picture_preview.h"
+#include "image/ui/split_color_swatch.h"
+
+namespace tessivane {
+
+// The four conditions for Generate; each is set once and never cleared.
+struct InputReadiness {
+    bool outputChosen = false;
+    bool imageLoaded = false;
+    bool symbolsGiven = false;
+    bool colourChosen = false;
+    // The flags added in the order above, an unset one counting 0.
+    int sum() const { return int{outputChosen} + imageLoaded + symbolsGiven + colourChosen; }
+};
+
+class TClassChildPanel_3DB1980 : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kWidth = 468;
+    static constexpr int kHeight = 370;
+
+    explicit TClassChildPanel_3DB1980(QWidget* parent = nullptr);
+    ~TClassChildPanel_3DB1980() override;
+
+    // Input point 0: the main window's creation event.
+    void input0();
+
+    // What the image and output buttons do with their dialog's answer. Choosing an image always
+    // loads it, even the same path again: users re-export the strip and choose it once more.
+    void chooseImageFile();
+    void chooseOutputFile();
+    void setImagePath(const QString& path);
+    void setOutputPath(const QString& path);
+    // Pressing Generate; also reachable with Enter while the button is enabled.
+    void generate();
+
+    // Replaces the dialogs and the run's prompts (tests answer without modal windows). Null goes
+    // back to the real ones.
+    void setDialogProvider(std::unique_ptr<DialogProvider> provider);
+    void setRunPrompts(std::unique_ptr<RunPrompts> prompts);
+    DialogProvider& dialogProvider() const { return *dialogs_; }
+    RunPrompts& runPrompts() const { return *prompts_; }
+
+    const InputReadiness& readiness() const { return readiness_; }
+    GenerationRun& generationRun() { return run_; }
+    // The inputs a press of Generate would use now; nothing when the symbols do not fit the
+    // code page (`error` then says why).
+    std::optional<GenerationInputs> collectInputs(std::string* error) const;
+
+    QPlainTextEdit* symbolsBox() const { return symbolsBox_.get(); }
+    QLineEdit* imageFileBox() const { return imageFileBox_.get(); }
+    QPushButton* imageButton() const { return imageButton_.get(); }
+    QLineEdit* outputFileBox() const { return outputFileBox_.get(); }
+    QPushButton* outputButton() const { return outputButton_.get(); }
+    QPushButton* generateButton() const { return generateButton_.get(); }
+    TClassChildScrollBox_3DB3E60* preview() const { return preview_.get(); }
+    TClassChildGroupBox_1A62650* fontPropertiesPanel() const { return fontProperties_.get(); }
+    TClassChildPanel_1A620E4* swatch() const { return swatch_.get(); }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    std::unique_ptr<QLabel> label(const char* text, int left, int top, int width, int height);
+    std::unique_ptr<QLineEdit> fileBox(const char* text, int left, int top, int width);
+    std::unique_ptr<QPushButton> browseButton(int left, int top);
+    void setFlag(bool InputReadiness::*flag);
+    void pickFromPreview();
+
+    std::unique_ptr<DialogProvider> dialogs_;
+    std::unique_ptr<RunPrompts> prompts_;
+    InputReadiness readiness_;
+    GenerationRun run_;
+
+    // In creation order; the destructor takes them down in the panel's own order.
+    std::unique_ptr<QLabel> symbolsLabel_;
+    std::unique_ptr<QPlainTextEdit> symbolsBox_;
+    std::unique_ptr<QLabel> imageLabel_;
+    std::unique_ptr<QPushButton> imageButton_;
+    std::unique_ptr<QLineEdit> imageFileBox_;
+    std::unique_ptr<QLabel> colorLabel_;
+    std::unique_ptr<QPushButton> generateButton_;
+    std::unique_ptr<QPushButton> outputButton_;
+    std::unique_ptr<QLineEdit> outputFileBox_;
+    std::unique_ptr<QLabel> outputLabel_;
+    std::unique_ptr<TClassChildScrollBox_3DB3E60> preview_;
+    std::unique_ptr<TClassChildGroupBox_1A62650> fontProperties_;
+    std::unique_ptr<TClassChildPanel_1A620E4> swatch_;
+};
+
+}  // namespace tessivane

@@ -1,0 +1,73 @@
+// TClassChildScrollBox_3DB3E60: the scrollable preview of the chosen picture.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QScrollArea>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "image/raster_image.h"
+#include "image/ui/async_decoder.h"
+
+namespace tessivane {
+
+// The widget inside the preview that shows the picture unscaled from its top-left corner.
+class PictureControl : public QWidget {
+  public:
+    explicit PictureControl(QWidget* parent);
+
+    void setImage(QImage image);
+    const QImage& image() const { return image_; }
+    std::function<void(QPoint)> onLeftClick;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    QImage image_;
+};
+
+class TClassChildScrollBox_3DB3E60 : public QScrollArea {
+    Q_OBJECT
+  public:
+    static constexpr int kLineStep = 16;
+
+    explicit TClassChildScrollBox_3DB3E60(QWidget* parent = nullptr);
+
+    // Starts the asynchronous decode, decodes at once by the extension, then scrolls to 0,0.
+    void loadPicture(const QString& path);
+    void resetScroll();
+
+    const RasterImage& picture() const { return picture_; }
+    int pictureWidth() const { return picture_.width(); }
+    int pictureHeight() const { return picture_.height(); }
+
+    // Where the last left click on the picture control landed, in the control's coordinates.
+    QPoint lastClickPosition() const { return lastClick_; }
+    // The colour shown at a point of the picture control: the picture's pixel, or the
+    // background where no picture is drawn.
+    SplitColor displayedColorAt(QPoint position) const;
+    SplitColor backgroundColor() const;
+
+    PictureControl* pictureControl() const { return control_; }
+    AsyncPictureDecoder* asyncDecoder() const { return decoder_; }
+
+    // Every decoder hands its result here; none keeps the old picture but still reports.
+    void deliver(std::optional<RasterImage> delivered);
+
+  signals:
+    void onPictureClick();
+    // `delivered` is null when the decoder delivered no picture; valid only during the call.
+    void onPictureLoaded(const tessivane::RasterImage* delivered);
+
+  private:
+    PictureControl* control_;
+    AsyncPictureDecoder* decoder_;
+    RasterImage picture_;
+    QPoint lastClick_;
+};
+
+}  // namespace tessivane
