@@ -1,0 +1,106 @@
+// A RunFileSystem for tests: the real one inside a test folder, with faults injected on request.
+// CI runs as root, so permissions cannot make these failures happen.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "fontgen/run_file_system.h"
+
+namespace tessivane::testing {
+
+inline constexpr int kAlways = -1;
+
+// Every field's default is "no fault"; set the ones a case needs.
+struct FileSystemFaults {
+    int replaceRefusals = 0;  // the next N replaces fail (kAlways: every one), like a locked file
+    int replaceError = EBUSY;
+    int createError = 0;         // createTemporary fails with it
+    std::size_t writeChunk = 0;  // > 0: each write takes at most this many bytes
+    std::optional<std::size_t> stallAfter =
+        std::nullopt;  // from this many bytes on, writes take nothing
+    std::optional<std::size_t> diskFullAfter =
+        std::nullopt;    // from this many bytes on, writes fail with ENOSPC
+    int writeError = 0;  // every write fails with it (e.g. EIO)
+    int syncError = 0;
+    int closeError = 0;                 // the file is closed all the same
+    bool imageVanished = false;         // readFile finds no file (ENOENT)
+    int imageReadError = 0;             // readFile fails with it (EACCES, EIO)
+    bool outputFolderVanished = false;  // creating and moving in the output folder give ENOENT
+};
+
+class FaultyFileSystem : public RunFileSystem {
+  public:
+    explicit FaultyFileSystem(FileSystemFaults faults = {}) : faults(faults) {}
+
+    bool isFile(const std::string& path) override { return real_.isFile(path); }
+
+    FileContent readFile(const std::string& path) override {
+        if (faults.imageVanished) return {{}, ENOENT};
+        if (faults.imageReadError != 0) return {{}, faults.imageReadError};
+        return real_.readFile(path);
+    }
+
+    TemporaryFile createTemporary(const std::string& besidePath) override {
+        if (faults.outputFolderVanished) return {-1, {}, ENOENT};
+        if (faults.createError != 0) return {-1, {}, faults.createError};
+        TemporaryFile file = real_.createTemporary(besidePath);
+        if (file.error == 0) {
+            ++temporariesCreated;
+            lastTemporary = file.path;
+        }
+        return file;
+    }
+
+    WriteResult write(int handle, const std::uint8_t* data, std::size_t size) override {
+        if (faults.writeError != 0) return {0, faults.writeError};
+        std::size_t allowed = size;
+        if (faults.writeChunk > 0 && allowed > faults.writeChunk) allowed = faults.writeChunk;
+        if (faults.diskFullAfter) {
+            if (bytesWritten >= *faults.diskFullAfter) return {0, ENOSPC};
+            allowed = std::min(allowed, *faults.diskFullAfter - bytesWritten);
+        }
+        if (faults.stallAfter) {
+            if (bytesWritten >= *faults.stallAfter) return {0, 0};
+            allowed = std::min(allowed, *faults.stallAfter - bytesWritten);
+        }
+        const WriteResult result = real_.write(handle, data, allowed);
+        bytesWritten += result.written;
+        return result;
+    }
+
+    int sync(int handle) override {
+        return faults.syncError != 0 ? faults.syncError : real_.sync(handle);
+    }
+
+    int close(int handle) override {
+        const int error = real_.close(handle);
+        return faults.closeError != 0 ? faults.closeError : error;
+    }
+
+    int replace(const std::string& from, const std::string& to) override {
+        ++replaceAttempts;
+        if (faults.outputFolderVanished) return ENOENT;
+        if (faults.replaceRefusals != 0) {
+            if (faults.replaceRefusals > 0) --faults.replaceRefusals;
+            return faults.replaceError;
+        }
+        return real_.replace(from, to);
+    }
+
+    int remove(const std::string& path) override { return real_.remove(path); }
+
+    FileSystemFaults faults;  // may be changed between runs, e.g. when a "lock" goes away
+    int replaceAttempts = 0;
+    int temporariesCreated = 0;
+    std::size_t bytesWritten = 0;
+    std::string lastTemporary;
+
+  private:
+    PosixRunFileSystem real_;
+};
+
+}  // namespace tessivane::testing

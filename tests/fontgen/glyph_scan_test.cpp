@@ -1,0 +1,184 @@
+#include "fontgen/glyph_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tessivane {
+
+void PrintTo(const GlyphEntry& e, std::ostream* out) {
+    *out << "(" << int(e.symbol) << ", " << e.x << ", " << e.width << ")";
+}
+
+namespace {
+
+constexpr SplitColor kMagenta = makeSplitColor(255, 0, 255);
+
+// An indexed8 strip from a column pattern: '.' is a separator column, '#' a content column whose
+// only differing pixel is the bottom one (so a scan that stops early cannot see it).
+RasterImage strip(const std::string& columns, std::int32_t height = 3) {
+    auto image = RasterImage::create(static_cast<std::int32_t>(columns.size()), height,
+                                     PixelFormat::indexed8);
+    EXPECT_TRUE(image);
+    image->palette()[1] = {255, 0, 255};
+    for (std::int32_t y = 0; y < image->height(); ++y) {
+        for (std::int32_t x = 0; x < image->width(); ++x) {
+            const bool differs = columns[static_cast<std::size_t>(x)] == '#' && y == height - 1;
+            image->row(y)[x] = differs ? 0 : 1;
+        }
+    }
+    return image ? *image : RasterImage{};
+}
+
+TEST(GlyphScan, WorkedExample) {
+    // Columns 0, 1, 5 and 8 are separators; pixel (2, 0) has the split colour, (2, 1) is black.
+    auto image = RasterImage::create(9, 2, PixelFormat::rgb24);
+    ASSERT_TRUE(image);
+    for (std::int32_t y = 0; y < 2; ++y) {
+        for (std::int32_t x = 0; x < 9; ++x) {
+            std::uint8_t* p = image->row(y) + 3 * x;
+            const bool split = x == 0 || x == 1 || x == 5 || x == 8 || (x == 2 && y == 0);
+            p[0] = p[2] = split ? 255 : 0;  // blue and red
+        }
+    }
+    using E = std::vector<GlyphEntry>;
+    EXPECT_EQ(scanGlyphs(*image, "AB", kMagenta), (E{{'A', 2, 3}, {'B', 6, 2}}));
+    EXPECT_EQ(scanGlyphs(*image, "A", kMagenta), (E{{'A', 2, 3}}));
+    EXPECT_EQ(scanGlyphs(*image, "ABC", kMagenta), (E{{'A', 2, 3}, {'B', 6, 2}}));
+    image->row(1)[3 * 8] = 0;  // column 8 now holds a pixel of another colour
+    EXPECT_EQ(scanGlyphs(*image, "AB", kMagenta), (E{{'A', 2, 3}, {'B', 6, 3}}));
+}
+
+TEST(GlyphScan, EdgeCases) {
+    using E = std::vector<GlyphEntry>;
+    struct Case {
+        const char* name;
+        std::string columns;
+        std::string symbols;
+        E expected;
+    };
+    const Case cases[] = {
+        {"separators at the left, doubled between, glyph at the right edge", "..##...#.###", "abc",
+         E{{'a', 2, 2}, {'b', 7, 1}, {'c', 9, 3}}},
+        {"glyph at column 0", "##.#", "ab", E{{'a', 0, 2}, {'b', 3, 1}}},
+        {"no separator: one glyph of the whole width", "#####", "xyz", E{{'x', 0, 5}}},
+        {"only separators", "....", "ab", E{}},
+        {"more glyphs than symbols: the leftmost ones", "#.#.#.#", "ab",
+         E{{'a', 0, 1}, {'b', 2, 1}}},
+        {"fewer glyphs than symbols", "#.#", "abcdef", E{{'a', 0, 1}, {'b', 2, 1}}},
+        {"empty symbols", "#.#", "", E{}},
+        {"a space is a symbol like any other", "#.#.#", "a c",
+         E{{'a', 0, 1}, {' ', 2, 1}, {'c', 4, 1}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scanGlyphs(strip(c.columns), c.symbols, kMagenta), c.expected) << c.name;
+    }
+    EXPECT_TRUE(scanGlyphs(RasterImage{}, "abc", kMagenta).empty()) << "no picture";
+}
+
+TEST(GlyphScan, WideGlyphsAndLongStrips) {
+    EXPECT_EQ(scanGlyphs(strip("." + std::string(700, '#') + ".", 1), "W", kMagenta),
+              (std::vector<GlyphEntry>{{'W', 1, 700}}));
+
+    // 200 glyphs of varying widths, symbol g with glyph g; run twice to show nothing carries over.
+    std::string columns, symbols;
+    std::vector<GlyphEntry> expected;
+    for (int g = 0; g < 200; ++g) {
+        columns += std::string(1 + g % 3, '.');
+        const int width = 1 + g % 7;
+        expected.push_back(
+            {static_cast<std::uint8_t>(33 + g), static_cast<std::int32_t>(columns.size()), width});
+        columns += std::string(static_cast<std::size_t>(width), '#');
+        symbols += static_cast<char>(33 + g);
+    }
+    const RasterImage image = strip(columns + ".##.###");  // two more glyphs than symbols
+    EXPECT_EQ(scanGlyphs(image, symbols, kMagenta), expected);
+    EXPECT_EQ(scanGlyphs(image, symbols, kMagenta), expected);
+}
+
+TEST(GlyphScan, ColoursCompareExactlyInEveryFormat) {
+    // Column 0: split colour; column 1: blue off by one in its last row; column 2: split colour.
+    // Both palette entries 1 and 2 have the split colour, entry 3 is the near miss.
+    const SplitColor c = makeSplitColor(200, 100, 50);
+    for (const PixelFormat format :
+         {PixelFormat::indexed1, PixelFormat::indexed4, PixelFormat::indexed8, PixelFormat::rgb24,
+          PixelFormat::screen}) {
+        auto image = RasterImage::create(3, 4, format);
+        ASSERT_TRUE(image);
+        std::vector<GlyphEntry> expected = {{'x', 1, 1}};
+        if (format == PixelFormat::indexed1) {
+            // Two entries only: 1 is the split colour, 0 the near miss.
+            image->palette()[1] = {200, 100, 50};
+            image->palette()[0] = {200, 100, 51};
+            for (std::int32_t y = 0; y < 4; ++y) image->row(y)[0] = y == 3 ? 0xA0 : 0xE0;
+        } else if (format == PixelFormat::indexed4) {
+            image->palette()[1] = image->palette()[2] = {200, 100, 50};
+            image->palette()[3] = {200, 100, 51};
+            for (std::int32_t y = 0; y < 4; ++y) {
+                image->row(y)[0] = y == 3 ? 0x13 : 0x12;
+                image->row(y)[1] = 0x20;
+            }
+        } else if (format == PixelFormat::indexed8) {
+            image->palette()[1] = image->palette()[2] = {200, 100, 50};
+            image->palette()[3] = {200, 100, 51};
+            for (std::int32_t y = 0; y < 4; ++y) {
+                image->row(y)[0] = 1, image->row(y)[1] = y == 3 ? 3 : 2, image->row(y)[2] = 2;
+            }
+        } else {
+            const std::int32_t step = format == PixelFormat::rgb24 ? 3 : 4;
+            for (std::int32_t y = 0; y < 4; ++y) {
+                for (std::int32_t x = 0; x < 3; ++x) {
+                    std::uint8_t* p = image->row(y) + step * x;
+                    p[0] = (x == 1 && y == 3) ? 51 : 50, p[1] = 100, p[2] = 200;
+                    if (step == 4) p[3] = 0x5A;  // the unused byte must not matter
+                }
+            }
+        }
+        EXPECT_EQ(scanGlyphs(*image, "x", c), expected) << "format " << int(format);
+    }
+}
+
+// The span-wise scan must agree with the plain definition (a column is a separator when every
+// pixelColor equals the split colour) on random pictures in every format.
+TEST(GlyphScan, AgreesWithPixelByPixelClassification) {
+    std::mt19937 random(7);
+    for (const PixelFormat format :
+         {PixelFormat::indexed1, PixelFormat::indexed4, PixelFormat::indexed8, PixelFormat::rgb24,
+          PixelFormat::screen}) {
+        for (int round = 0; round < 20; ++round) {
+            const std::int32_t width = 1 + static_cast<std::int32_t>(random() % 60);
+            const std::int32_t height = 1 + static_cast<std::int32_t>(random() % 5);
+            auto image = RasterImage::create(width, height, format);
+            ASSERT_TRUE(image);
+            for (Rgb& entry : image->palette()) entry = random() % 2 ? Rgb{9, 9, 9} : Rgb{9, 9, 8};
+            // Mostly split-coloured pixels, so that separators are common.
+            for (auto& byte : image->bytes()) {
+                byte =
+                    random() % 8
+                        ? (format == PixelFormat::rgb24 || format == PixelFormat::screen ? 9 : 0xFF)
+                        : static_cast<std::uint8_t>(random());
+            }
+            if (!image->palette().empty()) image->palette().back() = {9, 9, 9};
+            const SplitColor c = makeSplitColor(9, 9, 9);
+
+            std::vector<GlyphEntry> expected;
+            std::string symbols(64, 's');
+            bool inside = false;
+            for (std::int32_t x = 0; x < width; ++x) {
+                bool separator = true;
+                for (std::int32_t y = 0; y < height; ++y) separator &= image->pixelColor(x, y) == c;
+                if (!separator && inside) ++expected.back().width;
+                if (!separator && !inside) expected.push_back({'s', x, 1});
+                inside = !separator;
+            }
+            EXPECT_EQ(scanGlyphs(*image, symbols, c), expected)
+                << "format " << int(format) << " round " << round;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,44 @@
+// RunPrompts for tests: records every call and answers the retry question from a queue.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "fontgen/generation_run.h"
+
+namespace tessivane::testing {
+
+class ScriptedPrompts : public RunPrompts {
+  public:
+    explicit ScriptedPrompts(std::deque<bool> answers = {}) : answers(std::move(answers)) {}
+
+    bool confirmRetry() override {
+        calls.push_back("confirmRetry");
+        if (answers.empty()) {
+            ADD_FAILURE() << "confirmRetry asked more often than the script answers";
+            return false;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void reportImageMissing(const std::string& path) override {
+        calls.push_back("reportImageMissing");
+        missingPath = path;
+    }
+    void reportWritten() override { calls.push_back("reportWritten"); }
+    void reportFailure(const std::string& message) override {
+        calls.push_back("reportFailure");
+        failures.push_back(message);
+    }
+
+    std::deque<bool> answers;
+    std::vector<std::string> calls;
+    std::vector<std::string> failures;
+    std::string missingPath;
+};
+
+}  // namespace tessivane::testing
