@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tessivane {
 namespace {
@@ -23,24 +24,32 @@ std::array<bool, 256> splitIndices(const RasterImage& image, SplitColor splitCol
 // differs; walking rows with a shrinking list of still-possible columns keeps the reads in memory
 // order while reading no pixel the column-by-column walk would not.
 template <typename IsSplit>
-std::vector<bool> separatorColumns(const RasterImage& image, IsSplit isSplit) {
+std::vector<std::uint8_t> separatorColumns(const RasterImage& image, IsSplit isSplit) {
     const std::int32_t width = image.width();
+    // Row 0 decides most columns; only the ones it leaves open go on the list.
     std::vector<std::int32_t> candidates(static_cast<std::size_t>(width));
-    for (std::int32_t x = 0; x < width; ++x) candidates[static_cast<std::size_t>(x)] = x;
-    for (std::int32_t y = 0; y < image.height() && !candidates.empty(); ++y) {
+    std::size_t kept = 0;
+    const std::uint8_t* top = image.row(0);
+    for (std::int32_t x = 0; x < width; ++x) {
+        candidates[kept] = x;
+        kept += isSplit(top, x) ? 1 : 0;
+    }
+    candidates.resize(kept);
+    for (std::int32_t y = 1; y < image.height() && !candidates.empty(); ++y) {
         const std::uint8_t* row = image.row(y);
-        std::size_t kept = 0;
+        kept = 0;
         for (const std::int32_t x : candidates) {
-            if (isSplit(row, x)) candidates[kept++] = x;
+            candidates[kept] = x;
+            kept += isSplit(row, x) ? 1 : 0;
         }
         candidates.resize(kept);
     }
-    std::vector<bool> separator(static_cast<std::size_t>(width), false);
-    for (const std::int32_t x : candidates) separator[static_cast<std::size_t>(x)] = true;
+    std::vector<std::uint8_t> separator(static_cast<std::size_t>(width), 0);
+    for (const std::int32_t x : candidates) separator[static_cast<std::size_t>(x)] = 1;
     return separator;
 }
 
-std::vector<bool> classifyColumns(const RasterImage& image, SplitColor splitColor) {
+std::vector<std::uint8_t> classifyColumns(const RasterImage& image, SplitColor splitColor) {
     switch (image.pixelFormat()) {
         case PixelFormat::indexed1: {
             const auto split = splitIndices(image, splitColor);
@@ -70,7 +79,7 @@ std::vector<bool> classifyColumns(const RasterImage& image, SplitColor splitColo
             });
         }
     }
-    return std::vector<bool>(static_cast<std::size_t>(image.width()), false);
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(image.width()), 0);
 }
 
 }  // namespace
@@ -79,25 +88,23 @@ std::vector<GlyphEntry> scanGlyphs(const RasterImage& image, std::string_view sy
                                    SplitColor splitColor) {
     std::vector<GlyphEntry> entries;
     if (image.empty() || symbols.empty()) return entries;
-    const std::vector<bool> separator = classifyColumns(image, splitColor);
+    const std::vector<std::uint8_t> separator = classifyColumns(image, splitColor);
 
-    bool inside = false;
-    std::size_t glyphIndex = 0;
-    GlyphEntry open;
-    for (std::int32_t x = 0; x < image.width(); ++x) {
-        const bool content = !separator[static_cast<std::size_t>(x)];
-        if (content && inside) {
-            ++open.width;
-        } else if (content && glyphIndex < symbols.size()) {
-            open = {static_cast<std::uint8_t>(symbols[glyphIndex]), x, 1};
-            ++glyphIndex;
-            inside = true;
-        } else if (!content && inside) {
-            entries.push_back(open);
-            inside = false;
-        }
+    // Glyph g runs from its first content column to the next separator (or the right edge); once
+    // every symbol is handed out the remaining glyphs would give nothing.
+    const std::uint8_t* const begin = separator.data();
+    const std::uint8_t* const end = begin + separator.size();
+    const std::uint8_t* at = begin;
+    while (at < end && entries.size() < symbols.size()) {
+        const auto* first = static_cast<const std::uint8_t*>(std::memchr(at, 0, end - at));
+        if (first == nullptr) break;
+        const auto* stop = static_cast<const std::uint8_t*>(std::memchr(first, 1, end - first));
+        if (stop == nullptr) stop = end;
+        entries.push_back({static_cast<std::uint8_t>(symbols[entries.size()]),
+                           static_cast<std::int32_t>(first - begin),
+                           static_cast<std::int32_t>(stop - first)});
+        at = stop;
     }
-    if (inside) entries.push_back(open);
     return entries;
 }
 
