@@ -1,0 +1,141 @@
+#include "image/ico_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "image/bmp_reader.h"
+#include "image/file_bytes.h"
+#include "image/png_codec.h"
+
+namespace tessivane {
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+struct Entry {
+    std::span<const std::uint8_t> data;
+    std::uint64_t area;
+    unsigned depth;
+};
+
+std::uint32_t le16(const std::uint8_t* p) {
+    return p[0] | (std::uint32_t{p[1]} << 8);
+}
+std::uint32_t le32(const std::uint8_t* p) {
+    return le16(p) | (le16(p + 2) << 16);
+}
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
+}
+
+std::uint64_t magnitude(std::uint32_t field) {
+    const std::int64_t value = static_cast<std::int32_t>(field);
+    return static_cast<std::uint64_t>(value < 0 ? -value : value);
+}
+
+bool isPng(std::span<const std::uint8_t> data) {
+    return data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0;
+}
+
+// The directory's sizes are often wrong (and say 0 for 256); the entry's own header decides.
+Entry describe(std::span<const std::uint8_t> data, const std::uint8_t* dirEntry) {
+    std::uint64_t width = dirEntry[0] ? dirEntry[0] : 256;
+    std::uint64_t height = dirEntry[1] ? dirEntry[1] : 256;
+    unsigned depth = le16(dirEntry + 6);
+    if (isPng(data) && data.size() >= 24) {
+        width = be32(data.data() + 16);
+        height = be32(data.data() + 20);
+        depth = std::max(depth, 32u);
+    } else if (data.size() >= 16 && le32(data.data()) >= 40) {
+        width = magnitude(le32(data.data() + 4));
+        height = magnitude(le32(data.data() + 8)) / 2;
+        depth = le16(data.data() + 14);
+    }
+    return {data, width * height, depth};
+}
+
+std::uint8_t overWhite(std::uint8_t colour, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+std::optional<RasterImage> whiteSquare(std::int32_t width, std::int32_t height) {
+    auto picture =
+        RasterImage::create(std::max(width, height), std::max(width, height), PixelFormat::screen);
+    if (picture) std::fill(picture->bytes().begin(), picture->bytes().end(), std::uint8_t{255});
+    return picture;
+}
+
+void put(RasterImage& picture, std::int32_t x, std::int32_t y, SplitColor colour,
+         std::uint8_t alpha) {
+    std::uint8_t* p = picture.row(y) + 4 * static_cast<std::size_t>(x);
+    p[0] = overWhite(blueOf(colour), alpha);
+    p[1] = overWhite(greenOf(colour), alpha);
+    p[2] = overWhite(redOf(colour), alpha);
+    p[3] = 0;
+}
+
+std::optional<RasterImage> drawPng(std::span<const std::uint8_t> data) {
+    const auto png = decodePngRgba(data);
+    if (!png) return std::nullopt;
+    auto picture = whiteSquare(png->width, png->height);
+    if (!picture) return std::nullopt;
+    const std::uint8_t* p = png->rgba.data();
+    for (std::int32_t y = 0; y < png->height; ++y)
+        for (std::int32_t x = 0; x < png->width; ++x, p += 4)
+            put(*picture, x, y, makeSplitColor(p[0], p[1], p[2]), p[3]);
+    return picture;
+}
+
+std::optional<RasterImage> drawBitmap(std::span<const std::uint8_t> data) {
+    const auto icon = decodeIconDib(data);
+    if (!icon) return std::nullopt;
+    const RasterImage& image = icon->image;
+    auto picture = whiteSquare(image.width(), image.height());
+    if (!picture) return std::nullopt;
+    const std::uint8_t* alpha = icon->alpha.data();
+    for (std::int32_t y = 0; y < image.height(); ++y)
+        for (std::int32_t x = 0; x < image.width(); ++x)
+            put(*picture, x, y, image.pixelColor(x, y), *alpha++);
+    return picture;
+}
+
+}  // namespace
+
+std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file) {
+    if (file.size() < 6 || le16(file.data()) != 0) return std::nullopt;
+    const std::uint32_t type = le16(file.data() + 2);
+    if (type != 1 && type != 2) return std::nullopt;  // icons and cursors share the layout
+    const std::uint32_t count = le16(file.data() + 4);
+    std::vector<Entry> entries;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t at = 6 + 16 * std::size_t{i};
+        if (at + 16 > file.size()) break;
+        const std::uint8_t* dir = file.data() + at;
+        const std::uint64_t size = le32(dir + 8);
+        const std::uint64_t offset = le32(dir + 12);
+        if (offset >= file.size() || size == 0) continue;
+        // A size running past the end of the file is cut; the entry's reader then decides.
+        const std::uint64_t length = std::min<std::uint64_t>(size, file.size() - offset);
+        entries.push_back(describe(
+            file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)), dir));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.area != b.area ? a.area > b.area : a.depth > b.depth;
+    });
+    // The best entry that reads: a damaged large picture should not hide a good smaller one.
+    for (const Entry& entry : entries) {
+        auto picture = isPng(entry.data) ? drawPng(entry.data) : drawBitmap(entry.data);
+        if (picture) return picture;
+    }
+    return std::nullopt;
+}
+
+std::optional<RasterImage> readIcoFile(const std::string& path) {
+    const auto bytes = readFileBytes(path);
+    if (!bytes) return std::nullopt;
+    return decodeIco(*bytes);
+}
+
+}  // namespace tessivane

@@ -1,0 +1,120 @@
+#include "image/image_writer.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "image/picture_loader.h"
+#include "image/png_codec.h"
+
+namespace tessivane {
+namespace {
+
+std::string systemReason(int error) {
+    return std::strerror(error);
+}
+
+// Creates a temporary file in the folder of `path`, lets `fill` write it, and renames it over
+// `path`. The finished file gets the permissions a newly created file would have.
+WriteResult writeThroughTemporary(const std::string& path,
+                                  const std::function<std::string(std::FILE*)>& fill) {
+    if (path.empty()) return {false, "no output path given"};
+    const std::filesystem::path target(path);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return {false, "cannot create " + path + ": " + systemReason(errno)};
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        unlink(pattern.c_str());
+        return {false, "cannot create " + path + ": " + systemReason(error)};
+    }
+    std::string failure = fill(file);
+    if (failure.empty() && std::fflush(file) != 0) failure = systemReason(errno);
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (failure.empty() && fchmod(fileno(file), 0666 & ~mask) != 0) failure = systemReason(errno);
+    if (std::fclose(file) != 0 && failure.empty()) failure = systemReason(errno);
+    if (failure.empty() && std::rename(pattern.c_str(), path.c_str()) != 0)
+        failure = systemReason(errno);
+    if (!failure.empty()) {
+        unlink(pattern.c_str());
+        return {false, "cannot write " + path + ": " + failure};
+    }
+    return {true, {}};
+}
+
+}  // namespace
+
+WriteResult writePng(const RasterImage& image, const std::string& path) {
+    if (image.empty()) return {false, "the picture is empty; nothing to write"};
+    return writeThroughTemporary(path, [&](std::FILE* file) { return encodePngRgb(image, file); });
+}
+
+WriteResult writePpm(const RasterImage& image, const std::string& path) {
+    if (image.empty()) return {false, "the picture is empty; nothing to write"};
+    return writeThroughTemporary(path, [&](std::FILE* file) -> std::string {
+        const auto width = static_cast<std::size_t>(image.width());
+        const std::string header = "P6\n" + std::to_string(image.width()) + " " +
+                                   std::to_string(image.height()) + "\n255\n";
+        if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
+            return systemReason(errno);
+        // A band of rows at a time keeps the writes large without a second full-size copy.
+        const std::size_t bandRows = std::max<std::size_t>(1, (1u << 20) / (3 * width));
+        std::vector<std::uint8_t> band(bandRows * width * 3);
+        for (std::int32_t y0 = 0; y0 < image.height(); y0 += static_cast<std::int32_t>(bandRows)) {
+            const std::int32_t y1 =
+                std::min<std::int32_t>(image.height(), y0 + static_cast<std::int32_t>(bandRows));
+            std::uint8_t* out = band.data();
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const std::uint8_t* in = image.row(y);
+                switch (image.pixelFormat()) {
+                    case PixelFormat::rgb24:
+                        for (std::size_t x = 0; x < width; ++x, in += 3, out += 3)
+                            out[0] = in[2], out[1] = in[1], out[2] = in[0];
+                        break;
+                    case PixelFormat::screen:
+                        for (std::size_t x = 0; x < width; ++x, in += 4, out += 3)
+                            out[0] = in[2], out[1] = in[1], out[2] = in[0];
+                        break;
+                    case PixelFormat::indexed8:
+                        for (std::size_t x = 0; x < width; ++x, out += 3) {
+                            const Rgb& c = image.palette()[in[x]];
+                            out[0] = c.red, out[1] = c.green, out[2] = c.blue;
+                        }
+                        break;
+                    default:
+                        for (std::int32_t x = 0; x < image.width(); ++x, out += 3) {
+                            const SplitColor c = image.pixelColor(x, y);
+                            out[0] = redOf(c), out[1] = greenOf(c), out[2] = blueOf(c);
+                        }
+                        break;
+                }
+            }
+            const auto bytes = static_cast<std::size_t>(out - band.data());
+            if (std::fwrite(band.data(), 1, bytes, file) != bytes) return systemReason(errno);
+        }
+        return {};
+    });
+}
+
+WriteResult writePicture(const RasterImage& image, const std::string& path) {
+    const std::string extension = pictureExtension(path);
+    if (extension == ".png") return writePng(image, path);
+    if (extension == ".ppm") return writePpm(image, path);
+    return {false, "cannot write " + path + ": the output must end in .png or .ppm"};
+}
+
+}  // namespace tessivane

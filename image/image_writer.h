@@ -1,0 +1,24 @@
+// Writes a decoded picture as PNG or binary PPM, for `tessivane-cli decode`.
+#pragma once
+
+#include <string>
+
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+struct WriteResult {
+    bool ok = false;
+    std::string error;  // why not, when !ok: a sentence the caller can show
+    explicit operator bool() const { return ok; }
+};
+
+// Both write a temporary file beside `path` and move it into place only when it is complete, so a
+// failure never leaves a partial picture (an old file of that name survives it).
+WriteResult writePng(const RasterImage& image, const std::string& path);  // 8-bit RGB
+WriteResult writePpm(const RasterImage& image, const std::string& path);  // binary P6
+
+// By the extension of `path`, ".png" or ".ppm" (any case); other extensions are an error.
+WriteResult writePicture(const RasterImage& image, const std::string& path);
+
+}  // namespace tessivane

@@ -1,0 +1,109 @@
+#include "image/jpeg_reader.h"
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include "image/file_bytes.h"
+
+namespace tessivane {
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jumpOut(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+void stayQuiet(j_common_ptr) {}
+
+// Everything the decode touches lives here, outside the frame that calls setjmp, so a jump out of
+// the library skips no destructor.
+struct Job {
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    std::optional<RasterImage> image;
+    std::vector<std::uint8_t> cmykRow;
+};
+
+void cmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, std::size_t width, bool inverted) {
+    for (std::size_t x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        // Adobe writes inverted CMYK: 255 means no ink.
+        const unsigned c = inverted ? cmyk[0] : 255u - cmyk[0];
+        const unsigned m = inverted ? cmyk[1] : 255u - cmyk[1];
+        const unsigned y = inverted ? cmyk[2] : 255u - cmyk[2];
+        const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        bgr[0] = static_cast<std::uint8_t>((y * k + 127) / 255);
+        bgr[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+        bgr[2] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    }
+}
+
+bool run(Job& job, std::span<const std::uint8_t> data) {
+    jpeg_decompress_struct& cinfo = job.cinfo;
+    cinfo.err = jpeg_std_error(&job.errors.base);
+    job.errors.base.error_exit = jumpOut;
+    job.errors.base.output_message = stayQuiet;
+    if (setjmp(job.errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        job.image.reset();
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    const std::uint64_t width = cinfo.image_width;
+    const std::uint64_t height = cinfo.image_height;
+    if (width < 1 || height < 1 || width > RasterImage::kMaxSide ||
+        height > RasterImage::kMaxSide || width * height * 3 > RasterImage::kMaxBytes) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    job.image = RasterImage::create(static_cast<std::int32_t>(width),
+                                    static_cast<std::int32_t>(height), PixelFormat::rgb24);
+    if (!job.image) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (cmyk) job.cmykRow.resize(static_cast<std::size_t>(width) * 4);
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        std::uint8_t* row = job.image->row(static_cast<std::int32_t>(cinfo.output_scanline));
+        JSAMPROW target = cmyk ? job.cmykRow.data() : row;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
+        if (cmyk)
+            cmykToBgr(job.cmykRow.data(), row, static_cast<std::size_t>(width),
+                      cinfo.saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+std::optional<RasterImage> decodeJpeg(std::span<const std::uint8_t> data) {
+    if (data.size() < 4) return std::nullopt;
+    Job job{};
+    if (!run(job, data)) return std::nullopt;
+    return std::move(job.image);
+}
+
+std::optional<RasterImage> readJpegFile(const std::string& path) {
+    const auto bytes = readFileBytes(path);
+    if (!bytes) return std::nullopt;
+    return decodeJpeg(*bytes);
+}
+
+}  // namespace tessivane

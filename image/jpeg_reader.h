@@ -1,0 +1,19 @@
+// JPEG reader on libjpeg-turbo.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+// The picture in `rgb24`; greyscale, RGB, YCbCr, CMYK and YCCK files are read. Nothing when the
+// data is not a JPEG, is damaged beyond what the library recovers from, or is larger than a
+// RasterImage may be. The library's own messages are never printed and it never ends the process.
+std::optional<RasterImage> decodeJpeg(std::span<const std::uint8_t> data);
+std::optional<RasterImage> readJpegFile(const std::string& path);
+
+}  // namespace tessivane

@@ -1,0 +1,28 @@
+// PNG through libpng: decoding the PNG entries of icons, encoding the `decode` command's output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+struct RgbaPixels {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> rgba;  // red, green, blue, alpha per pixel, rows from the top
+};
+
+// Nothing when the data is not a PNG libpng can read, or when it is larger than a RasterImage
+// may be.
+std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data);
+
+// Writes the picture as 8-bit RGB to an open file. Empty on success, else libpng's reason.
+std::string encodePngRgb(const RasterImage& image, std::FILE* file);
+
+}  // namespace tessivane

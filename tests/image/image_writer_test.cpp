@@ -1,0 +1,86 @@
+#include "image/image_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image/png_codec.h"
+#include "test_support.h"
+
+namespace tessivane {
+namespace {
+
+RasterImage sample(PixelFormat format) {
+    RasterImage image = *RasterImage::create(3, 2, format);
+    if (format == PixelFormat::indexed8) {
+        image.palette()[7] = {1, 2, 3};
+        image.row(1)[2] = 7;
+    } else {
+        std::uint8_t* p = image.row(1) + (format == PixelFormat::screen ? 8 : 6);
+        p[0] = 3, p[1] = 2, p[2] = 1;  // blue, green, red
+    }
+    return image;
+}
+
+TEST(ImageWriter, PpmAndPngHoldThePixels) {
+    test::TempDir dir;
+    for (PixelFormat format : {PixelFormat::indexed8, PixelFormat::rgb24, PixelFormat::screen}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const RasterImage image = sample(format);
+        const std::string ppm = dir.file("out.ppm");
+        ASSERT_TRUE(writePicture(image, ppm));
+        test::Bytes expected = {'P', '6', '\n', '3', ' ', '2', '\n', '2', '5', '5', '\n'};
+        expected.resize(expected.size() + 18, 0);
+        expected[expected.size() - 3] = 1, expected[expected.size() - 2] = 2,
+                                   expected[expected.size() - 1] = 3;
+        EXPECT_EQ(test::readBytes(ppm), expected);
+
+        const std::string png = dir.file("OUT.PNG");
+        ASSERT_TRUE(writePicture(image, png));
+        auto back = decodePngRgba(test::readBytes(png));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->width, 3);
+        EXPECT_EQ(back->height, 2);
+        EXPECT_EQ(test::Bytes(back->rgba.end() - 4, back->rgba.end()), (test::Bytes{1, 2, 3, 255}));
+        EXPECT_EQ(test::Bytes(back->rgba.begin(), back->rgba.begin() + 4),
+                  (test::Bytes{0, 0, 0, 255}));
+    }
+}
+
+TEST(ImageWriter, FailuresSayWhyAndLeaveNoFile) {
+    test::TempDir dir;
+    const RasterImage image = sample(PixelFormat::rgb24);
+
+    WriteResult wrongKind = writePicture(image, dir.file("out.gif"));
+    EXPECT_FALSE(wrongKind);
+    EXPECT_NE(wrongKind.error.find(".png or .ppm"), std::string::npos);
+
+    WriteResult noFolder = writePicture(image, dir.file("missing/out.ppm"));
+    EXPECT_FALSE(noFolder);
+    EXPECT_NE(noFolder.error.find("No such file"), std::string::npos) << noFolder.error;
+
+    EXPECT_FALSE(writePicture(RasterImage{}, dir.file("empty.png")));
+
+    // The move into place fails over a folder; the folder stays and no temporary is left over.
+    std::filesystem::create_directory(dir.file("taken.ppm"));
+    EXPECT_FALSE(writePicture(image, dir.file("taken.ppm")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.ppm")));
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path())) entries += entry.exists();
+    EXPECT_EQ(entries, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("empty.png")));
+}
+
+TEST(ImageWriter, ReplacesAnExistingFile) {
+    test::TempDir dir;
+    const std::string path = dir.file("out.ppm");
+    test::writeBytes(path, test::Bytes(5000, 'x'));
+    ASSERT_TRUE(writePpm(sample(PixelFormat::rgb24), path));
+    EXPECT_EQ(test::readBytes(path).size(), 11u + 18u);
+    const auto perms = std::filesystem::status(path).permissions();
+    EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none);
+    EXPECT_NE(perms & std::filesystem::perms::group_read, std::filesystem::perms::none);
+}
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,99 @@
+#include "image/picture_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image/pcx_writer.h"
+#include "test_support.h"
+
+namespace tessivane {
+namespace {
+
+TEST(PictureLoader, ExtensionIsFromTheLastDot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"FONT.PCX", ".pcx"},
+        {"dir/font.pcx.bak", ".bak"},
+        {"dir/my.files/font", ".files/font"},
+        {"C:\\my.files\\font", ".files\\font"},
+        {"noextension", ""},
+        {"picture.JPeG", ".jpeg"},
+        {"trailing.", "."},
+        {"caf\xC9.BMP", ".bmp"},
+        {"x.\xC9XT", ".\xC9xt"},  // only A-Z are lowered
+    };
+    for (auto [path, extension] : cases) EXPECT_EQ(pictureExtension(path), extension) << path;
+}
+
+class PictureLoaderFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto image = RasterImage::create(4, 3, PixelFormat::indexed8);
+        image->palette()[1] = {10, 20, 30};
+        image->row(2)[3] = 1;
+        pcx_ = *encodePcx(*image);
+    }
+    std::string put(const std::string& name, const test::Bytes& bytes) {
+        const std::string path = dir_.file(name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        test::writeBytes(path, bytes);
+        return path;
+    }
+    std::string fixture(const std::string& name) const {
+        return std::string(TESSIVANE_FIXTURES) + "/" + name;
+    }
+
+    test::TempDir dir_;
+    test::Bytes pcx_;
+};
+
+TEST_F(PictureLoaderFiles, DecodesByExtension) {
+    PictureDelivery pcx = loadPictureFile(put("FONT.PCX", pcx_));
+    ASSERT_TRUE(pcx.delivered);
+    ASSERT_TRUE(pcx.picture);
+    EXPECT_EQ(pcx.picture->height(), 3);
+    EXPECT_EQ(pcx.picture->pixelColor(3, 2), makeSplitColor(10, 20, 30));
+
+    // A PCX by any other name is not decoded.
+    EXPECT_FALSE(loadPictureFile(put("font.pcx.bak", pcx_)).delivered);
+    EXPECT_FALSE(loadPictureFile(put("my.files/font", pcx_)).delivered);
+    EXPECT_FALSE(loadPictureFile(put("font", pcx_)).delivered);
+
+    const test::Bytes jpeg = test::readBytes(fixture("blocks.jpg"));
+    for (const char* name : {"photo.jpg", "photo.JPEG"}) {
+        PictureDelivery d = loadPictureFile(put(name, jpeg));
+        EXPECT_TRUE(d.delivered && d.picture && d.picture->width() == 16) << name;
+    }
+}
+
+TEST_F(PictureLoaderFiles, MissingFilesAndFoldersDeliverNothing) {
+    EXPECT_FALSE(loadPictureFile(dir_.file("missing.pcx")).delivered);
+    std::filesystem::create_directory(dir_.file("folder.pcx"));
+    EXPECT_FALSE(loadPictureFile(dir_.file("folder.pcx")).delivered);
+    EXPECT_FALSE(loadPictureFile("").delivered);
+}
+
+TEST_F(PictureLoaderFiles, UnreadableFilesFollowTheirFormatsRule) {
+    const test::Bytes junk = {1, 2, 3, 4, 5};
+    struct Case {
+        const char* name;
+        bool picture;  // delivered with a (then empty) picture, or with none
+    } cases[] = {
+        {"broken.pcx", false},
+        {"broken.jpg", false},
+        {"broken.bmp", true},
+        {"broken.ico", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureDelivery d = loadPictureFile(put(c.name, junk));
+        EXPECT_TRUE(d.delivered);
+        ASSERT_EQ(d.picture.has_value(), c.picture);
+        if (d.picture) {
+            EXPECT_TRUE(d.picture->empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessivane
