@@ -1,6 +1,7 @@
 #include "fontgen/generation_run.h"
 
 #include <cerrno>
+#include <limits>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -13,6 +14,8 @@
 
 namespace tessivane {
 namespace {
+
+constexpr const char* kTooLarge = "The picture is too large for a font file (at most 4 GiB).";
 
 std::string reasonText(int error) {
     return std::generic_category().message(error);
@@ -31,13 +34,19 @@ class Run {
         }
 
         // The picture is read before anything happens to the output, so a missing or unreadable
-        // one costs the user nothing.
-        const FileContent image = fs_.readFile(in_.imagePath);
+        // one costs the user nothing. The header's 32-bit offsets bound its size.
+        const std::uint64_t limit =
+            std::numeric_limits<std::uint32_t>::max() - FntWriter::kHeaderSize;
+        const std::uint64_t textSize = text.serialisedSize();
+        const std::uint64_t room = textSize < limit ? limit - textSize : 0;
+        const FileContent image = fs_.readFile(in_.imagePath, room);
         if (image.error == ENOENT || image.error == ENOTDIR || image.error == EISDIR) {
             prompts_.reportImageMissing(in_.imagePath);
             return RunOutcome::failed;
         }
-        if (image.error != 0) return fail("Cannot read file <" + in_.imagePath + ">:", image.error);
+        const std::string readTitle = "Cannot read file <" + in_.imagePath + ">:";
+        if (image.error == EFBIG) return fail(readTitle, kTooLarge);
+        if (image.error != 0) return fail(readTitle, image.error);
 
         std::optional<std::vector<std::uint8_t>> font;
         try {
@@ -45,7 +54,7 @@ class Run {
         } catch (const std::bad_alloc&) {
             return fail(writeTitle(), ENOMEM);
         }
-        if (!font) return fail(writeTitle(), "The picture is too large for a font file.");
+        if (!font) return fail(writeTitle(), kTooLarge);
 
         // The complete font goes into a new file first: the old one is replaced only by a file
         // that is known to be whole.

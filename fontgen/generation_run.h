@@ -27,20 +27,19 @@ enum class RunOutcome { written, declined, failed };
 
 // How a run talks to the user; each call blocks until the user has answered.
 //
-// The texts reportFailure receives (lines end in "\r\n"; <...> are the literal angle brackets
-// around the path, as in "File <path> not found!"):
-//   "Cannot read file <IMAGE>:\r\n" REASON "\r\n\r\n" ENDING   the image exists but cannot be read
-//   "Cannot create file <OUTPUT>:\r\n" REASON "\r\n\r\n" ENDING  the new file cannot be created
-//   beside
-//                                          the output, or cannot be moved into place
-//   "Cannot write file <OUTPUT>:\r\n" REASON "\r\n\r\n" ENDING   a write or the flush to disk
-//   failed "Cannot write file <OUTPUT>:\r\nThe picture is too large for a font file.\r\n\r\n"
-//   ENDING
-// REASON is the system's own text (strerror), e.g. "No space left on device". ENDING is
-// "The old file was not changed." when a file stands at the output path, else
-// "No file was written.". Example:
-//   "Cannot write file </home/me/a.fnt>:\r\nNo space left on device\r\n\r\nThe old file was not
-//   changed."
+// The messages reportFailure receives. Lines end in "\r\n"; the angle brackets around a path are
+// literal, as in "File <path> not found!"; REASON is the system's own text (strerror), such as
+// "No space left on device", or "The picture is too large for a font file (at most 4 GiB)." for
+// a picture file beyond the header's 32-bit sizes; ENDING is "The old file was not changed." when
+// a file stands at the output path, else "No file was written.".
+//   the image exists but cannot be read, or is too large:
+//     "Cannot read file <IMAGE>:\r\n" REASON "\r\n\r\n" ENDING
+//   the new file cannot be created beside the output, or cannot be moved into place:
+//     "Cannot create file <OUTPUT>:\r\n" REASON "\r\n\r\n" ENDING
+//   a write, the flush to disk or the close failed:
+//     "Cannot write file <OUTPUT>:\r\n" REASON "\r\n\r\n" ENDING
+// For example: "Cannot write file </home/me/a.fnt>:\r\nNo space left on device\r\n\r\n"
+//              "The old file was not changed."
 class RunPrompts {
   public:
     virtual ~RunPrompts() = default;

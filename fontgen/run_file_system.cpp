@@ -12,7 +12,18 @@ namespace tessivane {
 namespace {
 
 mode_t currentUmask() {
-    // The only portable way to learn the umask is to set it; put it back at once.
+    // Linux tells the umask without changing it, which no other thread can then trip over.
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    // Elsewhere the only way to learn it is to set it; put it back at once.
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
@@ -37,7 +48,7 @@ bool PosixRunFileSystem::isFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-FileContent PosixRunFileSystem::readFile(const std::string& path) {
+FileContent PosixRunFileSystem::readFile(const std::string& path, std::uint64_t maxBytes) {
     FileContent content;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -49,6 +60,8 @@ FileContent PosixRunFileSystem::readFile(const std::string& path) {
         content.error = errno;
     } else if (S_ISDIR(info.st_mode)) {
         content.error = EISDIR;
+    } else if (info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        content.error = EFBIG;
     } else {
         try {
             // The size is a hint; the file is read to its end whatever it says.
@@ -66,6 +79,10 @@ FileContent PosixRunFileSystem::readFile(const std::string& path) {
                 }
                 if (got == 0) break;
                 used += static_cast<std::size_t>(got);
+                if (used > maxBytes) {  // it grew while being read
+                    content.error = EFBIG;
+                    break;
+                }
             }
             content.bytes.resize(used);
         } catch (const std::bad_alloc&) {

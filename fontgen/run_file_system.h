@@ -31,8 +31,9 @@ class RunFileSystem {
 
     // True for an existing file; a directory counts as not existing.
     virtual bool isFile(const std::string& path) = 0;
-    // The whole content, read once from the first byte to the end.
-    virtual FileContent readFile(const std::string& path) = 0;
+    // The whole content, read once from the first byte to the end; EFBIG when it holds more than
+    // maxBytes, found out before the memory is taken where the size is known.
+    virtual FileContent readFile(const std::string& path, std::uint64_t maxBytes) = 0;
     // A new, empty file in the folder of `besidePath`, created exclusively under an unpredictable
     // name, with the permissions any new file gets (0666 less the umask).
     virtual TemporaryFile createTemporary(const std::string& besidePath) = 0;
@@ -50,7 +51,7 @@ class RunFileSystem {
 class PosixRunFileSystem : public RunFileSystem {
   public:
     bool isFile(const std::string& path) override;
-    FileContent readFile(const std::string& path) override;
+    FileContent readFile(const std::string& path, std::uint64_t maxBytes) override;
     TemporaryFile createTemporary(const std::string& besidePath) override;
     WriteResult write(int handle, const std::uint8_t* data, std::size_t size) override;
     int sync(int handle) override;

@@ -38,10 +38,10 @@ class FaultyFileSystem : public RunFileSystem {
 
     bool isFile(const std::string& path) override { return real_.isFile(path); }
 
-    FileContent readFile(const std::string& path) override {
+    FileContent readFile(const std::string& path, std::uint64_t maxBytes) override {
         if (faults.imageVanished) return {{}, ENOENT};
         if (faults.imageReadError != 0) return {{}, faults.imageReadError};
-        return real_.readFile(path);
+        return real_.readFile(path, maxBytes);
     }
 
     TemporaryFile createTemporary(const std::string& besidePath) override {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "faulty_file_system.h"
 #include "fontgen/fnt_writer.h"
+#include "fontgen/run_file_system.h"
 #include "scripted_prompts.h"
 #include "temp_dir.h"
 
@@ -327,6 +329,44 @@ TEST_F(GenerationRunTest, MissingImageIsReportedBeforeTheOutputIsTouched) {
         EXPECT_EQ(readBytes(outputPath()), kOldFont);
         EXPECT_EQ(strayFiles(), Calls{});
     }
+}
+
+TEST_F(GenerationRunTest, FoldersCountAsNoFile) {
+    // An image path naming a folder is a missing image.
+    GenerationInputs in = inputs();
+    in.imagePath = dir.path();
+    GenerationRun run;
+    ScriptedPrompts missing;
+    EXPECT_EQ(run.run(in, missing), RunOutcome::failed);
+    EXPECT_EQ(missing.calls, Calls{"reportImageMissing"});
+
+    // A folder at the output path is no old font to replace, and it cannot become one.
+    ASSERT_EQ(::mkdir(outputPath().c_str(), 0755), 0);
+    ScriptedPrompts prompts;
+    EXPECT_EQ(run.run(inputs(), prompts), RunOutcome::failed);
+    ASSERT_EQ(prompts.failures.size(), 1u);
+    EXPECT_EQ(prompts.failures[0],
+              expand("Cannot create file <OUT>:\r\nIs a directory\r\n\r\nNo file was written."));
+    EXPECT_FALSE(run.retryPending());
+    EXPECT_TRUE(std::filesystem::is_directory(outputPath()));
+    EXPECT_EQ(strayFiles(), Calls{});
+}
+
+TEST_F(GenerationRunTest, ReadingStopsAtTheLargestPictureAFontCanCarry) {
+    PosixRunFileSystem fs;
+    EXPECT_EQ(fs.readFile(imagePath(), 1000).bytes.size(), 1000u);
+    const FileContent tooBig = fs.readFile(imagePath(), 999);
+    EXPECT_EQ(tooBig.error, EFBIG);
+    EXPECT_TRUE(tooBig.bytes.empty());
+
+    auto faulty = std::make_shared<FaultyFileSystem>(FileSystemFaults{.imageReadError = EFBIG});
+    GenerationRun run(faulty);
+    ScriptedPrompts prompts;
+    EXPECT_EQ(run.run(inputs(), prompts), RunOutcome::failed);
+    ASSERT_EQ(prompts.failures.size(), 1u);
+    EXPECT_EQ(prompts.failures[0],
+              expand("Cannot read file <IMG>:\r\nThe picture is too large for a font file (at most "
+                     "4 GiB).\r\n\r\nNo file was written."));
 }
 
 TEST_F(GenerationRunTest, AFailureKeepsAPendingQuestionPending) {
