@@ -12,7 +12,8 @@ int runCli(int argc, const char* const* argv, Console& console) {
         "font, the font format of the M.U.G.E.N. engine.",
         "tessivane-cli"};
     app.set_version_flag("--version", "tessivane-cli " TESSIVANE_VERSION);
-    app.require_subcommand(1, 1);
+    // At most one; none is reported after parsing, so that a stray word is named first.
+    app.require_subcommand(0, 1);
     app.footer(
         "Exit status: 0 done, 1 failed or declined, 2 bad usage.\n"
         "Run 'tessivane-cli COMMAND --help' for the options of a command.");
@@ -35,6 +36,11 @@ int runCli(int argc, const char* const* argv, Console& console) {
     } catch (const std::exception& e) {
         console.err << "tessivane-cli: " << e.what() << '\n';
         return 1;
+    }
+    if (app.get_subcommands().empty()) {
+        console.err << "tessivane-cli: a command is required: generate, scan, decode or inspect "
+                       "(see tessivane-cli --help)\n";
+        return 2;
     }
     return status;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/picture_input.h"
+#include "image/image_writer.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
@@ -23,8 +24,12 @@ int decode(const DecodeOptions& o, Console& console) {
     }
     const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
     if (!picture) return 1;
-    console.err << "tessivane-cli decode: the picture writer is not built yet\n";
-    return 1;
+    const WriteResult written = writePicture(*picture, o.output);
+    if (!written) {
+        console.err << "tessivane-cli decode: " << o.output << ": " << written.error << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -34,8 +39,12 @@ void addDecodeCommand(CLI::App& app, int& status, Console& console) {
                                    "Decode a picture as the program sees it and write "
                                    "its pixels as PNG or PPM.");
     auto o = std::make_shared<DecodeOptions>();
-    cmd->add_option("IMAGE", o->image, "the picture to decode")->required();
-    cmd->add_option("--output", o->output, "OUT.png or OUT.ppm")->required();
+    cmd->add_option("IMAGE", o->image, "the picture to decode (.pcx, .bmp, .ico, .jpg)")
+        ->required()
+        ->type_name("PATH");
+    cmd->add_option("--output", o->output, "where the pixels go, by extension")
+        ->required()
+        ->type_name("OUT.png|OUT.ppm");
     cmd->callback([o, &status, &console] { status = decode(*o, console); });
 }
 

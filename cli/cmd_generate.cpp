@@ -8,6 +8,7 @@
 #include "cli/values.h"
 #include "fontgen/code_page.h"
 #include "fontgen/generation_run.h"
+#include "image/picture_loader.h"
 
 namespace tessivane::cli {
 namespace {
@@ -79,6 +80,10 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
         console.err << "tessivane-cli generate: --split-color " << error << '\n';
         return 1;
     }
+    if (pictureExtension(o.image) != ".pcx" || picture->pixelFormat() != PixelFormat::indexed8) {
+        console.err << "tessivane-cli generate: warning: " << o.image
+                    << " is not an 8-bit PCX picture; engines read only those from a font\n";
+    }
     // As in the desktop program after a picture is loaded: the height field follows the picture.
     if (!sizeGiven) {
         p.sizeWidth = 0;
@@ -102,22 +107,28 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
         "generate", "Make an FNT font from a strip picture, as the Generate button does.");
     auto o = std::make_shared<GenerateOptions>();
-    cmd->add_option("--image", o->image, "the picture of the glyphs (PCX); copied into the font")
-        ->required();
+    cmd->add_option("--image", o->image,
+                    "the picture of the glyphs, an 8-bit PCX for the engines; copied into the font")
+        ->required()
+        ->type_name("PATH");
     cmd->add_option("--symbols", o->symbols,
                     "the symbols in picture order, one per glyph (only the first line counts)")
         ->required();
     cmd->add_option("--split-color", o->splitColor,
                     "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
-        ->required();
-    cmd->add_option("--output", o->output, "the font file to write")->required();
-    auto* size =
-        cmd->add_option("--size", o->size, "character size W,H (default 0,<picture height>)");
-    cmd->add_option("--spacing", o->spacing, "space between letters X,Y")->capture_default_str();
-    cmd->add_option("--colors", o->colors, "colour depth")->capture_default_str();
-    cmd->add_option("--offset", o->offset, "offset X,Y")->capture_default_str();
+        ->required()
+        ->type_name("COLOUR");
+    cmd->add_option("--output", o->output, "the font file to write")->required()->type_name("PATH");
+    auto* size = cmd->add_option("--size", o->size, "character size (default 0,<picture height>)")
+                     ->type_name("W,H");
+    cmd->add_option("--spacing", o->spacing, "space between letters")
+        ->capture_default_str()
+        ->type_name("X,Y");
+    cmd->add_option("--colors", o->colors, "colour depth")->capture_default_str()->type_name("N");
+    cmd->add_option("--offset", o->offset, "offset")->capture_default_str()->type_name("X,Y");
     cmd->add_option("--codepage", o->codePage, "8-bit code page of the symbols")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->type_name("NAME");
     cmd->add_flag("--yes", o->yes,
                   "answer yes when asked to retry replacing the output (at most 5 times)");
     cmd->footer(

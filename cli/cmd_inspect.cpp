@@ -34,7 +34,7 @@ void addInspectCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
         "inspect", "Show an FNT font's header, [Def] values and map, and check what engines need.");
     auto o = std::make_shared<InspectOptions>();
-    cmd->add_option("FONT", o->font, "the .fnt file")->required();
+    cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
     cmd->add_flag("--json", o->json, "print the report as JSON");
     cmd->footer("Exit status 0 when the font is readable (warnings allowed), 1 when it is not.");
     cmd->callback([o, &status, &console] { status = inspect(*o, console); });

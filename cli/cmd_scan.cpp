@@ -92,14 +92,16 @@ void addScanCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
         "scan", "Print the map lines a generate would write, and how glyphs and symbols pair up.");
     auto o = std::make_shared<ScanOptions>();
-    cmd->add_option("IMAGE", o->image, "the picture of the glyphs")->required();
+    cmd->add_option("IMAGE", o->image, "the picture of the glyphs")->required()->type_name("PATH");
     cmd->add_option("--symbols", o->symbols, "the symbols in picture order (first line counts)")
         ->required();
     cmd->add_option("--split-color", o->splitColor,
                     "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
-        ->required();
+        ->required()
+        ->type_name("COLOUR");
     cmd->add_option("--codepage", o->codePage, "8-bit code page of the symbols")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->type_name("NAME");
     cmd->callback([o, &status, &console] { status = scan(*o, console); });
 }
 

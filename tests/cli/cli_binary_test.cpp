@@ -1,0 +1,333 @@
+// tessivane-cli as scripts use it: the built program run in a private folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli_support.h"
+
+namespace tessivane::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The text block of a font file, as lines without their CR LF.
+std::vector<std::string> textLines(const std::string& font) {
+    const auto le32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(font[at + i]);
+        return v;
+    };
+    std::vector<std::string> lines;
+    if (font.size() < 64) return lines;
+    std::string text = font.substr(le32(24), le32(28));
+    for (std::size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2)) {
+        lines.push_back(text.substr(0, end));
+    }
+    return lines;
+}
+
+std::string line(const std::string& font, std::size_t index) {
+    const auto lines = textLines(font);
+    return index < lines.size() ? lines[index] : "<missing>";
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        strip = writeStrip(dir);
+        font = dir.file("font.fnt");
+    }
+    // generate on the strip with `extra` options after the four required ones.
+    CliResult generate(const Args& extra = {}, const std::string& symbols = "A;C") {
+        Args args{"generate",      "--image", strip,      "--symbols", symbols,
+                  "--split-color", "#FF00FF", "--output", font};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runCliBinary(dir, args);
+    }
+    CliResult run(const Args& args) { return runCliBinary(dir, args); }
+
+    TempDir dir;
+    std::string strip;
+    std::string font;
+};
+
+TEST_F(Cli, GenerateWritesTheFontAndInspectReadsItBack) {
+    const CliResult made = generate();
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "Operation complete. File created.\n");
+    EXPECT_EQ(made.err, "");
+
+    const std::string bytes = readText(font);
+    const std::string pcx = readText(strip);
+    EXPECT_EQ(bytes.substr(64, pcx.size()), pcx) << "the picture file, byte for byte";
+    EXPECT_EQ(textLines(bytes),
+              (std::vector<std::string>{"[Def]", "Size = 0,5", "Spacing = 0,0", "Colors = 255",
+                                        "Offset = 0,0", "Type = Variable", "", "[Map]", "A 1 3",
+                                        "0x3B 5 2", "C 8 4"}));
+
+    const CliResult shown = run({"inspect", font});
+    EXPECT_EQ(shown.status, 0) << shown.out << shown.err;
+    EXPECT_NE(shown.out.find("picture     13 x 5, 8 bits per pixel, 1 plane, PCX version 5, "
+                             "256-colour palette, decodes"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("  0x3B 5 2\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("warning: Size width is 0"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("readable font"), std::string::npos) << shown.out;
+
+    const CliResult json = run({"inspect", font, "--json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("{\"symbol\": \";\", \"code\": 59, \"written\": \"0x3B\", \"x\": 5, "
+                            "\"width\": 2, \"implied\": false, \"line\": 10}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"size\": [0, 5]"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"readable\": true"), std::string::npos) << json.out;
+}
+
+TEST_F(Cli, GenerateMatchesTheGoldenFontByteForByte) {
+    const std::string fixtures = TESSIVANE_FIXTURES;
+    strip = fixtures + "/strip.pcx";
+    const CliResult made = generate({"--size", "4,5", "--spacing", "1,0", "--colors", "32"}, "A B");
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(readText(font), readText(fixtures + "/strip.fnt"));
+}
+
+TEST_F(Cli, NumbersTakeTheFieldFormsAndEmptyIsNoValue) {
+    struct Case {
+        Args options;
+        std::size_t line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, 1, "Size = 0,5"},  // the height follows the picture
+        {{"--size", ",8"}, 1, "Size = ,8"},
+        {{"--size", "7,"}, 1, "Size = 7,"},
+        {{"--size", "$1F,0X10"}, 1, "Size = 31,16"},
+        {{"--spacing=-12,+7"}, 2, "Spacing = -12,7"},
+        {{"--spacing", "-12,+7"}, 2, "Spacing = -12,7"},
+        {{"--colors", ""}, 3, "Colors = "},
+        {{"--colors", "0x10"}, 3, "Colors = 16"},
+        {{"--offset", "4294967296,2147483648"}, 4, "Offset = 0,-2147483648"},
+    };
+    for (const Case& c : cases) {
+        const CliResult made = generate(c.options);
+        ASSERT_EQ(made.status, 0) << c.expected << ": " << made.err;
+        EXPECT_EQ(line(readText(font), c.line), c.expected);
+    }
+}
+
+TEST_F(Cli, EveryColourFormNamesTheSameSeparator) {
+    ASSERT_EQ(generate().status, 0);
+    const std::string expected = readText(font);
+    for (const char* colour : {"#ff00ff", "255,0,255", "$FF,0,0xff", "pixel:0,0", "pixel:12,4"}) {
+        const CliResult made = runCliBinary(dir, {"generate", "--image", strip, "--symbols", "A;C",
+                                                  "--split-color", colour, "--output", font});
+        EXPECT_EQ(made.status, 0) << colour << ": " << made.err;
+        EXPECT_EQ(readText(font), expected) << colour;
+    }
+    // Black (pixel 1,0) separates other columns.
+    const CliResult black = runCliBinary(dir, {"generate", "--image", strip, "--symbols", "AB",
+                                               "--split-color", "pixel:1,0", "--output", font});
+    EXPECT_EQ(black.status, 0);
+    EXPECT_EQ(line(readText(font), 8), "A 0 1");
+}
+
+TEST_F(Cli, APictureEnginesCannotUseStillMakesAFontWithAWarning) {
+    auto rgb = RasterImage::create(3, 2, PixelFormat::rgb24);
+    ASSERT_TRUE(rgb);
+    strip = dir.file("colour.pcx");
+    ASSERT_TRUE(writePcxFile(*rgb, strip));
+    const CliResult made = generate({}, "A");
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.err.find("is not an 8-bit PCX picture; engines read only those"),
+              std::string::npos)
+        << made.err;
+    EXPECT_EQ(run({"inspect", font}).status, 1) << "and inspect says why";
+}
+
+TEST_F(Cli, OnlyTheFirstLineOfTheSymbolsCounts) {
+    ASSERT_EQ(generate({}, "AB\nC").status, 0);
+    const auto lines = textLines(readText(font));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()),
+              (std::vector<std::string>{"A 1 3", "B 5 2"}));
+}
+
+TEST_F(Cli, AnExistingFontIsReplacedWithoutAQuestion) {
+    // Each run is a new process, so the first, silent replacement applies every time.
+    writeText(font, "old font");
+    const CliResult made = generate();
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(readText(font).substr(0, 11), "ElecbyteFnt");
+}
+
+TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
+    writeText(dir.file("notes.txt"), "hello");
+    writeText(dir.file("broken.pcx"), "not a picture at all");
+    writeText(font, "old font");
+    const std::string missing = dir.file("missing.pcx");
+    const Args base{"--image", strip, "--output", dir.file("new.fnt")};
+    auto gen = [&](Args more, const std::string& symbols = "ABC") {
+        Args args{"generate", "--symbols", symbols};
+        args.insert(args.end(), base.begin(), base.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    struct Case {
+        Args args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, 2, "a command is required: generate, scan, decode or inspect"},
+        {{"--bogus"}, 2, "--bogus"},
+        {{"frobnicate"}, 2, "frobnicate"},
+        {{"generate"}, 2, "--image is required"},
+        {gen({}), 2, "--split-color is required"},
+        {gen({"--split-color", "pink"}), 2, "--split-color \"pink\""},
+        {gen({"--split-color", "#FF00FF", "--size", "abc"}), 2, "--size \"abc\""},
+        {gen({"--split-color", "#FF00FF", "--size", "8"}), 2, "--size \"8\""},
+        {gen({"--split-color", "#FF00FF", "--offset", "+,1"}), 2, "--offset \"+,1\""},
+        {gen({"--split-color", "#FF00FF", "--colors", "$"}), 2, "--colors \"$\""},
+        {gen({"--split-color", "pixel:13,0"}), 1, "pixel 13,0 lies outside the 13 x 5 picture"},
+        {gen({"--split-color", "#FF00FF"}, "A\xE6\xBC\xA2"), 1,
+         "cannot be written in windows-1252"},
+        {gen({"--split-color", "#FF00FF", "--codepage", "no-such-page"}), 1, "no-such-page"},
+        {{"generate", "--image", missing, "--output", font, "--symbols", "A", "--split-color",
+          "#FF00FF"},
+         1,
+         "missing.pcx: no such file"},
+        {{"generate", "--image", dir.file("broken.pcx"), "--output", font, "--symbols", "A",
+          "--split-color", "#FF00FF"},
+         1,
+         "broken.pcx: the picture does not decode"},
+        {{"generate", "--image", dir.file("notes.txt"), "--output", font, "--symbols", "A",
+          "--split-color", "#FF00FF"},
+         1,
+         "not a picture file tessivane reads (extension \".txt\")"},
+        {{"scan", missing, "--symbols", "A", "--split-color", "#FF00FF"}, 1, "no such file"},
+        {{"scan", strip, "--symbols", "A", "--split-color", "1,2"}, 2, "--split-color \"1,2\""},
+        {{"decode", strip, "--output", dir.file("x.bmp")}, 1, "name it .png or .ppm"},
+        {{"decode", missing, "--output", dir.file("x.png")}, 1, "no such file"},
+        {{"decode", strip}, 2, "--output is required"},
+        {{"inspect"}, 2, "FONT is required"},
+        {{"inspect", missing}, 1, "no such file"},
+        {{"inspect", dir.path()}, 1, "not a regular file"},
+        {{"inspect", font, "--xml"}, 2, "--xml"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.fnt"))) << shown;
+    }
+    EXPECT_EQ(readText(font), "old font") << "a failed run leaves the old font alone";
+}
+
+TEST_F(Cli, HelpAndVersion) {
+    const CliResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tessivane-cli 0.5b\n");
+    const CliResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* command : {"generate", "scan", "decode", "inspect"}) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
+    const CliResult generateHelp = run({"generate", "--help"});
+    EXPECT_EQ(generateHelp.status, 0);
+    EXPECT_NE(generateHelp.out.find("--split-color"), std::string::npos);
+}
+
+TEST_F(Cli, ScanPrintsTheMapLinesAndHowGlyphsAndSymbolsPairUp) {
+    struct Case {
+        std::string symbols;
+        const char* lines;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"A;C", "A 1 3\n0x3B 5 2\nC 8 4\n", "3 glyphs, 3 symbols\n"},
+        {"ABCDE", "A 1 3\nB 5 2\nC 8 4\n", "3 glyphs, 5 symbols; symbols left over: \"DE\"\n"},
+        {"ABC\xC3\xA9", "A 1 3\nB 5 2\nC 8 4\n",
+         "3 glyphs, 4 symbols; symbols left over: \"\xC3\xA9\"\n"},
+        {"A", "A 1 3\n", "3 glyphs, 1 symbol; 2 glyphs without a symbol\n"},
+        {"AB", "A 1 3\nB 5 2\n", "3 glyphs, 2 symbols; 1 glyph without a symbol\n"},
+        {"", "", "3 glyphs, 0 symbols; 3 glyphs without a symbol\n"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r =
+            run({"scan", strip, "--symbols", c.symbols, "--split-color", "pixel:0,0"});
+        EXPECT_EQ(r.status, 0) << c.symbols << r.err;
+        EXPECT_EQ(r.out, c.lines) << c.symbols;
+        EXPECT_EQ(r.err, c.summary) << c.symbols;
+    }
+    // Byte for byte what generate writes, in the code page too.
+    ASSERT_EQ(generate({}, "\xC3\xA9;C").status, 0);
+    const auto lines = textLines(readText(font));
+    const CliResult r = run({"scan", strip, "--symbols", "\xC3\xA9;C", "--split-color", "#FF00FF"});
+    EXPECT_EQ(r.out, lines[8] + "\n" + lines[9] + "\n" + lines[10] + "\n");
+    EXPECT_EQ(lines[8], "\xE9 1 3");
+}
+
+TEST_F(Cli, InspectTellsReadableFontsFromDamagedOnes) {
+    ASSERT_EQ(generate().status, 0);
+    const std::string good = readText(font);
+    auto inspectBytes = [&](const std::string& bytes, const Args& more = {}) {
+        writeText(dir.file("t.fnt"), bytes);
+        Args args{"inspect", dir.file("t.fnt")};
+        args.insert(args.end(), more.begin(), more.end());
+        return run(args);
+    };
+    const CliResult truncated = inspectBytes(good.substr(0, good.size() - 5));
+    EXPECT_EQ(truncated.status, 1);
+    EXPECT_NE(truncated.out.find("error: text block (offset"), std::string::npos) << truncated.out;
+    EXPECT_NE(truncated.out.find("not a readable font"), std::string::npos);
+
+    std::string outside = good;
+    outside[23] = '\x7F';  // the PCX size now reaches far past the end
+    const CliResult json = inspectBytes(outside, {"--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"severity\": \"error\", \"message\": \"PCX block (offset 64, size"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"readable\": false"), std::string::npos);
+
+    const CliResult header = inspectBytes(good.substr(0, 30), {"--json"});
+    EXPECT_EQ(header.status, 1);
+    EXPECT_NE(header.out.find("\"header\": null"), std::string::npos) << header.out;
+
+    // Hand-made in the style of other tools: lower-case keys, comments, 0xHH, Type = Fixed.
+    const std::string fixtures = TESSIVANE_FIXTURES;
+    const CliResult other = run({"inspect", fixtures + "/other_tool.fnt"});
+    EXPECT_EQ(other.status, 0) << other.out;
+    EXPECT_NE(other.out.find("no findings"), std::string::npos) << other.out;
+    EXPECT_NE(other.out.find("  0x20 8 4  (fixed width)\n"), std::string::npos) << other.out;
+}
+
+TEST_F(Cli, DecodeWritesThePixelsAsTheProgramSeesThem) {
+    const CliResult ppm = run({"decode", strip, "--output", dir.file("strip.ppm")});
+    ASSERT_EQ(ppm.status, 0) << ppm.err;
+    const std::string image = readText(dir.file("strip.ppm"));
+    const std::string head = "P6\n13 5\n255\n";
+    ASSERT_EQ(image.size(), head.size() + 13 * 5 * 3);
+    EXPECT_EQ(image.substr(0, head.size()), head);
+    const RasterImage picture = stripPicture();
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            const std::size_t at = head.size() + 3 * (13 * y + x);
+            const SplitColor c = picture.pixelColor(x, y);
+            EXPECT_EQ(static_cast<unsigned char>(image[at]), redOf(c)) << x << "," << y;
+            EXPECT_EQ(static_cast<unsigned char>(image[at + 2]), blueOf(c)) << x << "," << y;
+        }
+    }
+    const CliResult png = run({"decode", strip, "--output", dir.file("strip.PNG")});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(readText(dir.file("strip.PNG")).substr(0, 8), "\x89PNG\r\n\x1A\n");
+}
+
+}  // namespace
+}  // namespace tessivane::testing

@@ -1,0 +1,122 @@
+// The retry question of generate, driven in-process: the replacement of the old font is made to
+// fail through the file system, since as root no permission can make it fail.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sstream>
+
+#include "cli/console.h"
+#include "cli_support.h"
+#include "fontgen/run_file_system.h"
+
+namespace tessivane::cli {
+namespace {
+
+// Putting the new font in place of an existing one fails `stuck` times (for ever when negative).
+class StuckOutputFileSystem : public PosixRunFileSystem {
+  public:
+    explicit StuckOutputFileSystem(int stuck) : stuck_(stuck) {}
+    int replace(const std::string& from, const std::string& to) override {
+        ++attempts;
+        if (stuck_ != 0 && isFile(to)) {
+            if (stuck_ > 0) --stuck_;
+            return EBUSY;
+        }
+        return PosixRunFileSystem::replace(from, to);
+    }
+    int attempts = 0;
+
+  private:
+    int stuck_;
+};
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome generate(const testing::TempDir& dir, std::shared_ptr<RunFileSystem> fs, bool interactive,
+                 const std::string& typed, bool yes) {
+    const std::string strip = testing::writeStrip(dir);
+    std::vector<std::string> args{
+        "tessivane-cli", "generate",      "--image",   strip,      "--symbols",
+        "ABC",           "--split-color", "pixel:0,0", "--output", dir.file("font.fnt")};
+    if (yes) args.push_back("--yes");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::istringstream in(typed);
+    std::ostringstream out, err;
+    Console console{in, out, err, interactive, std::move(fs)};
+    const int status = runCli(static_cast<int>(argv.size()), argv.data(), console);
+    return {status, out.str(), err.str()};
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class GenerateRetry : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.ok());
+        testing::writeText(dir.file("font.fnt"), "old font");
+    }
+    void expectOldFontAlone() {
+        EXPECT_EQ(testing::readText(dir.file("font.fnt")), "old font");
+        std::size_t files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            (void)e;
+            ++files;
+        }
+        EXPECT_EQ(files, 2u) << "the strip and the old font, no temporary file";
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(GenerateRetry, WithoutTerminalOrYesItDeclines) {
+    auto fs = std::make_shared<StuckOutputFileSystem>(-1);
+    const Outcome o = generate(dir, fs, false, "y\n", false);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(fs->attempts, 1) << "only the silent first attempt";
+    EXPECT_EQ(count(o.err, "Do you want to try again? [y/N] n"), 1u) << o.err;
+    EXPECT_EQ(o.out, "");
+    expectOldFontAlone();
+}
+
+TEST_F(GenerateRetry, YesGivesUpAfterFiveTries) {
+    auto fs = std::make_shared<StuckOutputFileSystem>(-1);
+    const Outcome o = generate(dir, fs, false, "", true);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(fs->attempts, 6);
+    EXPECT_EQ(count(o.err, "Cannot rewrite file!"), 6u) << o.err;
+    EXPECT_EQ(count(o.err, "[y/N] y"), 5u) << o.err;
+    expectOldFontAlone();
+}
+
+TEST_F(GenerateRetry, YesWritesOnceTheFileLetsGo) {
+    auto fs = std::make_shared<StuckOutputFileSystem>(3);
+    const Outcome o = generate(dir, fs, false, "", true);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(fs->attempts, 4);
+    EXPECT_EQ(o.out, "Operation complete. File created.\n");
+    EXPECT_EQ(testing::readText(dir.file("font.fnt")).substr(0, 11), "ElecbyteFnt");
+}
+
+TEST_F(GenerateRetry, OnATerminalThePersonAnswers) {
+    {
+        auto fs = std::make_shared<StuckOutputFileSystem>(1);
+        const Outcome o = generate(dir, fs, true, "y\n", false);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(count(o.err, "Do you want to try again? [y/N] "), 1u) << o.err;
+    }
+    testing::writeText(dir.file("font.fnt"), "old font");
+    auto fs = std::make_shared<StuckOutputFileSystem>(1);
+    const Outcome o = generate(dir, fs, true, "n\n", false);
+    EXPECT_EQ(o.status, 1);
+    expectOldFontAlone();
+}
+
+}  // namespace
+}  // namespace tessivane::cli

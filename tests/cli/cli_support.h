@@ -1,0 +1,129 @@
+// Shared by the command-line tests: a private folder, file helpers, a small glyph strip, and a
+// way to run the built tessivane-cli with its output captured.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image/pcx_writer.h"
+#include "image/raster_image.h"
+
+extern char** environ;
+
+namespace tessivane::testing {
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tessivane-cli-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::uint8_t> readBytes(const std::string& path) {
+    const std::string text = readText(path);
+    return {text.begin(), text.end()};
+}
+
+inline void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    writeText(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// The strip the tests cut: 8 bits with palette, 5 rows, magenta (index 2) separator columns,
+// glyphs of widths 3, 2 and 4 in white (index 1) on black (index 0):
+//   column 0 separator, 1-3 glyph, 4 separator, 5-6 glyph, 7 separator, 8-11 glyph, 12 separator.
+// Pixel (0,0) is magenta, pixel (1,0) black.
+inline RasterImage stripPicture() {
+    auto image = RasterImage::create(13, 5, PixelFormat::indexed8);
+    image->palette()[1] = {255, 255, 255};
+    image->palette()[2] = {255, 0, 255};
+    for (std::int32_t y = 0; y < 5; ++y) {
+        std::uint8_t* row = image->row(y);
+        for (int x : {0, 4, 7, 12}) row[x] = 2;
+        for (int x : {2, 5, 9, 10}) row[x] = (y % 2) ? 1 : 0;
+    }
+    return std::move(*image);
+}
+
+inline std::string writeStrip(const TempDir& dir, const std::string& name = "strip.pcx") {
+    const std::string path = dir.file(name);
+    writePcxFile(stripPicture(), path);
+    return path;
+}
+
+#ifdef TESSIVANE_CLI
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built tessivane-cli with `args`, stdin from /dev/null (so it is no terminal), and
+// stdout and stderr captured through files in `dir`.
+inline CliResult runCliBinary(const TempDir& dir, const std::vector<std::string>& args) {
+    const std::string outPath = dir.file(".cli-stdout");
+    const std::string errPath = dir.file(".cli-stderr");
+    std::vector<std::string> all{TESSIVANE_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    CliResult result;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int wstatus = 0;
+        if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+            result.status = WEXITSTATUS(wstatus);
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = readText(outPath);
+    result.err = readText(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return result;
+}
+#endif
+
+}  // namespace tessivane::testing

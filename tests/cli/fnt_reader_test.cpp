@@ -1,0 +1,258 @@
+#include "fontgen/fnt_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "cli_support.h"
+#include "fontgen/fnt_writer.h"
+#include "image/pcx_writer.h"
+
+namespace tessivane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes pcxOf(const PcxWriteOptions& options = {}) {
+    return *encodePcx(testing::stripPicture(), options);
+}
+
+// A font as this program writes it, on the 13-column test strip.
+Bytes ourFont(const std::vector<GlyphEntry>& glyphs, const Bytes& pcx = pcxOf(),
+              FontProperties properties = {5, 5, 0, 0, 255, 0, 0}) {
+    TextBlock text = FntWriter::buildTextBlock(properties);
+    for (const GlyphEntry& g : glyphs) text.append(FntWriter::renderMapLine(g));
+    return *FntWriter::writeFnt(pcx, text);
+}
+
+Bytes fontWithText(const std::string& text, const Bytes& pcx = pcxOf()) {
+    Bytes font = ourFont({}, pcx);
+    font.resize(64 + pcx.size());
+    font.insert(font.end(), text.begin(), text.end());
+    const auto size = static_cast<std::uint32_t>(text.size());
+    std::memcpy(font.data() + 28, &size, 4);  // the tests run on little-endian machines
+    return font;
+}
+
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+bool hasFinding(const FntReport& r, FindingSeverity s, const std::string& part) {
+    return std::any_of(r.findings.begin(), r.findings.end(), [&](const FntFinding& f) {
+        return f.severity == s && f.message.find(part) != std::string::npos;
+    });
+}
+
+std::string allFindings(const FntReport& r) {
+    std::string out;
+    for (const auto& f : r.findings) out += f.message + "\n";
+    return out;
+}
+
+TEST(FntReader, ReadsBackWhatTheWriterWrote) {
+    const Bytes pcx = pcxOf();
+    const Bytes font =
+        ourFont({{'A', 1, 3}, {' ', 5, 2}, {';', 8, 4}}, pcx, {5, std::nullopt, -1, 2, 255, 0, 7});
+    const FntReport r = readFnt(font);
+
+    EXPECT_TRUE(r.findings.empty()) << allFindings(r);
+    EXPECT_TRUE(r.readable());
+    EXPECT_EQ(r.fileSize, font.size());
+    EXPECT_EQ(r.header.pcxOffset, 64u);
+    EXPECT_EQ(r.header.pcxSize, pcx.size());
+    EXPECT_EQ(r.header.textOffset, 64u + pcx.size());
+    EXPECT_EQ(r.header.comment, "Made by Tessivane");
+    ASSERT_TRUE(r.picture);
+    EXPECT_EQ(r.picture->width, 13);
+    EXPECT_EQ(r.picture->height, 5);
+    EXPECT_TRUE(r.picture->decoded);
+    EXPECT_EQ(r.properties, (FontProperties{5, std::nullopt, -1, 2, 255, 0, 7}));
+    EXPECT_EQ(r.type, "Variable");
+    ASSERT_EQ(r.map.size(), 3u);
+    EXPECT_EQ(r.map[1].symbol, ' ');
+    EXPECT_EQ(r.map[1].symbolText, "0x20");
+    EXPECT_EQ(r.map[2].symbol, ';');
+    EXPECT_EQ(r.map[2].x, 8);
+    EXPECT_EQ(r.map[2].width, 4);
+}
+
+TEST(FntReader, ReadsOtherToolsFontsAsTheEnginesDo) {
+    // Lower-case keys and sections, odd spacing, comments, LF line ends, tabs and hex symbols.
+    const FntReport variable = readFnt(fontWithText(
+        "; made by hand\n[def]  ; the header\n  size=5 , 5\n\tcolors = 32\ntype = variable\n"
+        "OFFSET = -2,0\n[map]\n0x41 1 3 ; an A\nb\t5 2\r\n0x5b 8 4\n"));
+    EXPECT_TRUE(variable.readable()) << allFindings(variable);
+    EXPECT_EQ(variable.properties.sizeWidth, 5);
+    EXPECT_EQ(variable.properties.colors, 32);
+    EXPECT_EQ(variable.properties.offsetX, -2);
+    ASSERT_EQ(variable.map.size(), 3u);
+    EXPECT_EQ(variable.map[0].symbol, 'A');
+    EXPECT_EQ(variable.map[1].symbol, 'b');
+    EXPECT_EQ(variable.map[1].x, 5);
+    EXPECT_EQ(variable.map[2].symbol, '[');
+
+    // A fixed-width font names only the symbols; glyph i stands at i times the Size width.
+    const FntReport fixed =
+        readFnt(fontWithText("[Def]\r\nSize = 4,5\r\nType = Fixed\r\n[Map]\r\na\r\nb\r\nc\r\n"));
+    EXPECT_TRUE(fixed.readable()) << allFindings(fixed);
+    ASSERT_EQ(fixed.map.size(), 3u);
+    EXPECT_TRUE(fixed.map[2].implied);
+    EXPECT_EQ(fixed.map[2].x, 8);
+    EXPECT_EQ(fixed.map[2].width, 4);
+
+    // A fourth fixed glyph would run past the 13 columns.
+    EXPECT_TRUE(
+        hasFinding(readFnt(fontWithText("[Def]\nSize = 4,5\nType = Fixed\n[Map]\na\nb\nc\nd\n")),
+                   FindingSeverity::error, "past the picture"));
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    const char* finding;
+};
+
+TEST(FntReader, DamagedFontsAreErrorsNotReads) {
+    const Bytes good = ourFont({{'A', 1, 3}, {'B', 5, 2}});
+    const std::size_t pcxSize = pcxOf().size();
+    const std::vector<Damage> cases = {
+        {"truncated header", [](Bytes& b) { b.resize(40); }, "shorter than the 64-byte header"},
+        {"truncated text", [](Bytes& b) { b.resize(b.size() - 10); }, "text block"},
+        {"truncated picture", [=](Bytes& b) { b.resize(64 + pcxSize / 2); }, "PCX block"},
+        {"signature", [](Bytes& b) { b[0] = 'e'; }, "signature"},
+        {"PCX size past the end", [](Bytes& b) { put32(b, 20, 0xFFFFFFF0u); }, "past the end"},
+        {"text offset wraps in 32 bits",
+         [](Bytes& b) {
+             put32(b, 24, 0xFFFFFFFFu);
+             put32(b, 28, 2);
+         },
+         "past the end"},
+        {"PCX inside the header", [](Bytes& b) { put32(b, 16, 8); }, "inside the 64-byte header"},
+        {"not a PCX", [](Bytes& b) { b[64] = 0; }, "not a PCX file"},
+        {"entry past the picture", nullptr, "past the picture's width of 13"},
+        {"4-bit picture", nullptr, "engines need 8 bits in one plane"},
+        {"no palette", nullptr, "no 256-colour palette"},
+        {"no map", nullptr, "no [Map] section"},
+        {"entry without width", nullptr, "has no width"},
+        {"header asks for a huge picture",
+         [](Bytes& b) {
+             b[64 + 8] = b[64 + 9] = b[64 + 10] = b[64 + 11] = 0x3F;  // 16384 x 16384
+             b[64 + 66] = 0x00, b[64 + 67] = 0x40;
+         },
+         "far too short"},
+    };
+    for (const Damage& c : cases) {
+        Bytes font = good;
+        const std::string name = c.name;
+        if (name == "entry past the picture") {
+            font = ourFont({{'A', 1, 3}, {'B', 11, 3}});
+        } else if (name == "4-bit picture") {
+            auto four = RasterImage::create(13, 5, PixelFormat::indexed4);
+            font = ourFont({}, *encodePcx(*four));
+        } else if (name == "no palette") {
+            PcxWriteOptions options;
+            options.palette = false;
+            font = ourFont({}, pcxOf(options));
+        } else if (name == "no map") {
+            font = fontWithText("[Def]\nSize = 5,5\n");
+        } else if (name == "entry without width") {
+            font = fontWithText("[Def]\nSize = 5,5\nType = Variable\n[Map]\nA 1\n");
+        } else {
+            c.damage(font);
+        }
+        const FntReport r = readFnt(font);
+        EXPECT_FALSE(r.readable()) << name;
+        EXPECT_TRUE(hasFinding(r, FindingSeverity::error, c.finding)) << name << ":\n"
+                                                                      << allFindings(r);
+    }
+}
+
+TEST(FntReader, DoubtfulFontsStayReadableWithWarnings) {
+    const Bytes good = ourFont({{'A', 1, 3}});
+    const std::vector<Damage> cases = {
+        {"version", [](Bytes& b) { b[12] = 1; }, "version bytes are 01 01 00 00"},
+        {"bytes after the text", [](Bytes& b) { b.push_back(0); }, "1 bytes follow"},
+        {"text not after the picture",
+         [](Bytes& b) {
+             const std::uint32_t textOffset = b[24] | (b[25] << 8);
+             const Bytes tail(b.begin() + textOffset, b.end());
+             b.resize(textOffset);
+             b.insert(b.end(), 4, 0);
+             b.insert(b.end(), tail.begin(), tail.end());
+             put32(b, 24, textOffset + 4);
+         },
+         "not right after the PCX block"},
+        {"zero size width",
+         [](Bytes& b) {
+             b = ourFont({{'A', 1, 3}}, pcxOf(), {0, 5, 0, 0, 255, 0, 0});
+         },
+         "Size width is 0"},
+        {"empty size width",
+         [](Bytes& b) {
+             b = ourFont({{'A', 1, 3}}, pcxOf(), {std::nullopt, 5, 0, 0, 255, 0, 0});
+         },
+         "Size width is empty"},
+        {"duplicate symbol",
+         [](Bytes& b) {
+             b = ourFont({{'A', 1, 3}, {'B', 5, 2}, {'A', 8, 4}});
+         },
+         "\"A\" (0x41) is mapped 2 times (text lines 9, 11)"},
+        {"long symbol word",
+         [](Bytes& b) { b = fontWithText("[Def]\nSize = 5,5\n[Map]\nAB 1 3\n"); },
+         "engines take only its first"},
+        {"PCX version 3", [](Bytes& b) { b[65] = 3; }, "PCX version 3"},
+    };
+    for (const Damage& c : cases) {
+        Bytes font = good;
+        c.damage(font);
+        const FntReport r = readFnt(font);
+        EXPECT_TRUE(r.readable()) << c.name << ":\n" << allFindings(r);
+        EXPECT_TRUE(hasFinding(r, FindingSeverity::warning, c.finding)) << c.name << ":\n"
+                                                                        << allFindings(r);
+    }
+}
+
+// Whatever the bytes, the reader only reports; the sanitizer build watches every read.
+TEST(FntReader, SurvivesRandomDamage) {
+    const Bytes good = ourFont({{'A', 1, 3}, {'B', 5, 2}, {'C', 8, 4}});
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes font = good;
+        const int edits = 1 + static_cast<int>(random() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % font.size();
+            switch (random() % 3) {
+                case 0:
+                    font[at] = static_cast<std::uint8_t>(random());
+                    break;
+                case 1:
+                    font.resize(at);
+                    break;
+                default:
+                    font[at & ~std::size_t{3}] ^= 0x80;
+                    break;
+            }
+            if (font.empty()) break;
+        }
+        const FntReport r = readFnt(font);
+        EXPECT_EQ(r.fileSize, font.size());
+    }
+}
+
+TEST(FntReader, FileThatCannotBeReadSaysWhy) {
+    testing::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    EXPECT_NE(readFntFile(dir.file("none.fnt")).error.find("no such file"), std::string::npos);
+    EXPECT_NE(readFntFile(dir.path()).error.find("not a regular file"), std::string::npos);
+    testing::writeBytes(dir.file("a.fnt"), ourFont({{'A', 1, 3}}));
+    const FntFileRead read = readFntFile(dir.file("a.fnt"));
+    ASSERT_TRUE(read.report);
+    EXPECT_TRUE(read.report->readable());
+}
+
+}  // namespace
+}  // namespace tessivane
