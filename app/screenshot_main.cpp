@@ -1,4 +1,69 @@
-// tessivane-screenshot: renders the main window in a few states and saves them as PNG files.
-int main() {
-    return 0;
+// tessivane-screenshot: opens the real main window and saves it as PNG files in the states a user
+// passes through: empty, with a picture, after picking the split colour, ready to generate.
+//   tessivane-screenshot OUTPUT_DIR PICTURE.pcx SYMBOLS
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdio>
+
+#include "app/main_window.h"
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+}
+
+bool save(QWidget& window, const QDir& folder, const char* name) {
+    settle();
+    const QString path = folder.filePath(QString::fromUtf8(name));
+    const bool saved = window.grab().save(path, "PNG");
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// The first column of the picture that holds the top-left pixel's colour again: the separator
+// colour of a strip that begins with a separator.
+QPoint separatorPixel(const tessivane::TClassChildScrollBox_3DB3E60& preview) {
+    return QPoint(0, preview.pictureHeight() / 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR PICTURE.pcx SYMBOLS\n", argv[0]);
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QString picture = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    if (!QDir().mkpath(folder.path())) return 1;
+
+    tessivane::TClassMainForm_1A5133C window;
+    window.show();
+    bool ok = save(window, folder, "main-window-empty.png");
+
+    tessivane::TClassChildPanel_3DB1980* panel = window.mainPanel();
+    panel->setImagePath(picture);
+    ok = save(window, folder, "main-window-picture.png") && ok;
+
+    // A real click on the preview, so the pick runs as it does for the user.
+    QWidget* control = panel->preview()->pictureControl();
+    const QPoint at = separatorPixel(*panel->preview());
+    QMouseEvent press(QEvent::MouseButtonPress, at, control->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &press);
+    ok = save(window, folder, "main-window-picked.png") && ok;
+
+    panel->symbolsBox()->setPlainText(QString::fromLocal8Bit(argv[3]));
+    panel->setOutputPath(QDir::current().filePath(QFileInfo(picture).baseName() + ".fnt"));
+    ok = save(window, folder, "main-window-ready.png") && ok;
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        ok = screen->grabWindow(0).save(folder.filePath("screen.png"), "PNG") && ok;
+    }
+    return ok ? 0 : 1;
 }

@@ -1,0 +1,233 @@
+// The preview: which files each decoder delivers, what a delivery does, and what a click reads.
+#include "image/ui/picture_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+#include <random>
+
+#include "image/ui/raster_qimage.h"
+#include "ui_test_support.h"
+
+namespace tessivane {
+namespace {
+
+using test::TempDir;
+
+// Counts deliveries and remembers whether each carried a picture.
+struct DeliveryLog {
+    explicit DeliveryLog(TClassChildScrollBox_3DB3E60& preview) {
+        QObject::connect(&preview, &TClassChildScrollBox_3DB3E60::onPictureLoaded,
+                         [this](const RasterImage* picture) {
+                             withPicture.push_back(picture != nullptr);
+                             if (picture) sizes.emplace_back(picture->width(), picture->height());
+                         });
+    }
+    std::vector<bool> withPicture;
+    std::vector<QSize> sizes;
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+void writeQtImage(const QString& path, int width, int height, QColor colour, const char* format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path, format)) << path.toStdString();
+}
+
+struct ExtensionCase {
+    const char* name;
+    enum Kind { file, directory, nothing };
+    const char* relativePath;  // what is put there: a PCX file, a folder or nothing
+    Kind kind;
+    int deliveries;  // after the asynchronous decoder has had its turn too
+};
+
+class PreviewExtensions : public testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(PreviewExtensions, OnlyRecognisedExtensionsDecodeSynchronously) {
+    const ExtensionCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file(c.relativePath);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (c.kind == ExtensionCase::directory) std::filesystem::create_directories(path);
+    if (c.kind == ExtensionCase::file) test::writePcx(test::makeStrip(3, 4, 9), path);
+    TClassChildScrollBox_3DB3E60 preview;
+    DeliveryLog log(preview);
+    preview.loadPicture(QString::fromStdString(path));
+    settle();
+    ASSERT_EQ(static_cast<int>(log.withPicture.size()), c.deliveries);
+    if (c.deliveries > 0) {
+        EXPECT_EQ(preview.pictureHeight(), 9);
+        EXPECT_EQ(preview.pictureControl()->size(), QSize(16, 9));
+    } else {
+        EXPECT_EQ(preview.pictureHeight(), 0);
+        EXPECT_EQ(preview.pictureControl()->size(), QSize(10, 10));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PreviewExtensions,
+    testing::Values(ExtensionCase{"Lower_case", "font.pcx", ExtensionCase::file, 1},
+                    ExtensionCase{"Capitals", "FONT.PCX", ExtensionCase::file, 1},
+                    ExtensionCase{"Last_dot_wins", "font.pcx.bak", ExtensionCase::file, 0},
+                    ExtensionCase{"Dot_in_folder_name", "my.files/font", ExtensionCase::file, 0},
+                    ExtensionCase{"Directory", "folder.pcx", ExtensionCase::directory, 0},
+                    ExtensionCase{"Missing_file", "none.pcx", ExtensionCase::nothing, 0}),
+    [](const testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
+
+TEST(PicturePreview, UnreadableBitmapEmptiesThePreview) {
+    TempDir dir;
+    test::writePcx(test::makeStrip(2, 5, 23), dir.file("good.pcx"));
+    test::writeBytes(dir.file("broken.bmp"), "BM but nothing after it");
+    TClassChildScrollBox_3DB3E60 preview;
+    DeliveryLog log(preview);
+    preview.loadPicture(dir.qfile("good.pcx"));
+    preview.loadPicture(dir.qfile("broken.bmp"));
+    settle();
+    EXPECT_EQ(log.withPicture, (std::vector<bool>{true, true}));
+    EXPECT_EQ(preview.pictureHeight(), 0);
+    EXPECT_EQ(preview.pictureControl()->size(), QSize(0, 0));
+}
+
+TEST(PicturePreview, FailedPcxKeepsThePictureButStillReports) {
+    TempDir dir;
+    test::writePcx(test::makeStrip(2, 5, 23), dir.file("good.pcx"));
+    test::writeBytes(dir.file("bad.pcx"), "this is no picture");
+    TClassChildScrollBox_3DB3E60 preview;
+    DeliveryLog log(preview);
+
+    preview.loadPicture(dir.qfile("bad.pcx"));
+    ASSERT_EQ(log.withPicture, std::vector<bool>{false});
+    EXPECT_EQ(preview.pictureHeight(), 0);  // nothing shown yet
+    EXPECT_EQ(preview.pictureControl()->size(), QSize(0, 0));
+
+    preview.loadPicture(dir.qfile("good.pcx"));
+    preview.loadPicture(dir.qfile("bad.pcx"));
+    settle();
+    EXPECT_EQ(log.withPicture, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(preview.pictureHeight(), 23);
+    EXPECT_EQ(preview.pictureWidth(), 13);
+    EXPECT_EQ(preview.pictureControl()->size(), QSize(13, 23));
+    EXPECT_EQ(preview.picture().pixelColor(0, 0), test::kMagenta);
+}
+
+TEST(PicturePreview, BothDecodersDeliverABitmapSynchronousFirst) {
+    TempDir dir;
+    writeQtImage(dir.qfile("red.bmp"), 7, 5, QColor(255, 0, 0), "BMP");
+    TClassChildScrollBox_3DB3E60 preview;
+    DeliveryLog log(preview);
+    preview.loadPicture(dir.qfile("red.bmp"));
+    ASSERT_EQ(log.withPicture.size(), 1u);  // the system decoder waits for the event loop
+    settle();
+    ASSERT_EQ(log.withPicture, (std::vector<bool>{true, true}));
+    EXPECT_EQ(preview.picture().pixelFormat(), PixelFormat::screen);
+    EXPECT_EQ(preview.picture().pixelColor(6, 4), makeSplitColor(255, 0, 0));
+}
+
+TEST(PicturePreview, UnknownExtensionComesOnlyFromTheSystemDecoder) {
+    TempDir dir;
+    writeQtImage(dir.qfile("blue.png"), 4, 3, QColor(0, 0, 255), "PNG");
+    TClassChildScrollBox_3DB3E60 preview;
+    DeliveryLog log(preview);
+    preview.loadPicture(dir.qfile("blue.png"));
+    EXPECT_TRUE(log.withPicture.empty());
+    settle();
+    ASSERT_EQ(log.sizes, std::vector<QSize>{QSize(4, 3)});
+    EXPECT_EQ(preview.picture().pixelColor(0, 0), makeSplitColor(0, 0, 255));
+}
+
+TEST(PicturePreview, NewerLoadReplacesAPendingSystemDecode) {
+    TempDir dir;
+    writeQtImage(dir.qfile("first.png"), 40, 30, Qt::green, "PNG");
+    writeQtImage(dir.qfile("second.png"), 4, 3, Qt::blue, "PNG");
+    TClassChildScrollBox_3DB3E60 preview;
+    DeliveryLog log(preview);
+    preview.loadPicture(dir.qfile("first.png"));
+    preview.loadPicture(dir.qfile("second.png"));
+    settle();
+    EXPECT_EQ(log.sizes, std::vector<QSize>{QSize(4, 3)});
+    EXPECT_EQ(preview.pictureControl()->size(), QSize(4, 3));
+}
+
+TEST(PicturePreview, LoadingScrollsBackToTheCorner) {
+    TempDir dir;
+    test::writePcx(test::makeStrip(60, 9, 400), dir.file("wide.pcx"));
+    TClassChildScrollBox_3DB3E60 preview;
+    preview.resize(260, 245);
+    preview.show();
+    preview.loadPicture(dir.qfile("wide.pcx"));
+    ASSERT_GT(preview.horizontalScrollBar()->maximum(), 0);
+    ASSERT_GT(preview.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(preview.horizontalScrollBar()->singleStep(), 16);
+    EXPECT_EQ(preview.verticalScrollBar()->singleStep(), 16);
+    preview.horizontalScrollBar()->setValue(100);
+    preview.verticalScrollBar()->setValue(50);
+    preview.loadPicture(dir.qfile("wide.pcx"));
+    EXPECT_EQ(preview.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(preview.verticalScrollBar()->value(), 0);
+}
+
+TEST(PicturePreview, ClickReportsWhereAndTheColourShownThere) {
+    TempDir dir;
+    test::writePcx(test::makeStrip(2, 5, 8), dir.file("strip.pcx"));
+    TClassChildScrollBox_3DB3E60 preview;
+    int clicks = 0;
+    QObject::connect(&preview, &TClassChildScrollBox_3DB3E60::onPictureClick, [&] { ++clicks; });
+
+    // Before any picture the control shows only its background.
+    QTest::mouseClick(preview.pictureControl(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(preview.displayedColorAt(preview.lastClickPosition()), preview.backgroundColor());
+
+    preview.loadPicture(dir.qfile("strip.pcx"));
+    QTest::mouseClick(preview.pictureControl(), Qt::RightButton, {}, QPoint(0, 0));
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(preview.pictureControl(), Qt::LeftButton, {}, QPoint(6, 2));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(preview.lastClickPosition(), QPoint(6, 2));
+    EXPECT_EQ(preview.displayedColorAt(QPoint(6, 2)), test::kMagenta);
+    EXPECT_EQ(preview.displayedColorAt(QPoint(2, 2)), preview.picture().pixelColor(2, 2));
+    EXPECT_EQ(preview.displayedColorAt(QPoint(200, 2)), preview.backgroundColor());
+}
+
+// Every pixel layout paints the colours that pixelColor reports.
+class RasterToQImage : public testing::TestWithParam<PixelFormat> {};
+
+TEST_P(RasterToQImage, ConvertedPixelsMatchPixelColor) {
+    const int width = 13;  // odd, so packed formats end mid-byte
+    const int height = 4;
+    RasterImage picture = *RasterImage::create(width, height, GetParam());
+    std::mt19937 random(7);
+    for (auto& byte : picture.bytes()) byte = static_cast<std::uint8_t>(random());
+    for (auto& entry : picture.palette()) {
+        entry = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                 static_cast<std::uint8_t>(random())};
+    }
+    const QImage image = toQImage(picture);
+    ASSERT_EQ(image.size(), QSize(width, height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb shown = image.pixel(x, y);
+            EXPECT_EQ(makeSplitColor(qRed(shown), qGreen(shown), qBlue(shown)),
+                      picture.pixelColor(x, y))
+                << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(toQImage(RasterImage()).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RasterToQImage,
+                         testing::Values(PixelFormat::indexed1, PixelFormat::indexed4,
+                                         PixelFormat::indexed8, PixelFormat::rgb24,
+                                         PixelFormat::screen));
+
+}  // namespace
+}  // namespace tessivane

@@ -1,0 +1,68 @@
+// Shared pieces of the widget tests: a QApplication, temporary folders, pictures on disk and
+// scripted stand-ins for the dialogs and the run's message boxes.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fontgen/generation_run.h"
+#include "fontgen/ui/dialog_provider.h"
+#include "image/raster_image.h"
+
+namespace tessivane::test {
+
+// A fresh folder under the system temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    QString qfile(const std::string& name) const { return QString::fromStdString(file(name)); }
+
+  private:
+    std::string path_;
+};
+
+inline constexpr SplitColor kMagenta = makeSplitColor(255, 0, 255);
+
+// An 8-bit strip: `glyphs` glyphs of `glyphWidth` columns, each in its own colour, with a
+// magenta separator column before each glyph and after the last.
+RasterImage makeStrip(int glyphs, int glyphWidth, int height);
+void writePcx(const RasterImage& picture, const std::string& path);
+void writeBytes(const std::string& path, const std::string& bytes);
+std::string readBytes(const std::string& path);
+
+// Answers the dialogs from queues; an empty queue answers Cancel. Records what each was given.
+class ScriptedDialogs : public DialogProvider {
+  public:
+    std::deque<std::optional<QString>> imageAnswers;
+    std::deque<std::optional<QString>> outputAnswers;
+    std::deque<std::optional<SplitColor>> colorAnswers;
+    std::vector<QString> imageInitialNames;
+    std::vector<QString> outputInitialNames;
+    std::vector<SplitColor> preselectedColors;
+
+    std::optional<QString> chooseImageFile(QWidget*, const QString& initialName) override;
+    std::optional<QString> chooseOutputFile(QWidget*, const QString& initialName) override;
+    std::optional<SplitColor> chooseColor(QWidget*, SplitColor preselected) override;
+};
+
+// Records every call; confirmRetry answers from its queue, then No.
+class RecordingPrompts : public RunPrompts {
+  public:
+    std::vector<std::string> calls;  // "retry", "missing:<path>", "written", "failure:<message>"
+    std::deque<bool> retryAnswers;
+
+    bool confirmRetry() override;
+    void reportImageMissing(const std::string& path) override;
+    void reportWritten() override;
+    void reportFailure(const std::string& message) override;
+};
+
+}  // namespace tessivane::test
