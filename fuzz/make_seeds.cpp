@@ -1,0 +1,186 @@
+// Writes the fuzz seeds that our own writers make: PCX pictures of every layout the reader takes,
+// fonts, packed streams, RTF documents with and without pictures, integer-field texts.
+//   fuzz_seeds <seeds folder>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "docs/packed_stream.h"
+#include "fontgen/fnt_writer.h"
+#include "fontgen/glyph_entry.h"
+#include "image/pcx_writer.h"
+#include "image/png_codec.h"
+
+using namespace tessivane;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path root;
+
+void put(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& b) {
+    fs::create_directories(root / folder);
+    std::ofstream out(root / folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+void put(const std::string& folder, const std::string& name, const std::string& text) {
+    put(folder, name, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// A small strip with runs and single pixels, so both packed forms occur.
+RasterImage strip(std::int32_t width, std::int32_t height, PixelFormat format) {
+    RasterImage image = *RasterImage::create(width, height, format);
+    for (std::size_t i = 0; i < image.palette().size(); ++i) {
+        image.palette()[i] = {static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(255 - i),
+                              static_cast<std::uint8_t>(i * 7)};
+    }
+    std::uint8_t value = 1;
+    for (std::size_t i = 0; i < image.bytes().size(); ++i) {
+        if (i % 5 == 0) value = static_cast<std::uint8_t>(value * 37 + 11);
+        image.bytes()[i] = (i % 3 == 0) ? value : 0xC5;
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> pcx(const RasterImage& image, PcxWriteOptions options = {}) {
+    return *encodePcx(image, options);
+}
+
+std::vector<std::uint8_t> png(const RasterImage& image) {
+    std::FILE* file = std::tmpfile();
+    encodePngRgb(image, file);
+    std::vector<std::uint8_t> bytes;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
+    std::fclose(file);
+    return bytes;
+}
+
+std::string hex(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+        if (i % 32 == 31) text += "\r\n";
+    }
+    return text;
+}
+
+void pcxSeeds() {
+    struct Kind {
+        const char* name;
+        PixelFormat format;
+        PcxLayoutKind layout;
+        std::uint8_t marker;
+        bool palette;
+        std::uint8_t version;
+    } kinds[] = {
+        {"bits1", PixelFormat::indexed1, PcxLayoutKind::bits1, 12, true, 5},
+        {"bits1planes4", PixelFormat::indexed4, PcxLayoutKind::bits1planes4, 12, true, 5},
+        {"bits4", PixelFormat::indexed4, PcxLayoutKind::bits4, 12, true, 5},
+        {"bits8_marker12", PixelFormat::indexed8, PcxLayoutKind::bits8, 12, true, 5},
+        {"bits8_marker10_v2", PixelFormat::indexed8, PcxLayoutKind::bits8, 10, true, 2},
+        {"bits8_no_palette_v3", PixelFormat::indexed8, PcxLayoutKind::bits8, 12, false, 3},
+        {"bits8planes3", PixelFormat::rgb24, PcxLayoutKind::bits8planes3, 12, true, 5},
+    };
+    for (const Kind& k : kinds) {
+        PcxWriteOptions options;
+        options.layout = k.layout;
+        options.paletteMarker = k.marker;
+        options.palette = k.palette;
+        options.version = k.version;
+        put("pcx", std::string(k.name) + ".pcx", pcx(strip(13, 5, k.format), options));
+        options.evenLineBytes = false;
+        options.xmin = 3;
+        options.ymin = 1;
+        put("pcx", std::string(k.name) + "_odd_3x1.pcx", pcx(strip(3, 2, k.format), options));
+    }
+}
+
+void fntSeeds() {
+    RasterImage picture = strip(15, 4, PixelFormat::indexed8);
+    const std::vector<std::uint8_t> image = pcx(picture);
+    FontProperties properties;
+    TextBlock text = FntWriter::buildTextBlock(properties);
+    text.append(FntWriter::renderMapLine(GlyphEntry{'A', 0, 7}));
+    text.append(FntWriter::renderMapLine(GlyphEntry{' ', 8, 6}));
+    text.append(FntWriter::renderMapLine(GlyphEntry{';', 14, 1}));
+    put("fnt", "two_glyphs.fnt", *FntWriter::writeFnt(image, text));
+
+    FontProperties absent{std::nullopt, 8, -1, std::nullopt, 255, -2, 0};
+    put("fnt", "absent_values_no_glyphs.fnt",
+        *FntWriter::writeFnt(image, FntWriter::buildTextBlock(absent)));
+
+    // Another tool's fixed-width font: [Map] without positions, and comments.
+    TextBlock fixed;
+    for (const char* line :
+         {"; a fixed font", "[Def]", "Size = 7,4", "Spacing = 1,0", "Colors = 1", "Offset = 0,0",
+          "Type = Fixed", "", "[Map]", "A", "0x5B", "0x3B ; semicolon", "b"}) {
+        fixed.append(line);
+    }
+    put("fnt", "fixed.fnt", *FntWriter::writeFnt(image, fixed));
+    // A font whose block is not a PCX at all.
+    put("fnt", "not_pcx.fnt", *FntWriter::writeFnt(std::vector<std::uint8_t>(40, 7), text));
+}
+
+void packedSeeds() {
+    const std::string guide = "{\\rtf1 a small guide}";
+    const std::vector<std::uint8_t> bytes(guide.begin(), guide.end());
+    for (int level : {0, 1, 6, 9}) {
+        put("packed_stream", "level" + std::to_string(level) + ".bin", packStream(bytes, level));
+    }
+    put("packed_stream", "bmp_like.bin", packStream(pcx(strip(40, 20, PixelFormat::rgb24))));
+    std::vector<std::uint8_t> longer = packStream(bytes);
+    longer[0] = 0xFF;  // claims more than it holds
+    put("packed_stream", "claims_more.bin", longer);
+    put("packed_stream", "empty.bin", packStream({}));
+}
+
+void rtfSeeds() {
+    put("rtf", "plain.rtf",
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Verdana;}{\\f1 Arial;}}\r\n"
+        "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue128;}\r\n"
+        "\\pard\\qc\\b\\fs32 Tessivane\\b0\\par\r\n"
+        "\\pard\\li360\\fi-360\\sb120\\sa120\\cf1 Step\\tab one\\line two \\'e9\\u8364?\\par\r\n"
+        "{\\i italic}{\\ul under}{\\*\\generator x;}\\qj\\ri200 end\\par}");
+    const std::vector<std::uint8_t> picture = png(strip(4, 3, PixelFormat::rgb24));
+    put("rtf", "png_picture.rtf",
+        "{\\rtf1\\ansi{\\pict\\pngblip\\picw4\\pich3\\picwgoal60\\pichgoal45\\picscalex150 " +
+            hex(picture) + "}\\par text\\par}");
+    std::string binary(picture.begin(), picture.end());
+    put("rtf", "bin_picture.rtf",
+        "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\bin" + std::to_string(binary.size()) + " " + binary +
+            "}}{\\nonshppict{\\pict\\wmetafile8 0102}}\\par}");
+    put("rtf", "jpeg_hex.rtf",
+        "{\\rtf1{\\pict\\jpegblip\\picw2\\pich2 ffd8ffe000104a464946}\\par}");
+    put("rtf", "fields.rtf",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}\\~\\-\\_\\{\\}\\\\"
+        "\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\uc2\\u-3913??\\par}");
+}
+
+void intFieldSeeds() {
+    const char* texts[] = {"0", "255", "-12", "+7", "$1F", "0X10", "4294967296", "2147483648",
+                           "",  "-",   "$",   "0x", "0a",  "--",   " 1"};
+    for (int i = 0; const char* t : texts) put("int_field", "text" + std::to_string(i++), t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <seeds folder>\n");
+        return 2;
+    }
+    root = argv[1];
+    pcxSeeds();
+    fntSeeds();
+    packedSeeds();
+    rtfSeeds();
+    intFieldSeeds();
+    return 0;
+}
