@@ -168,35 +168,34 @@ void readPicture(std::span<const std::uint8_t> block, FntReport& report, Finding
         pic.paletteMarker = block[block.size() - kPaletteTail];
     }
 
-    bool usable = true;
+    bool decodable = true;
     if (pic.manufacturer != 10) {
         findings.error("embedded picture is not a PCX file (first byte " +
                        std::to_string(pic.manufacturer) + ", not 10)");
-        usable = false;
+        decodable = false;
     }
     if (pic.width < 1 || pic.height < 1) {
         findings.error("embedded picture has no pixels (" + std::to_string(pic.width) + " x " +
                        std::to_string(pic.height) + ")");
-        usable = false;
+        decodable = false;
     }
-    if (pic.bitsPerPixel != 8 || pic.planes != 1) {
+    const bool engineShape = pic.bitsPerPixel == 8 && pic.planes == 1;
+    if (!engineShape) {
         findings.error("embedded picture has " + std::to_string(pic.bitsPerPixel) +
                        " bits per pixel in " + std::to_string(pic.planes) +
                        " plane(s); engines need 8 bits in one plane");
-        usable = false;
-    }
-    if (usable && pic.bytesPerLine < pic.width) {
-        findings.error("embedded picture has " + std::to_string(pic.bytesPerLine) +
-                       " bytes per line, fewer than its width of " + std::to_string(pic.width));
-        usable = false;
-    }
-    if (pic.paletteMarker != 12) {
+    } else if (pic.paletteMarker != 12) {
         findings.error("embedded picture has no 256-colour palette at its end (marker 12)");
     } else if (pic.version != 5) {
         findings.warning("embedded picture is PCX version " + std::to_string(pic.version) +
                          "; a 256-colour palette belongs to version 5");
     }
-    if (usable) {
+    if (decodable && engineShape && pic.bytesPerLine < pic.width) {
+        findings.error("embedded picture has " + std::to_string(pic.bytesPerLine) +
+                       " bytes per line, fewer than its width of " + std::to_string(pic.width));
+        decodable = false;
+    }
+    if (decodable) {
         // Run-length data can give at most 63 bytes for every two, so a header asking for more
         // than that is damaged; refusing it keeps a hostile header from costing memory.
         const std::uint64_t unpacked =
