@@ -229,6 +229,15 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     EXPECT_EQ(readText(font), "old font") << "a failed run leaves the old font alone";
 }
 
+TEST_F(Cli, AFontThatCannotBeWrittenIsAFailureWithTheSystemsReason) {
+    font = dir.file("no-such-folder/font.fnt");
+    const CliResult made = generate();
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.out, "");
+    EXPECT_EQ(made.err, "Cannot create file <" + font +
+                            ">:\nNo such file or directory\n\nNo file was written.\n");
+}
+
 TEST_F(Cli, HelpAndVersion) {
     const CliResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
