@@ -68,7 +68,7 @@ int hexDigit(char c) {
     return -1;
 }
 
-// Plain or signed decimal; nothing else. Values beyond 64 bits are refused, not wrapped.
+// Plain or signed decimal, nothing else; more than 18 digits are refused, so nothing overflows.
 std::optional<std::int64_t> parseDecimal(std::string_view s) {
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
