@@ -221,7 +221,9 @@ TEST(MainPanel, InputsAreTheBoxesAsTheyStandAtThePress) {
     f.chooseOutput(f.dir.qfile("out.fnt"));
     f.chooseImage(f.dir.qfile("strip.pcx"));
     f.chooseColor(test::kMagenta);
-    f.typeSymbols("wxyz\nsecond line");
+    f.typeSymbols("wxyz");
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Return);
+    f.typeSymbols("second line");
     QTest::keyClicks(f.panel.fontPropertiesPanel()->offsetXField(), "-");  // "-0": undone
     f.panel.fontPropertiesPanel()->spacingYField()->setText("");
     std::string error;
