@@ -11,7 +11,7 @@ namespace tessivane {
 
 RichTextView::RichTextView(QWidget* parent) : QTextBrowser(parent) {
     setReadOnly(true);
-    setTextInteractionFlags(Qt::TextBrowserInteraction);
+    setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     // Addresses show as links, but following one is not this window's business.
     setOpenLinks(false);
     setOpenExternalLinks(false);

@@ -1,0 +1,108 @@
+// Shared pieces of the documents' widget tests: the application, a private TMPDIR, and a
+// resource table of small documents in place of the embedded ones.
+#pragma once
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "docs/packed_stream.h"
+#include "docs/resources.h"
+
+namespace tessivane::docs_test {
+
+inline QApplication& application() {
+    static int argc = 1;
+    static char name[] = "docs_ui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// A private temporary folder that TMPDIR points to while it lives.
+class TmpdirScope {
+  public:
+    TmpdirScope() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tessivane-docs-ui-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (::mkdtemp(name.data())) path_ = name.data();
+        if (const char* old = std::getenv("TMPDIR")) old_ = old;
+        ::setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~TmpdirScope() {
+        if (old_) {
+            ::setenv("TMPDIR", old_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TmpdirScope(const TmpdirScope&) = delete;
+    TmpdirScope& operator=(const TmpdirScope&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Names of the files whose names start with `prefix` and end with `extension`.
+    std::vector<std::string> files(const std::string& prefix, const std::string& extension) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && name.size() >= extension.size() &&
+                name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+
+  private:
+    std::string path_;
+    std::optional<std::string> old_;
+};
+
+inline std::vector<uint8_t> bytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+inline std::vector<uint8_t> encoded(const QImage& image, const char* format) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return {data.begin(), data.end()};
+}
+
+// Owns the bytes of the resources it registers, and clears the table when it goes.
+class FixtureResources {
+  public:
+    void add(const char* name, ResourceType type, std::vector<uint8_t> bytes) {
+        names_.push_back(name);
+        types_.push_back(type);
+        bytes_.push_back(std::move(bytes));
+        std::vector<ResourceEntry> table;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            table.push_back({names_[i], types_[i], bytes_[i]});
+        }
+        registerResourceTable(table);
+    }
+    void addStream(const char* name, const std::vector<uint8_t>& unpacked) {
+        add(name, ResourceType::stream, packStream(unpacked));
+    }
+    ~FixtureResources() { registerResourceTable({}); }
+
+  private:
+    // Every add registers the table anew, so entries never point into moved storage.
+    std::vector<std::string> names_;
+    std::vector<ResourceType> types_;
+    std::vector<std::vector<uint8_t>> bytes_;
+};
+
+}  // namespace tessivane::docs_test
