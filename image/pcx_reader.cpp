@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -88,28 +89,61 @@ void unpackTail(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t
     }
 }
 
+// One bit per byte of the eight at `p`, set where the byte is a count (0xC0 or more): bit 7 and
+// bit 6 both set. Byte i of a little-endian load gives bit i.
+inline std::uint64_t countFlags8(const std::uint8_t* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t high = (x & (x << 1) & 0x8080808080808080ull) >> 7;
+    return (high * 0x0102040810204080ull) >> 56;
+}
+
 // Run-length unpacking over the whole packed block into the whole buffer; runs carry on across
-// line and plane ends. Away from the ends every step stores 16 bytes of its value without looking
-// at the count, which keeps the noisy case (mostly single bytes) free of unpredictable branches.
+// line and plane ends.
+//
+// Away from the ends the data is taken 64 bytes at a time. Which bytes are counts follows from
+// the flags without walking them: in a stretch of flagged bytes the first is a count, the next
+// its value, and so on alternately, so the counts are the flagged bytes at an even distance from
+// the start of their stretch. Literal stretches are then copied and runs stored 16 and 64 bytes
+// at a time, which keeps noisy data (a count every few bytes) free of unpredictable branches.
 void unpackRle(std::span<const std::uint8_t> packed, std::uint8_t* out, std::uint8_t* outEnd) {
     const std::uint8_t* in = packed.data();
     const std::uint8_t* inEnd = in + packed.size();
-    constexpr std::ptrdiff_t kOutMargin = 64;  // the longest run is 63
-    while (inEnd - in >= 2 && outEnd - out >= kOutMargin) {
-        const std::uint8_t c = in[0];
-        const bool run = c >= 0xC0;
-        const std::uint8_t v = run ? in[1] : c;
-        const std::size_t n = run ? (c & 0x3F) : 1;
-        in += run ? 2 : 1;
-        const std::uint64_t pattern = v * 0x0101010101010101ull;
-        std::memcpy(out, &pattern, 8);
-        std::memcpy(out + 8, &pattern, 8);
-        if (n > 16) std::memset(out + 16, v, n - 16);
-        out += n;
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    constexpr std::ptrdiff_t kInMargin = 96;  // a block, its last value, a copy's overrun
+    constexpr std::ptrdiff_t kOutMargin = 32 * 63 + 128;  // the most a block writes, and overrun
+    if constexpr (std::endian::native == std::endian::little) {
+        while (inEnd - in >= kInMargin && outEnd - out >= kOutMargin) {
+            std::uint64_t flags = 0;
+            for (int i = 0; i < 8; ++i) flags |= countFlags8(in + 8 * i) << (8 * i);
+            const std::uint64_t starts = flags & ~(flags << 1);
+            const std::uint64_t evenStretches = flags & ~(flags + (starts & kEven));
+            std::uint64_t counts = (evenStretches & kEven) | (flags & ~evenStretches & ~kEven);
+            std::size_t next = 0;  // first byte of the block not yet used
+            while (counts) {
+                const auto at = static_cast<std::size_t>(std::countr_zero(counts));
+                counts &= counts - 1;
+                const std::size_t literal = at - next;
+                for (std::size_t done = 0; done < literal || done == 0; done += 16)
+                    std::memcpy(out + done, in + next + done, 16);
+                out += literal;
+                const std::uint64_t pattern = in[at + 1] * 0x0101010101010101ull;
+                for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &pattern, 8);
+                out += in[at] & 0x3F;
+                next = at + 2;  // 65 when the last byte was a count: its value is taken too
+            }
+            for (std::size_t done = 0; next + done < 64; done += 16)
+                std::memcpy(out + done, in + next + done, 16);
+            if (next < 64) {
+                out += 64 - next;
+                next = 64;
+            }
+            in += next;
+        }
     }
-    // The fast loop may have stored up to 16 bytes past `out`. When the packed data ends before
+    // The bulk loop may have stored up to 64 bytes past `out`. When the packed data ends before
     // they are written again they must read as untouched, i.e. zero.
-    std::uint8_t* const dirtyEnd = std::min(out + 16, outEnd);
+    std::uint8_t* const dirtyEnd = std::min(out + 64, outEnd);
     unpackTail(in, inEnd, out, outEnd);
     if (out < dirtyEnd) std::memset(out, 0, static_cast<std::size_t>(dirtyEnd - out));
 }

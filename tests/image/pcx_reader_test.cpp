@@ -83,9 +83,9 @@ TEST(PcxReader, UnpacksRunLengthData) {
 TEST(PcxReader, BulkUnpackingMatchesTheSimpleRule) {
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
-        const auto width = static_cast<std::uint16_t>(1 + random() % 300);
+        const auto width = static_cast<std::uint16_t>(1 + random() % 3000);
         const auto height = static_cast<std::uint16_t>(1 + random() % 4);
-        Bytes packed(random() % 700);
+        Bytes packed(random() % 5000);
         for (auto& b : packed)
             b = static_cast<std::uint8_t>(random() % 3 ? random() : 0xC0 | random());
         const std::size_t size = std::size_t{width} * height;

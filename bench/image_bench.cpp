@@ -1,0 +1,174 @@
+// Picture decoding speed and memory. Throughput is bytes of decoded picture per second; the
+// peak_x counter is the most heap held at once during a decode, in units of the picture's size
+// (1.0 = the picture alone; the packed input is the caller's and not counted).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/image_writer.h"
+#include "image/pcx_reader.h"
+#include "image/pcx_writer.h"
+
+namespace {
+
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+void* track(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    const std::size_t now = liveBytes += malloc_usable_size(p);
+    std::size_t peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+void untrack(void* p) {
+    if (!p) return;
+    liveBytes -= malloc_usable_size(p);
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return track(size);
+}
+void* operator new[](std::size_t size) {
+    return track(size);
+}
+void operator delete(void* p) noexcept {
+    untrack(p);
+}
+void operator delete[](void* p) noexcept {
+    untrack(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    untrack(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    untrack(p);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    void* p = std::malloc(size ? size : 1);
+    if (p) liveBytes += malloc_usable_size(p);
+    return p;
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    untrack(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    untrack(p);
+}
+
+namespace tessivane {
+namespace {
+
+constexpr int kSide = 4096;
+
+enum class Content { noise, fontLike };
+
+// Noise is the worst case for run-length data: almost every byte stands alone and a quarter of
+// them need a count byte. Font-like pictures are mostly background with short glyph strokes
+// between separator columns.
+RasterImage makePicture(PixelFormat format, Content content) {
+    RasterImage image = *RasterImage::create(kSide, kSide, format);
+    std::mt19937 random(42);
+    const int channels = format == PixelFormat::rgb24 ? 3 : 1;
+    for (int y = 0; y < kSide; ++y) {
+        std::uint8_t* row = image.row(y);
+        if (content == Content::noise) {
+            for (std::size_t i = 0; i < image.stride(); ++i)
+                row[i] = static_cast<std::uint8_t>(random());
+            continue;
+        }
+        for (int x = 0; x < kSide; ++x) {
+            std::uint8_t value = 0;
+            if (x % 24 == 0) {
+                value = 255;  // separator
+            } else if ((random() & 15) == 0) {
+                value = static_cast<std::uint8_t>(1 + random() % 8);  // a stroke pixel
+            }
+            for (int c = 0; c < channels; ++c) row[x * channels + c] = value;
+        }
+    }
+    for (std::size_t i = 0; i < image.palette().size(); ++i)
+        image.palette()[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
+    return image;
+}
+
+void decodeSpan(benchmark::State& state, PixelFormat format, Content content) {
+    const RasterImage picture = makePicture(format, content);
+    const std::vector<std::uint8_t> file = *encodePcx(picture);
+    const std::size_t outputBytes = picture.bytes().size();
+    double peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = liveBytes.load();
+        peakBytes.store(before);
+        auto image = decodePcx(file);
+        benchmark::DoNotOptimize(image->bytes().data());
+        peak = static_cast<double>(peakBytes.load() - before) / static_cast<double>(outputBytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * outputBytes));
+    state.counters["packed_MiB"] = static_cast<double>(file.size()) / (1 << 20);
+    state.counters["peak_x"] = peak;
+}
+
+// Through the stream interface, as loadFromFile reads: the packed block is read once into memory.
+void decodeStream(benchmark::State& state, PixelFormat format, Content content) {
+    const RasterImage picture = makePicture(format, content);
+    const std::vector<std::uint8_t> file = *encodePcx(picture);
+    const std::string text(file.begin(), file.end());
+    const std::size_t outputBytes = picture.bytes().size();
+    for (auto _ : state) {
+        std::istringstream stream(text);
+        PcxReader reader;
+        benchmark::DoNotOptimize(reader.loadFromStream(stream));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * outputBytes));
+}
+
+void encodeSpan(benchmark::State& state, PixelFormat format, Content content) {
+    const RasterImage picture = makePicture(format, content);
+    for (auto _ : state) benchmark::DoNotOptimize(encodePcx(picture));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * picture.bytes().size()));
+}
+
+void writePpmFile(benchmark::State& state) {
+    const RasterImage picture = makePicture(PixelFormat::rgb24, Content::noise);
+    const std::string path = "/tmp/tessivane-image-bench.ppm";
+    for (auto _ : state) benchmark::DoNotOptimize(writePpm(picture, path).ok);
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * picture.bytes().size()));
+}
+
+BENCHMARK_CAPTURE(decodeSpan, pcx8_fontlike, PixelFormat::indexed8, Content::fontLike)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeSpan, pcx8_noise, PixelFormat::indexed8, Content::noise)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeSpan, pcx24_fontlike, PixelFormat::rgb24, Content::fontLike)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeSpan, pcx24_noise, PixelFormat::rgb24, Content::noise)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeStream, pcx8_fontlike, PixelFormat::indexed8, Content::fontLike)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeStream, pcx24_noise, PixelFormat::rgb24, Content::noise)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encodeSpan, pcx8_fontlike, PixelFormat::indexed8, Content::fontLike)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(writePpmFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessivane
+
+BENCHMARK_MAIN();
