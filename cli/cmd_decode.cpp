@@ -24,7 +24,7 @@ int decode(const DecodeOptions& o, Console& console) {
     }
     const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
     if (!picture) return 1;
-    const WriteResult written = writePicture(*picture, o.output);
+    const PictureWriteResult written = writePicture(*picture, o.output);
     if (!written) {
         console.err << "tessivane-cli decode: " << o.output << ": " << written.error << '\n';
         return 1;

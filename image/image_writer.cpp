@@ -25,7 +25,7 @@ std::string systemReason(int error) {
 
 // Creates a temporary file in the folder of `path`, lets `fill` write it, and renames it over
 // `path`. The finished file gets the permissions a newly created file would have.
-WriteResult writeThroughTemporary(const std::string& path,
+PictureWriteResult writeThroughTemporary(const std::string& path,
                                   const std::function<std::string(std::FILE*)>& fill) {
     if (path.empty()) return {false, "no output path given"};
     const std::filesystem::path target(path);
@@ -58,12 +58,12 @@ WriteResult writeThroughTemporary(const std::string& path,
 
 }  // namespace
 
-WriteResult writePng(const RasterImage& image, const std::string& path) {
+PictureWriteResult writePng(const RasterImage& image, const std::string& path) {
     if (image.empty()) return {false, "the picture is empty; nothing to write"};
     return writeThroughTemporary(path, [&](std::FILE* file) { return encodePngRgb(image, file); });
 }
 
-WriteResult writePpm(const RasterImage& image, const std::string& path) {
+PictureWriteResult writePpm(const RasterImage& image, const std::string& path) {
     if (image.empty()) return {false, "the picture is empty; nothing to write"};
     return writeThroughTemporary(path, [&](std::FILE* file) -> std::string {
         const auto width = static_cast<std::size_t>(image.width());
@@ -110,7 +110,7 @@ WriteResult writePpm(const RasterImage& image, const std::string& path) {
     });
 }
 
-WriteResult writePicture(const RasterImage& image, const std::string& path) {
+PictureWriteResult writePicture(const RasterImage& image, const std::string& path) {
     const std::string extension = pictureExtension(path);
     if (extension == ".png") return writePng(image, path);
     if (extension == ".ppm") return writePpm(image, path);

@@ -7,7 +7,7 @@
 
 namespace tessivane {
 
-struct WriteResult {
+struct PictureWriteResult {
     bool ok = false;
     std::string error;  // why not, when !ok: a sentence the caller can show
     explicit operator bool() const { return ok; }
@@ -15,10 +15,10 @@ struct WriteResult {
 
 // Both write a temporary file beside `path` and move it into place only when it is complete, so a
 // failure never leaves a partial picture (an old file of that name survives it).
-WriteResult writePng(const RasterImage& image, const std::string& path);  // 8-bit RGB
-WriteResult writePpm(const RasterImage& image, const std::string& path);  // binary P6
+PictureWriteResult writePng(const RasterImage& image, const std::string& path);  // 8-bit RGB
+PictureWriteResult writePpm(const RasterImage& image, const std::string& path);  // binary P6
 
 // By the extension of `path`, ".png" or ".ppm" (any case); other extensions are an error.
-WriteResult writePicture(const RasterImage& image, const std::string& path);
+PictureWriteResult writePicture(const RasterImage& image, const std::string& path);
 
 }  // namespace tessivane

@@ -51,11 +51,11 @@ TEST(ImageWriter, FailuresSayWhyAndLeaveNoFile) {
     test::TempDir dir;
     const RasterImage image = sample(PixelFormat::rgb24);
 
-    WriteResult wrongKind = writePicture(image, dir.file("out.gif"));
+    PictureWriteResult wrongKind = writePicture(image, dir.file("out.gif"));
     EXPECT_FALSE(wrongKind);
     EXPECT_NE(wrongKind.error.find(".png or .ppm"), std::string::npos);
 
-    WriteResult noFolder = writePicture(image, dir.file("missing/out.ppm"));
+    PictureWriteResult noFolder = writePicture(image, dir.file("missing/out.ppm"));
     EXPECT_FALSE(noFolder);
     EXPECT_NE(noFolder.error.find("No such file"), std::string::npos) << noFolder.error;
 
