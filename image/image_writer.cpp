@@ -26,20 +26,20 @@ std::string systemReason(int error) {
 // Creates a temporary file in the folder of `path`, lets `fill` write it, and renames it over
 // `path`. The finished file gets the permissions a newly created file would have.
 PictureWriteResult writeThroughTemporary(const std::string& path,
-                                  const std::function<std::string(std::FILE*)>& fill) {
+                                         const std::function<std::string(std::FILE*)>& fill) {
     if (path.empty()) return {false, "no output path given"};
     const std::filesystem::path target(path);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
-    if (fd < 0) return {false, "cannot create " + path + ": " + systemReason(errno)};
+    if (fd < 0) return {false, "cannot be created: " + systemReason(errno)};
     std::FILE* file = fdopen(fd, "wb");
     if (!file) {
         const int error = errno;
         close(fd);
         unlink(pattern.c_str());
-        return {false, "cannot create " + path + ": " + systemReason(error)};
+        return {false, "cannot be created: " + systemReason(error)};
     }
     std::string failure = fill(file);
     if (failure.empty() && std::fflush(file) != 0) failure = systemReason(errno);
@@ -51,7 +51,7 @@ PictureWriteResult writeThroughTemporary(const std::string& path,
         failure = systemReason(errno);
     if (!failure.empty()) {
         unlink(pattern.c_str());
-        return {false, "cannot write " + path + ": " + failure};
+        return {false, "cannot be written: " + failure};
     }
     return {true, {}};
 }
@@ -114,7 +114,7 @@ PictureWriteResult writePicture(const RasterImage& image, const std::string& pat
     const std::string extension = pictureExtension(path);
     if (extension == ".png") return writePng(image, path);
     if (extension == ".ppm") return writePpm(image, path);
-    return {false, "cannot write " + path + ": the output must end in .png or .ppm"};
+    return {false, "the output must end in .png or .ppm"};
 }
 
 }  // namespace tessivane

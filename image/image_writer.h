@@ -9,7 +9,7 @@ namespace tessivane {
 
 struct PictureWriteResult {
     bool ok = false;
-    std::string error;  // why not, when !ok: a sentence the caller can show
+    std::string error;  // why not, when !ok, to follow the path: "cannot be created: ..."
     explicit operator bool() const { return ok; }
 };
 

@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace tessivane {
 namespace {
 
@@ -174,16 +178,69 @@ void combinePlanes(const std::uint8_t* line, std::size_t bytesPerLine, std::uint
     }
 }
 
+void interleaveRgbScalar(const std::uint8_t* red, const std::uint8_t* green,
+                         const std::uint8_t* blue, std::uint8_t* out, std::size_t from,
+                         std::size_t width) {
+    for (std::size_t x = from; x < width; ++x) {
+        out[3 * x] = blue[x];
+        out[3 * x + 1] = green[x];
+        out[3 * x + 2] = red[x];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels per step with byte shuffles; SSSE3 is on nearly every x86 machine but not in the
+// baseline, so it is chosen at run time.
+constexpr std::array<std::array<std::array<std::int8_t, 16>, 3>, 3> makeShuffles() {
+    std::array<std::array<std::array<std::int8_t, 16>, 3>, 3> masks{};  // [part][channel][byte]
+    for (int part = 0; part < 3; ++part)
+        for (int channel = 0; channel < 3; ++channel)
+            for (int p = 0; p < 16; ++p) {
+                const int j = 16 * part + p;
+                masks[part][channel][p] = static_cast<std::int8_t>(j % 3 == channel ? j / 3 : -128);
+            }
+    return masks;
+}
+constexpr auto kShuffles = makeShuffles();
+
+__attribute__((target("ssse3"))) std::size_t interleaveRgbSsse3(const std::uint8_t* red,
+                                                                const std::uint8_t* green,
+                                                                const std::uint8_t* blue,
+                                                                std::uint8_t* out,
+                                                                std::size_t width) {
+    __m128i masks[3][3];
+    for (int part = 0; part < 3; ++part)
+        for (int channel = 0; channel < 3; ++channel)
+            masks[part][channel] =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShuffles[part][channel].data()));
+    std::size_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
+        for (int part = 0; part < 3; ++part) {
+            const __m128i bgr = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, masks[part][0]),
+                                                          _mm_shuffle_epi8(g, masks[part][1])),
+                                             _mm_shuffle_epi8(r, masks[part][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 16 * part), bgr);
+        }
+    }
+    return x;
+}
+
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 void interleaveRgb(const std::uint8_t* line, std::size_t bytesPerLine, std::uint8_t* out,
                    std::size_t width) {
     const std::uint8_t* red = line;
     const std::uint8_t* green = line + bytesPerLine;
     const std::uint8_t* blue = line + 2 * bytesPerLine;
-    for (std::size_t x = 0; x < width; ++x) {
-        out[3 * x] = blue[x];
-        out[3 * x + 1] = green[x];
-        out[3 * x + 2] = red[x];
-    }
+    std::size_t done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHaveSsse3) done = interleaveRgbSsse3(red, green, blue, out, width);
+#endif
+    interleaveRgbScalar(red, green, blue, out, done, width);
 }
 
 void setPalettes(const PcxLayout& l, const std::uint8_t* header, std::span<const std::uint8_t> tail,
