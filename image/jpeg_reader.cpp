@@ -13,6 +13,8 @@
 namespace tessivane {
 namespace {
 
+constexpr long kLibraryMemory = 256L << 20;
+
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -56,6 +58,7 @@ bool run(Job& job, std::span<const std::uint8_t> data) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kLibraryMemory;
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);
@@ -70,6 +73,9 @@ bool run(Job& job, std::span<const std::uint8_t> data) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    // A progressive file's coefficients take six bytes a pixel: the library refuses beyond this
+    // (it has no backing store), before we reserve the picture itself.
+    jpeg_start_decompress(&cinfo);
     job.image = RasterImage::create(static_cast<std::int32_t>(width),
                                     static_cast<std::int32_t>(height), PixelFormat::rgb24);
     if (!job.image) {
@@ -77,7 +83,6 @@ bool run(Job& job, std::span<const std::uint8_t> data) {
         return false;
     }
     if (cmyk) job.cmykRow.resize(static_cast<std::size_t>(width) * 4);
-    jpeg_start_decompress(&cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {
         std::uint8_t* row = job.image->row(static_cast<std::int32_t>(cinfo.output_scanline));
         JSAMPROW target = cmyk ? job.cmykRow.data() : row;
