@@ -122,7 +122,7 @@ QStringList TClassChildForm_1A8E688::textLines() {
 }
 
 QString TClassChildForm_1A8E688::copyrightNotice() {
-    return QStringLiteral("\u00A9 2026 the Tessivane developers \u00B7 see the issue tracker");
+    return QStringLiteral("\u00A9 2026 the Tessivane developers \u00B7 issue tracker");
 }
 
 void TClassChildForm_1A8E688::pictureDecoded(const RasterImage& decoded) {

@@ -42,11 +42,14 @@ bool RichTextView::loadFile(const QString& path) {
     } else {
         setPlainText(QString::fromLocal8Bit(bytes));
     }
+    // A new document is read from its beginning.
+    moveCursor(QTextCursor::Start);
     return true;
 }
 
 void RichTextView::loadRtf(std::string_view rtf) {
     buildTextDocument(parseRtf(rtf), *document());
+    moveCursor(QTextCursor::Start);
 }
 
 QString documentExtension(const QString& path) {

@@ -14,7 +14,6 @@
 namespace tessivane {
 namespace {
 
-using docs_test::application;
 using docs_test::encoded;
 using docs_test::FixtureResources;
 using docs_test::TmpdirScope;
@@ -28,7 +27,6 @@ QImage filled(int width, int height, QColor colour) {
 }
 
 TEST(WindowShape, CutsOutWhitePixelsRunByRun) {
-    application();
     struct Case {
         const char* what;
         std::vector<const char*> rows;  // '#' coloured, '.' white
@@ -79,7 +77,6 @@ bool hasDarkPixels(const QImage& image, const QRect& area) {
 }
 
 TEST(AboutWindow, DrawsTheTextsOnlyIntoTheDeliveredPicture) {
-    application();
     TmpdirScope dir;
     FixtureResources resources;
     addAboutResources(resources);
@@ -126,7 +123,6 @@ TEST(AboutWindow, DrawsTheTextsOnlyIntoTheDeliveredPicture) {
 }
 
 TEST(AboutWindow, TheSlotDeletesThePictureWithTheWindow) {
-    application();
     TmpdirScope dir;
     FixtureResources resources;
     addAboutResources(resources);
@@ -140,7 +136,6 @@ TEST(AboutWindow, TheSlotDeletesThePictureWithTheWindow) {
 }
 
 TEST(AboutWindow, ShowsOnlyTheBackgroundWhenThePictureCannotBeHad) {
-    application();
     TmpdirScope dir;
     FixtureResources resources;
     resources.addStream("STREAM0", docs_test::bytesOf("not a picture at all"));

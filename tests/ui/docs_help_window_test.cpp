@@ -11,7 +11,6 @@
 namespace tessivane {
 namespace {
 
-using docs_test::application;
 using docs_test::bytesOf;
 using docs_test::FixtureResources;
 using docs_test::TmpdirScope;
@@ -24,7 +23,6 @@ std::string longGuide(const std::string& title) {
 }
 
 TEST(HelpWindow, IsBuiltOnceAndLeavesNoFileBehind) {
-    application();
     TmpdirScope dir;
     FixtureResources resources;
     resources.addStream("STREAM1", bytesOf(longGuide("First guide")));
@@ -44,6 +42,7 @@ TEST(HelpWindow, IsBuiltOnceAndLeavesNoFileBehind) {
 
     QScrollBar* bar = help->view()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0) << "the guide opens at its beginning";
     bar->setValue(bar->maximum() / 2);
     const int scrolled = bar->value();
     help->resize(500, 400);
@@ -63,7 +62,6 @@ TEST(HelpWindow, IsBuiltOnceAndLeavesNoFileBehind) {
 }
 
 TEST(HelpWindow, HasItsSizeAndGivesTheFocusBack) {
-    application();
     TmpdirScope dir;
     FixtureResources resources;
     resources.addStream("STREAM1", bytesOf("{\\rtf1 short}"));
@@ -83,7 +81,6 @@ TEST(HelpWindow, HasItsSizeAndGivesTheFocusBack) {
 }
 
 TEST(HelpWindow, OpensEmptyWhenTheGuideCannotBeRead) {
-    application();
     TmpdirScope dir;
     struct Case {
         const char* what;
@@ -108,7 +105,6 @@ TEST(HelpWindow, OpensEmptyWhenTheGuideCannotBeRead) {
 }
 
 TEST(HelpWindow, TypingInTheViewChangesNothing) {
-    application();
     TmpdirScope dir;
     FixtureResources resources;
     resources.addStream("STREAM1", bytesOf("{\\rtf1 typing changes nothing}"));

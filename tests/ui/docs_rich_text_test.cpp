@@ -17,7 +17,6 @@
 namespace tessivane {
 namespace {
 
-using docs_test::application;
 
 // Every fragment of the document with its text and format, in order.
 std::vector<QTextFragment> fragments(const QTextDocument& document) {
@@ -36,7 +35,6 @@ QTextFragment fragmentWith(const QTextDocument& document, const QString& text) {
 }
 
 TEST(RtfTextBuilder, FormatsRunsAndFallsBackToVerdanaEight) {
-    application();
     QTextDocument document;
     buildTextDocument(
         parseRtf(R"({\rtf1{\fonttbl{\f1 Courier New;}}{\colortbl;\red200\green10\blue20;})"
@@ -61,7 +59,6 @@ TEST(RtfTextBuilder, FormatsRunsAndFallsBackToVerdanaEight) {
 }
 
 TEST(RtfTextBuilder, LaysOutParagraphsInPixels) {
-    application();
     QTextDocument document;
     buildTextDocument(parseRtf(R"({\rtf1\qc\sb150\sa300 one\par\pard\qr\li1440\ri720\fi-150 two})"),
                       document);
@@ -78,7 +75,6 @@ TEST(RtfTextBuilder, LaysOutParagraphsInPixels) {
 }
 
 TEST(RtfTextBuilder, TurnsAddressesIntoLinks) {
-    application();
     QTextDocument document;
     buildTextDocument(
         parseRtf(R"({\rtf1 See https://example.org/guide, or write to mailto:team@example.org.})"),
@@ -105,7 +101,6 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(RtfTextBuilder, ShowsPicturesAtTheirGoalSizeAndScale) {
-    application();
     QImage red(20, 10, QImage::Format_RGB32);
     red.fill(Qt::red);
     const std::string png = hexOf(docs_test::encoded(red, "PNG"));
@@ -131,7 +126,6 @@ TEST(RtfTextBuilder, ShowsPicturesAtTheirGoalSizeAndScale) {
 }
 
 TEST(RichTextView, IsAReadOnlyWrappingViewWithoutMenuOrSideways) {
-    application();
     RichTextView view;
     EXPECT_TRUE(view.isReadOnly());
     EXPECT_EQ(view.contextMenuPolicy(), Qt::NoContextMenu);
@@ -151,7 +145,6 @@ TEST(RichTextView, IsAReadOnlyWrappingViewWithoutMenuOrSideways) {
 }
 
 TEST(RichTextView, LoadsRtfOnlyForTheRtfExtension) {
-    application();
     docs_test::TmpdirScope dir;
     const std::string rtf = R"({\rtf1 {\b Bold} words})";
     struct Case {

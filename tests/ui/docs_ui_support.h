@@ -17,12 +17,10 @@
 
 namespace tessivane::docs_test {
 
+// The application that a test environment (docs_ui_support.cpp) makes before the first test
+// and tears down after the last, before Qt's own statics go.
 inline QApplication& application() {
-    static int argc = 1;
-    static char name[] = "docs_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
 // A private temporary folder that TMPDIR points to while it lives.
