@@ -37,7 +37,11 @@ std::optional<std::vector<uint8_t>> unpackStream(std::span<const uint8_t> packed
             source = source.subspan(take);
         }
         if (out.size() == produced) {
-            out.resize(std::min(wanted, produced + std::max(kOutputStep, produced / 2)));
+            // resize alone may double the capacity, past what was wanted.
+            const std::size_t grown =
+                std::min(wanted, produced + std::max(kOutputStep, produced / 2));
+            out.reserve(grown);
+            out.resize(grown);
         }
         z.next_out = out.data() + produced;
         z.avail_out = static_cast<uInt>(out.size() - produced);
