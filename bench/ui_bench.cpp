@@ -49,6 +49,17 @@ class NoPrompts : public RunPrompts {
     int written = 0;
 };
 
+// The very first window of the process also pays for fonts, styles and the platform: the figure
+// a user waits for at start-up.
+void BM_FirstMainWindowInProcess(benchmark::State& state) {
+    for (auto _ : state) {
+        TClassMainForm_1A5133C window;
+        window.show();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_FirstMainWindowInProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_StartToShownMainWindow(benchmark::State& state) {
     for (auto _ : state) {
         auto window = std::make_unique<TClassMainForm_1A5133C>();
@@ -62,10 +73,19 @@ void BM_StartToShownMainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToShownMainWindow)->Unit(benchmark::kMillisecond);
 
+// Arg 0: a font-like strip (long runs); arg 1: noise, where almost every byte is its own run.
 void BM_LoadLargePcxIntoPreview(benchmark::State& state) {
     TempFolder folder;
     const std::string path = folder.path + "/large.pcx";
-    if (!writePcxFile(strip(4096, 4096, 31), path)) {
+    RasterImage picture = strip(4096, 4096, 31);
+    if (state.range(0) == 1) {
+        std::uint32_t seed = 12345;
+        for (auto& byte : picture.bytes()) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = static_cast<std::uint8_t>(seed >> 24);
+        }
+    }
+    if (!writePcxFile(picture, path)) {
         state.SkipWithError("cannot write the picture");
         return;
     }
@@ -80,7 +100,7 @@ void BM_LoadLargePcxIntoPreview(benchmark::State& state) {
     }
     if (preview.pictureHeight() != 4096) state.SkipWithError("the picture did not arrive");
 }
-BENCHMARK(BM_LoadLargePcxIntoPreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargePcxIntoPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateStripInWindow(benchmark::State& state) {
     TempFolder folder;

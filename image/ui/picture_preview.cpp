@@ -17,18 +17,21 @@ PictureControl::PictureControl(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureControl::setImage(QImage image) {
-    image_ = std::move(image);
+void PictureControl::setPicture(const RasterImage* picture) {
+    picture_ = picture;
     update();
 }
 
 void PictureControl::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     QRegion background = event->region();
-    if (!image_.isNull()) {
-        const QRect drawn = event->rect() & image_.rect();
-        if (!drawn.isEmpty()) painter.drawImage(drawn.topLeft(), image_, drawn);
-        background -= image_.rect();
+    if (picture_ && !picture_->empty()) {
+        const QRect whole(0, 0, picture_->width(), picture_->height());
+        for (const QRect& exposed : event->region()) {
+            const QRect drawn = exposed & whole;
+            if (!drawn.isEmpty()) painter.drawImage(drawn.topLeft(), toQImage(*picture_, drawn));
+        }
+        background -= whole;
     }
     const QColor fill = palette().color(QPalette::Button);
     for (const QRect& r : background) painter.fillRect(r, fill);
@@ -51,6 +54,7 @@ TClassChildScrollBox_3DB3E60::TClassChildScrollBox_3DB3E60(QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Button);
     viewport()->setAutoFillBackground(true);
     control_->setGeometry(0, 0, 10, 10);
+    control_->setPicture(&picture_);
     setWidget(control_);
     horizontalScrollBar()->setSingleStep(kLineStep);
     verticalScrollBar()->setSingleStep(kLineStep);
@@ -78,7 +82,7 @@ void TClassChildScrollBox_3DB3E60::resetScroll() {
 void TClassChildScrollBox_3DB3E60::deliver(std::optional<RasterImage> delivered) {
     if (delivered) {
         picture_ = std::move(*delivered);
-        control_->setImage(toQImage(picture_));
+        control_->update();
     }
     control_->resize(picture_.width(), picture_.height());
     emit onPictureLoaded(delivered ? &picture_ : nullptr);

@@ -1,7 +1,6 @@
 // TClassChildScrollBox_3DB3E60: the scrollable preview of the chosen picture.
 #pragma once
 
-#include <QImage>
 #include <QPoint>
 #include <QScrollArea>
 #include <QString>
@@ -18,8 +17,8 @@ class PictureControl : public QWidget {
   public:
     explicit PictureControl(QWidget* parent);
 
-    void setImage(QImage image);
-    const QImage& image() const { return image_; }
+    // The picture to show; not owned, it must outlive the control or be replaced first.
+    void setPicture(const RasterImage* picture);
     std::function<void(QPoint)> onLeftClick;
 
   protected:
@@ -27,7 +26,7 @@ class PictureControl : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    QImage image_;
+    const RasterImage* picture_ = nullptr;
 };
 
 class TClassChildScrollBox_3DB3E60 : public QScrollArea {

@@ -2,13 +2,16 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include "image/raster_image.h"
 
 namespace tessivane {
 
-// An RGB32 copy of the picture (indexed formats through their palette); a null QImage for an
-// empty picture. Painting an RGB32 image needs no conversion, so large pictures scroll smoothly.
+// An RGB32 copy of `area` of the picture (clipped to it; indexed formats through their palette),
+// or a null QImage when nothing of the picture is inside. Painting converts only what is exposed,
+// so a large picture costs nothing until it is scrolled into view.
+QImage toQImage(const RasterImage& picture, QRect area);
 QImage toQImage(const RasterImage& picture);
 
 }  // namespace tessivane

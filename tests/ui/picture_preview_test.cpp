@@ -222,6 +222,20 @@ TEST_P(RasterToQImage, ConvertedPixelsMatchPixelColor) {
         }
     }
     EXPECT_TRUE(toQImage(RasterImage()).isNull());
+
+    // Painting converts only the exposed part; it starts mid-byte for the packed formats and
+    // is clipped to the picture.
+    const QImage part = toQImage(picture, QRect(3, 1, 40, 2));
+    ASSERT_EQ(part.size(), QSize(width - 3, 2));
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+            const QRgb shown = part.pixel(x, y);
+            EXPECT_EQ(makeSplitColor(qRed(shown), qGreen(shown), qBlue(shown)),
+                      picture.pixelColor(x + 3, y + 1))
+                << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(toQImage(picture, QRect(width, 0, 5, 5)).isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RasterToQImage,
