@@ -1,0 +1,287 @@
+// Hostile files against the readers: headers that claim huge sizes, deep nesting, a packed stream
+// that claims 4 GiB, a font whose offsets point outside it. Each must be refused (or cut down)
+// with bounded memory; a hang or an out-of-memory kill would end the test by ctest's timeout.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "docs/packed_stream.h"
+#include "docs/rtf_document.h"
+#include "fontgen/fnt_reader.h"
+#include "image/bmp_reader.h"
+#include "image/ico_reader.h"
+#include "image/jpeg_reader.h"
+#include "image/pcx_reader.h"
+#include "memory_probe.h"
+
+namespace tessivane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t kMiB = 1024 * 1024;
+
+void put16(Bytes& b, std::size_t at, std::uint32_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+void put32be(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+Bytes fixture(const std::string& name) {
+    std::ifstream in(std::string(TESSIVANE_FIXTURES) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A PCX header and a little run-length data that would fill the start of the claimed picture.
+Bytes pcx(std::uint32_t width, std::uint32_t height, std::uint8_t bits, std::uint8_t planes,
+          std::uint32_t bytesPerLine) {
+    Bytes b(128, 0);
+    b[0] = 10, b[1] = 5, b[2] = 1, b[3] = bits;
+    put16(b, 8, width - 1);
+    put16(b, 10, height - 1);
+    b[65] = planes;
+    put16(b, 66, bytesPerLine);
+    for (int i = 0; i < 2000; ++i) b.insert(b.end(), {0xFF, 0x17});
+    return b;
+}
+
+// A BMP file header and info header with a few bytes of pixels.
+Bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits) {
+    Bytes b(54 + 64, 0x5A);
+    b[0] = 'B', b[1] = 'M';
+    put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    put32(b, 6, 0);
+    put32(b, 10, 54);
+    put32(b, 14, 40);
+    put32(b, 18, static_cast<std::uint32_t>(width));
+    put32(b, 22, static_cast<std::uint32_t>(height));
+    put16(b, 26, 1);
+    put16(b, 28, bits);
+    for (std::size_t at = 30; at < 54; ++at) b[at] = 0;
+    return b;
+}
+
+// An icon whose directory holds `count` entries that all point at one image.
+Bytes ico(std::uint16_t count, const Bytes& image) {
+    Bytes b(6 + 16 * std::size_t{count}, 0);
+    put16(b, 2, 1);
+    put16(b, 4, count);
+    const auto offset = static_cast<std::uint32_t>(b.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = 6 + 16 * i;
+        put16(b, at + 4, 1);
+        put16(b, at + 6, 32);
+        put32(b, at + 8, static_cast<std::uint32_t>(image.size()));
+        put32(b, at + 12, offset);
+    }
+    b.insert(b.end(), image.begin(), image.end());
+    return b;
+}
+
+Bytes iconDib(std::int32_t width, std::int32_t height, std::uint16_t bits) {
+    Bytes b = bmp(width, height * 2, bits);
+    return Bytes(b.begin() + 14, b.end());
+}
+
+// A PNG that stops after its header: it claims the size and holds no pixels.
+Bytes truncatedPng(std::uint32_t width, std::uint32_t height) {
+    Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    b.resize(b.size() + 13 + 4, 0);
+    put32be(b, 16, width);
+    put32be(b, 20, height);
+    b[24] = 8;  // bit depth
+    b[25] = 6;  // RGBA
+    put32be(b, 29, static_cast<std::uint32_t>(crc32(0, b.data() + 12, 17)));
+    return b;
+}
+
+// The fixture JPEG with its frame header rewritten to claim another size.
+Bytes jpegClaiming(const std::string& name, std::uint16_t width, std::uint16_t height) {
+    Bytes b = fixture(name);
+    for (std::size_t i = 2; i + 9 < b.size(); ++i) {
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2)) {
+            b[i + 5] = static_cast<std::uint8_t>(height >> 8), b[i + 6] = height & 0xFF;
+            b[i + 7] = static_cast<std::uint8_t>(width >> 8), b[i + 8] = width & 0xFF;
+            return b;
+        }
+    }
+    ADD_FAILURE() << name << " has no frame header";
+    return b;
+}
+
+// A packed stream that claims 4 GiB; its zlib data really holds `mebibytes` MiB of zeros. After a
+// full flush deflate starts afresh, so one flushed MiB is packed once and repeated.
+Bytes packedClaiming4GiB(std::size_t mebibytes) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    const Bytes zeros(kMiB, 0);
+    Bytes buffer(64 * 1024);
+    auto pack = [&](int flush) {
+        Bytes out;
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = static_cast<uInt>(zeros.size());
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, flush);
+            out.insert(out.end(), buffer.begin(), buffer.end() - z.avail_out);
+        } while (z.avail_out == 0);
+        return out;
+    };
+    Bytes out = {0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes first = pack(Z_FULL_FLUSH);  // carries the zlib header
+    const Bytes again = pack(Z_FULL_FLUSH);
+    out.insert(out.end(), first.begin(), first.end());
+    for (std::size_t i = 1; i + 1 < mebibytes; ++i)
+        out.insert(out.end(), again.begin(), again.end());
+    const Bytes last = pack(Z_FINISH);  // its checksum covers two MiB only, which is never reached
+    out.insert(out.end(), last.begin(), last.end());
+    deflateEnd(&z);
+    return out;
+}
+
+// A font: the 64-byte header with the given block offsets and sizes, then `tail`.
+Bytes font(std::uint32_t pcxOffset, std::uint32_t pcxSize, std::uint32_t textOffset,
+           std::uint32_t textSize, const std::string& tail) {
+    Bytes b(64, 0);
+    std::memcpy(b.data(), "ElecbyteFnt", 11);
+    b[13] = 1;
+    put32(b, 16, pcxOffset);
+    put32(b, 20, pcxSize);
+    put32(b, 24, textOffset);
+    put32(b, 28, textSize);
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
+std::string repeat(const std::string& piece, std::size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+std::size_t pictureBytes(const RtfDocument& d) {
+    std::size_t n = 0;
+    for (const RtfParagraph& p : d.paragraphs) {
+        for (const RtfInline& item : p.content) {
+            if (const auto* picture = std::get_if<RtfPicture>(&item)) n += picture->bytes.size();
+        }
+    }
+    return n;
+}
+
+struct Case {
+    const char* name;
+    std::function<Bytes()> input;
+    // True when the reader answered as it must: refused, or cut the claim down to the data.
+    std::function<bool(const Bytes&)> refused;
+    std::size_t bound = 64 * kMiB;  // for the heap peak and the resident growth alike
+};
+
+TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
+    auto noPcx = [](const Bytes& b) { return !decodePcx(b); };
+    auto noBmp = [](const Bytes& b) { return !decodeBmp(b); };
+    auto noIco = [](const Bytes& b) { return !decodeIco(b); };
+    auto noJpeg = [](const Bytes& b) { return !decodeJpeg(b); };
+    auto rtf = [](const Bytes& b) {
+        return parseRtf(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    };
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    auto unreadableFont = [](const Bytes& b) {
+        const FntReport report = readFnt(b);
+        return !report.readable() && !report.picture && !report.textReadable;
+    };
+
+    const Case cases[] = {
+        {"PCX header claiming 65535 x 65535", [] { return pcx(65535, 65535, 8, 1, 65535); }, noPcx},
+        {"PCX of 16384 x 16384 whose lines claim 65534 bytes",
+         [] { return pcx(16384, 16384, 8, 1, 65534); }, noPcx},
+        {"PCX of 16384 x 16384 in three planes", [] { return pcx(16384, 16384, 8, 3, 16384); },
+         noPcx},
+        {"BMP header claiming 2^31-1 x 2^31-1", [] { return bmp(0x7FFFFFFF, 0x7FFFFFFF, 24); },
+         noBmp},
+        {"BMP claiming 16384 x 16384 at 32 bits, top-down", [] { return bmp(16384, -16384, 32); },
+         noBmp},
+        {"BMP claiming the most negative height", [] { return bmp(16, INT32_MIN, 24); }, noBmp},
+        {"icon directory claiming 65535 entries in six bytes",
+         [] {
+             Bytes b(6, 0);
+             put16(b, 2, 1);
+             put16(b, 4, 65535);
+             return b;
+         },
+         noIco},
+        {"icon bitmap of 16384 x 16384 at 8 bits, too large to draw",
+         [] { return ico(1, iconDib(16384, 16384, 8)); }, noIco},
+        {"icon of 65535 entries that are one bitmap too large to draw",
+         [] { return ico(65535, iconDib(16384, 16384, 8)); }, noIco},
+        {"icon of 4096 entries that are one PNG of 8192 x 8192 with no pixels",
+         [] { return ico(4096, truncatedPng(8192, 8192)); }, noIco, 300 * kMiB},
+        {"JPEG frame claiming 65500 x 65500",
+         [] { return jpegClaiming("small.jpg", 65500, 65500); }, noJpeg},
+        {"progressive JPEG claiming 16384 x 10000 with no data for it",
+         [] { return jpegClaiming("small_progressive.jpg", 16384, 10000); }, noJpeg},
+        {"RTF opening 1,000,000 groups", [&] { return text("{\\rtf1" + repeat("{", 1000000)); },
+         [&](const Bytes& b) { return rtf(b).paragraphs.size() <= 1; }},
+        {"RTF closing 1,000,000 groups it never opened",
+         [&] { return text("{\\rtf1 a" + repeat("}", 1000000)); },
+         [&](const Bytes& b) { return plainText(rtf(b)) == "a"; }},
+        {"RTF with \\bin claiming 4 GiB",
+         [&] { return text("{\\rtf1{\\pict\\pngblip\\bin4294967295 abc}}"); },
+         [&](const Bytes& b) { return pictureBytes(rtf(b)) <= b.size(); }},
+        {"RTF picture claiming 2^31 x 2^31 pixels with 1 MiB of hex",
+         [&] {
+             return text(
+                 "{\\rtf1{\\pict\\pngblip\\picw2147483647\\pich2147483647"
+                 "\\picwgoal2147483647\\pichgoal2147483647\\picscalex2147483647 " +
+                 repeat("89", kMiB / 2) + "}}");
+         },
+         [&](const Bytes& b) { return pictureBytes(rtf(b)) <= b.size() / 2; }},
+        {"packed stream claiming 4 GiB that holds 2 MiB", [] { return packedClaiming4GiB(2); },
+         [](const Bytes& b) {
+             const auto out = unpackStream(b);
+             return out && out->size() == 2 * kMiB;
+         }},
+        {"packed stream claiming 4 GiB that inflates beyond the limit",
+         [] { return packedClaiming4GiB(kMaxUnpackedLength / kMiB + 8); },
+         [](const Bytes& b) {
+             const auto out = unpackStream(b);
+             return out && out->size() == kMaxUnpackedLength;
+         },
+         // The limit itself, and the growing buffer's old copy while it moves.
+         2 * kMaxUnpackedLength},
+        {"font whose blocks lie beyond its end",
+         [] { return font(0xFFFFFF00u, 0xFFFFFFFFu, 0xFFFFFFF0u, 0x7FFFFFFFu, "[Def]\r\n"); },
+         unreadableFont},
+        {"font whose block sizes wrap around 32 bits",
+         [] { return font(64, 0xFFFFFFC0u, 64 + 0x10, 0xFFFFFFF0u, repeat("[Map]\r\n", 10)); },
+         unreadableFont},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes input = c.input();
+        const testing::MemoryMeasure measure;
+        EXPECT_TRUE(c.refused(input));
+        const testing::MemoryUse use = measure.result();
+        EXPECT_LT(use.peakHeapBytes, c.bound) << "heap peak " << use.peakHeapBytes / kMiB << " MiB";
+        EXPECT_LT(use.residentGrowth, c.bound)
+            << "resident growth " << use.residentGrowth / kMiB << " MiB";
+    }
+}
+
+}  // namespace
+}  // namespace tessivane
