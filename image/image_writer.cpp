@@ -1,5 +1,9 @@
 #include "image/image_writer.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -56,6 +60,31 @@ PictureWriteResult writeThroughTemporary(const std::string& path,
     return {true, {}};
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels per step: each 16-byte load holds four whole pixels and the stores overlap by four
+// bytes. Returns how many pixels were done; the caller does the rest.
+__attribute__((target("ssse3"))) std::size_t swapRedBlueSsse3(const std::uint8_t* in,
+                                                              std::uint8_t* out,
+                                                              std::size_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+    std::size_t x = 0;
+    for (; 3 * x + 16 <= 3 * width; x += 4) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(bgr, order));
+    }
+    return x;
+}
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+std::size_t swapRedBlue(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHaveSsse3) return swapRedBlueSsse3(in, out, width);
+#endif
+    (void)in, (void)out, (void)width;
+    return 0;
+}
+
 }  // namespace
 
 PictureWriteResult writePng(const RasterImage& image, const std::string& path) {
@@ -81,10 +110,13 @@ PictureWriteResult writePpm(const RasterImage& image, const std::string& path) {
             for (std::int32_t y = y0; y < y1; ++y) {
                 const std::uint8_t* in = image.row(y);
                 switch (image.pixelFormat()) {
-                    case PixelFormat::rgb24:
-                        for (std::size_t x = 0; x < width; ++x, in += 3, out += 3)
+                    case PixelFormat::rgb24: {
+                        const std::size_t done = swapRedBlue(in, out, width);
+                        in += 3 * done, out += 3 * done;
+                        for (std::size_t x = done; x < width; ++x, in += 3, out += 3)
                             out[0] = in[2], out[1] = in[1], out[2] = in[0];
                         break;
+                    }
                     case PixelFormat::screen:
                         for (std::size_t x = 0; x < width; ++x, in += 4, out += 3)
                             out[0] = in[2], out[1] = in[1], out[2] = in[0];

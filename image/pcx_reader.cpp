@@ -1,10 +1,16 @@
 #include "image/pcx_reader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -357,15 +363,13 @@ bool PcxReader::loadFromStream(std::istream& in) {
     const std::uint64_t rest = streamSize - static_cast<std::uint64_t>(packedStart);
     const auto take = static_cast<std::size_t>(std::min(rest, 2 * layout->unpackedSize));
 
-    std::vector<std::uint8_t> packed;
-    try {
-        packed.resize(take);
-    } catch (const std::bad_alloc&) {
-        return fail();
-    }
+    // Not zero-filled first: every byte is about to be read over.
+    std::unique_ptr<std::uint8_t[]> packedBytes(new (std::nothrow) std::uint8_t[take ? take : 1]);
+    if (!packedBytes) return fail();
     in.seekg(packedStart);
-    if (!in.read(reinterpret_cast<char*>(packed.data()), static_cast<std::streamsize>(take)))
+    if (!in.read(reinterpret_cast<char*>(packedBytes.get()), static_cast<std::streamsize>(take)))
         return fail();
+    const std::span<const std::uint8_t> packed(packedBytes.get(), take);
 
     // The palette sits at the end of the whole stream, wherever the packed data stopped.
     std::array<std::uint8_t, kPaletteTail> tailBytes;
@@ -373,7 +377,7 @@ bool PcxReader::loadFromStream(std::istream& in) {
     if (streamSize >= kPaletteTail) {
         const bool packedReachesEnd = static_cast<std::uint64_t>(packedStart) + take == streamSize;
         if (packedReachesEnd && take >= kPaletteTail) {
-            tail = std::span<const std::uint8_t>(packed).last(kPaletteTail);
+            tail = packed.last(kPaletteTail);
         } else {
             in.seekg(static_cast<std::streamoff>(streamSize - kPaletteTail));
             if (!in.read(reinterpret_cast<char*>(tailBytes.data()), kPaletteTail)) return fail();
@@ -388,6 +392,22 @@ bool PcxReader::loadFromStream(std::istream& in) {
 
 bool PcxReader::loadFromFile(const std::string& path) {
     image_.reset();
+    // A regular file is mapped and decoded in place: the same bytes the stream would give,
+    // without copying tens of megabytes of packed data first.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            close(fd);
+            image_ = decodePcx({static_cast<const std::uint8_t*>(mapped), size});
+            munmap(mapped, size);
+            return image_.has_value();
+        }
+    }
+    close(fd);
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
     return loadFromStream(file);

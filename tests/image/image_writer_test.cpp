@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "image/png_codec.h"
 #include "test_support.h"
@@ -44,6 +45,30 @@ TEST(ImageWriter, PpmAndPngHoldThePixels) {
         EXPECT_EQ(test::Bytes(back->rgba.end() - 4, back->rgba.end()), (test::Bytes{1, 2, 3, 255}));
         EXPECT_EQ(test::Bytes(back->rgba.begin(), back->rgba.begin() + 4),
                   (test::Bytes{0, 0, 0, 255}));
+    }
+}
+
+// Wide enough for the bulk conversions; the expected body comes from pixelColor.
+TEST(ImageWriter, PpmBodyMatchesEveryPixel) {
+    test::TempDir dir;
+    std::mt19937 random(5);
+    for (PixelFormat format : {PixelFormat::indexed1, PixelFormat::indexed4, PixelFormat::indexed8,
+                               PixelFormat::rgb24, PixelFormat::screen}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        RasterImage image = *RasterImage::create(67, 4, format);
+        for (auto& b : image.bytes()) b = static_cast<std::uint8_t>(random());
+        for (auto& c : image.palette())
+            c = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                 static_cast<std::uint8_t>(random())};
+        const std::string header = "P6\n67 4\n255\n";
+        test::Bytes expected(header.begin(), header.end());
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 67; ++x) {
+                const SplitColor c = image.pixelColor(x, y);
+                expected.insert(expected.end(), {redOf(c), greenOf(c), blueOf(c)});
+            }
+        ASSERT_TRUE(writePpm(image, dir.file("wide.ppm")));
+        EXPECT_EQ(test::readBytes(dir.file("wide.ppm")), expected);
     }
 }
 
