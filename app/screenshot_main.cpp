@@ -2,11 +2,14 @@
 // passes through: empty, with a picture, after picking the split colour, ready to generate.
 //   tessivane-screenshot OUTPUT_DIR PICTURE.pcx SYMBOLS
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include "app/main_window.h"
 
@@ -28,6 +31,25 @@ bool save(QWidget& window, const QDir& folder, const char* name) {
 // colour of a strip that begins with a separator.
 QPoint separatorPixel(const tessivane::TClassChildScrollBox_3DB3E60& preview) {
     return QPoint(0, preview.pictureHeight() / 2);
+}
+
+// Opens a modal window with `open`, grabs it once it is up, then closes it as Cancel would.
+bool saveModal(const QDir& folder, const char* name, const std::function<void()>& open) {
+    bool saved = false;
+    QTimer::singleShot(300, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        const QString path = folder.filePath(QString::fromUtf8(name));
+        saved = modal->grab().save(path, "PNG");
+        std::printf("%s %s (%s)\n", saved ? "wrote" : "could not write", qPrintable(path),
+                    qPrintable(modal->windowTitle()));
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    open();
+    return saved;
 }
 
 }  // namespace
@@ -61,6 +83,13 @@ int main(int argc, char** argv) {
     panel->symbolsBox()->setPlainText(QString::fromLocal8Bit(argv[3]));
     panel->setOutputPath(QDir::current().filePath(QFileInfo(picture).baseName() + ".fnt"));
     ok = save(window, folder, "main-window-ready.png") && ok;
+
+    ok = saveModal(folder, "dialog-open.png", [&] { panel->chooseImageFile(); }) && ok;
+    ok = saveModal(folder, "dialog-save.png", [&] { panel->chooseOutputFile(); }) && ok;
+    ok = saveModal(folder, "dialog-color.png", [&] { panel->swatch()->chooseInDialog(); }) && ok;
+    ok = saveModal(folder, "message-written.png", [&] { panel->runPrompts().reportWritten(); }) &&
+         ok;
+    ok = saveModal(folder, "message-retry.png", [&] { panel->runPrompts().confirmRetry(); }) && ok;
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         ok = screen->grabWindow(0).save(folder.filePath("screen.png"), "PNG") && ok;
