@@ -63,6 +63,14 @@ TEST(EmbeddedResources, TheBitmapAndTheIconAreThere) {
     EXPECT_EQ(le32(bitmap, 18), 400u);
     EXPECT_EQ(le32(bitmap, 22), 300u);
     EXPECT_EQ(bitmap[28], 32);
+    // No white pixel, so the About window's shape is its whole rectangle.
+    const uint32_t offset = le32(bitmap, 10);
+    ASSERT_EQ(bitmap.size(), offset + 400u * 300u * 4u);
+    std::size_t white = 0;
+    for (std::size_t at = offset; at + 3 < bitmap.size(); at += 4) {
+        white += bitmap[at] == 0xFF && bitmap[at + 1] == 0xFF && bitmap[at + 2] == 0xFF;
+    }
+    EXPECT_EQ(white, 0u);
     const auto icon = loadResource("ICON0", ResourceType::icon);
     ASSERT_GE(icon.size(), 8u);
     EXPECT_EQ(icon[1], 'P');
