@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QTimer>
 #include <cstring>
 
@@ -20,7 +21,17 @@ void AsyncPictureDecoder::start(const QString& path) {
         QImageReader reader(fullPath);
         QImage image = reader.read();
         if (image.isNull() || image.width() == 0 || image.height() == 0) return;
-        image = image.convertToFormat(QImage::Format_RGB32);
+        if (image.hasAlphaChannel()) {
+            // Transparent parts come out white, as the icon reader draws them.
+            QImage canvas(image.size(), QImage::Format_RGB32);
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            painter.drawImage(0, 0, image);
+            painter.end();
+            image = std::move(canvas);
+        } else {
+            image = image.convertToFormat(QImage::Format_RGB32);
+        }
         auto picture = RasterImage::create(image.width(), image.height(), PixelFormat::screen);
         if (!picture) return;
         for (int y = 0; y < image.height(); ++y) {

@@ -144,6 +144,26 @@ TEST(PicturePreview, UnknownExtensionComesOnlyFromTheSystemDecoder) {
     EXPECT_EQ(preview.picture().pixelColor(0, 0), makeSplitColor(0, 0, 255));
 }
 
+TEST(PicturePreview, TransparentIconPartsShowWhiteFromBothDecoders) {
+    TempDir dir;
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) icon.setPixelColor(x, y, QColor(200, 10, 10));
+    }
+    ASSERT_TRUE(icon.save(dir.qfile("half.ico"), "ICO"));
+    TClassChildScrollBox_3DB3E60 preview;
+    DeliveryLog log(preview);
+    preview.loadPicture(dir.qfile("half.ico"));
+    ASSERT_EQ(log.withPicture.size(), 1u);
+    EXPECT_EQ(preview.picture().pixelColor(12, 3), makeSplitColor(255, 255, 255));
+    EXPECT_EQ(preview.picture().pixelColor(2, 3), makeSplitColor(200, 10, 10));
+    settle();
+    ASSERT_EQ(log.withPicture.size(), 2u);
+    EXPECT_EQ(preview.picture().pixelColor(12, 3), makeSplitColor(255, 255, 255));
+    EXPECT_EQ(preview.picture().pixelColor(2, 3), makeSplitColor(200, 10, 10));
+}
+
 TEST(PicturePreview, NewerLoadReplacesAPendingSystemDecode) {
     TempDir dir;
     writeQtImage(dir.qfile("first.png"), 40, 30, Qt::green, "PNG");
