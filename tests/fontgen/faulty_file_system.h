@@ -2,6 +2,8 @@
 // CI runs as root, so permissions cannot make these failures happen.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -13,6 +15,7 @@
 namespace tessivane::testing {
 
 inline constexpr int kAlways = -1;
+inline constexpr int kRunawayAttempts = 1000;
 
 // Every field's default is "no fault"; set the ones a case needs.
 struct FileSystemFaults {
@@ -84,6 +87,12 @@ class FaultyFileSystem : public RunFileSystem {
     int replace(const std::string& from, const std::string& to) override {
         ++replaceAttempts;
         if (faults.outputFolderVanished) return ENOENT;
+        // A run that retries without asking would spin for ever against a lasting refusal; give
+        // in, so that the test fails instead of hanging.
+        if (replaceAttempts == kRunawayAttempts) {
+            ADD_FAILURE() << "replace tried " << kRunawayAttempts << " times";
+            faults.replaceRefusals = 0;
+        }
         if (faults.replaceRefusals != 0) {
             if (faults.replaceRefusals > 0) --faults.replaceRefusals;
             return faults.replaceError;
