@@ -97,10 +97,23 @@ void TClassMainForm_1A5133C::setVisible(bool visible) {
         created_ = true;
         scrollBox_->input();
         QMainWindow::setVisible(true);
-        if (windowHandle() && windowHandle()->frameMargins() != appliedFrame_) applyOuterSize();
         return;
     }
     QMainWindow::setVisible(visible);
+}
+
+bool TClassMainForm_1A5133C::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // A window manager decorates the window only after it is mapped; once the frame is known,
+    // the outer size and the centring are made right once. Later moves are the user's.
+    if (created_ && !frameSettled_ && windowHandle()) {
+        const QMargins frame = windowHandle()->frameMargins();
+        if (!frame.isNull()) {
+            frameSettled_ = true;
+            if (frame != appliedFrame_) applyOuterSize();
+        }
+    }
+    return handled;
 }
 
 void TClassMainForm_1A5133C::dispatchMenu(int index) {

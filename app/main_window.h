@@ -61,6 +61,7 @@ class TClassMainForm_1A5133C : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void applyOuterSize();
@@ -75,6 +76,7 @@ class TClassMainForm_1A5133C : public QMainWindow {
     std::unique_ptr<TClassChildForm_1A8E688> about_;
     std::unique_ptr<TClassChildForm_3DD1920> help_;
     bool created_ = false;
+    bool frameSettled_ = false;
     QMargins appliedFrame_;
 };
 
