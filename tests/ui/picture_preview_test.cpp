@@ -218,6 +218,28 @@ TEST(PicturePreview, ClickReportsWhereAndTheColourShownThere) {
     EXPECT_EQ(preview.displayedColorAt(QPoint(200, 2)), preview.backgroundColor());
 }
 
+TEST(PicturePreview, PaintsThePictureUnscaledFromTheCorner) {
+    TempDir dir;
+    RasterImage strip = test::makeStrip(30, 9, 300);
+    test::writePcx(strip, dir.file("tall.pcx"));
+    TClassChildScrollBox_3DB3E60 preview;
+    preview.resize(260, 245);
+    preview.show();
+    const QImage empty = preview.pictureControl()->grab().toImage();
+    EXPECT_EQ(empty.size(), QSize(10, 10));
+    EXPECT_EQ(empty.pixelColor(5, 5), preview.palette().color(QPalette::Button));
+
+    preview.loadPicture(dir.qfile("tall.pcx"));
+    const QImage shown = preview.pictureControl()->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(strip.width(), strip.height()));
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(5, 7), QPoint(strip.width() - 1, 299), QPoint(123, 250)}) {
+        const QRgb c = shown.pixel(p);
+        EXPECT_EQ(makeSplitColor(qRed(c), qGreen(c), qBlue(c)), strip.pixelColor(p.x(), p.y()))
+            << p.x() << "," << p.y();
+    }
+}
+
 // Every pixel layout paints the colours that pixelColor reports.
 class RasterToQImage : public testing::TestWithParam<PixelFormat> {};
 
