@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
 #include <tmmintrin.h>
 #endif
 
@@ -99,8 +99,58 @@ void unpackTail(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t
     }
 }
 
-// One bit per byte of the eight at `p`, set where the byte is a count (0xC0 or more): bit 7 and
-// bit 6 both set. Byte i of a little-endian load gives bit i.
+// Run-length unpacking over the whole packed block into the whole buffer; runs carry on across
+// line and plane ends.
+//
+// Away from the ends the data is taken 64 bytes at a time. Which bytes are counts follows from
+// per-byte flags (0xC0 or more) without walking them: in a stretch of flagged bytes the first is a
+// count, the next its value, and so on alternately, so the counts are the flagged bytes at an even
+// distance from the start of their stretch. Literal stretches are then copied and runs stored 16
+// and 64 bytes at a time, which keeps noisy data (a count every few bytes) free of unpredictable
+// branches. Stores run up to 64 bytes ahead of the output position; later steps overwrite them.
+
+constexpr std::ptrdiff_t kBlockInMargin = 96;  // a block, its last value, a copy's overrun
+constexpr std::ptrdiff_t kBlockOutMargin = 32 * 63 + 128;  // the most a block writes, and overrun
+
+[[gnu::always_inline]] inline std::uint64_t countsOf(std::uint64_t flags) {
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    const std::uint64_t starts = flags & ~(flags << 1);
+    const std::uint64_t evenStretches = flags & ~(flags + (starts & kEven));
+    return (evenStretches & kEven) | (flags & ~evenStretches & ~kEven);
+}
+
+// One block with its count positions known; returns where the next block starts (64, or 65 when
+// the last byte was a count and its value was taken too).
+[[gnu::always_inline]] inline std::size_t expandBlock(const std::uint8_t* in, std::uint64_t counts,
+                                                      std::uint8_t*& outPosition) {
+    // A local copy: stores through byte pointers could alias the caller's pointer and force a
+    // reload after every one.
+    std::uint8_t* out = outPosition;
+    std::size_t next = 0;  // first byte of the block not yet used
+    while (counts) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(counts));
+        counts &= counts - 1;
+        const std::size_t literal = at - next;
+        for (std::size_t done = 0; done < literal || done == 0; done += 16)
+            std::memcpy(out + done, in + next + done, 16);
+        out += literal;
+        const std::uint64_t pattern = in[at + 1] * 0x0101010101010101ull;
+        for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &pattern, 8);
+        out += in[at] & 0x3F;
+        next = at + 2;
+    }
+    for (std::size_t done = 0; next + done < 64; done += 16)
+        std::memcpy(out + done, in + next + done, 16);
+    if (next < 64) {
+        out += 64 - next;
+        next = 64;
+    }
+    outPosition = out;
+    return next;
+}
+
+// One bit per byte of the eight at `p`, set where the byte is a count: bit 7 and bit 6 both set.
+// Byte i of a little-endian load gives bit i.
 inline std::uint64_t countFlags8(const std::uint8_t* p) {
     std::uint64_t x;
     std::memcpy(&x, p, 8);
@@ -108,51 +158,99 @@ inline std::uint64_t countFlags8(const std::uint8_t* p) {
     return (high * 0x0102040810204080ull) >> 56;
 }
 
-// Run-length unpacking over the whole packed block into the whole buffer; runs carry on across
-// line and plane ends.
-//
-// Away from the ends the data is taken 64 bytes at a time. Which bytes are counts follows from
-// the flags without walking them: in a stretch of flagged bytes the first is a count, the next
-// its value, and so on alternately, so the counts are the flagged bytes at an even distance from
-// the start of their stretch. Literal stretches are then copied and runs stored 16 and 64 bytes
-// at a time, which keeps noisy data (a count every few bytes) free of unpredictable branches.
+void unpackBlocksPortable(const std::uint8_t*& inPosition, const std::uint8_t* inEnd,
+                          std::uint8_t*& outPosition, std::uint8_t* outEnd) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint8_t* in = inPosition;
+        std::uint8_t* out = outPosition;
+        while (inEnd - in >= kBlockInMargin && outEnd - out >= kBlockOutMargin) {
+            std::uint64_t flags = 0;
+            for (int i = 0; i < 8; ++i) flags |= countFlags8(in + 8 * i) << (8 * i);
+            in += expandBlock(in, countsOf(flags), out);
+        }
+        inPosition = in;
+        outPosition = out;
+    }
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
+// For each pattern of count bytes among eight, the shuffle that keeps the other bytes in order.
+constexpr std::array<std::array<std::int8_t, 16>, 256> makeDropTable() {
+    std::array<std::array<std::int8_t, 16>, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        int kept = 0;
+        for (int i = 0; i < 8; ++i)
+            if (!(mask & (1u << i))) table[mask][kept++] = static_cast<std::int8_t>(i);
+        const int keptBytes = kept;
+        while (kept < 15) table[mask][kept++] = -128;
+        // The last lane is never needed as a byte (at most 8 are stored); it holds the count kept,
+        // with the high bit set so the shuffle zeroes that lane.
+        table[mask][15] = static_cast<std::int8_t>(0x80 | keptBytes);
+    }
+    return table;
+}
+constexpr auto kDrop = makeDropTable();
+
+// Noise packs as single bytes with a count of 1 in front of every byte of 0xC0 or more. A block
+// whose counts are all 1 is its own bytes with the counts dropped: eight bytes a shuffle.
+__attribute__((target("ssse3"))) void unpackBlocksSsse3(const std::uint8_t*& inPosition,
+                                                        const std::uint8_t* inEnd,
+                                                        std::uint8_t*& outPosition,
+                                                        std::uint8_t* outEnd) {
+    const std::uint8_t* in = inPosition;
+    std::uint8_t* out = outPosition;
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i one = _mm_set1_epi8(static_cast<char>(0xC1));
+    while (inEnd - in >= kBlockInMargin && outEnd - out >= kBlockOutMargin) {
+        std::uint64_t flags = 0, ones = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i));
+            const auto f = static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), top)));
+            const auto o = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, one)));
+            flags |= std::uint64_t{f} << (16 * i);
+            ones |= std::uint64_t{o} << (16 * i);
+        }
+        const std::uint64_t counts = countsOf(flags);
+        if (counts & ~ones) {
+            in += expandBlock(in, counts, out);
+            continue;
+        }
+        for (int g = 0; g < 8; ++g) {
+            const unsigned drop = (counts >> (8 * g)) & 0xFF;
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 8 * g));
+            const __m128i order =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDrop[drop].data()));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
+            out += kDrop[drop][15] & 0x0F;  // bytes kept
+        }
+        if (counts >> 63) {  // the last count's value opens the next block
+            *out++ = in[64];
+            in += 65;
+        } else {
+            in += 64;
+        }
+    }
+    inPosition = in;
+    outPosition = out;
+}
+
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 void unpackRle(std::span<const std::uint8_t> packed, std::uint8_t* out, std::uint8_t* outEnd) {
     const std::uint8_t* in = packed.data();
     const std::uint8_t* inEnd = in + packed.size();
-    constexpr std::uint64_t kEven = 0x5555555555555555ull;
-    constexpr std::ptrdiff_t kInMargin = 96;  // a block, its last value, a copy's overrun
-    constexpr std::ptrdiff_t kOutMargin = 32 * 63 + 128;  // the most a block writes, and overrun
-    if constexpr (std::endian::native == std::endian::little) {
-        while (inEnd - in >= kInMargin && outEnd - out >= kOutMargin) {
-            std::uint64_t flags = 0;
-            for (int i = 0; i < 8; ++i) flags |= countFlags8(in + 8 * i) << (8 * i);
-            const std::uint64_t starts = flags & ~(flags << 1);
-            const std::uint64_t evenStretches = flags & ~(flags + (starts & kEven));
-            std::uint64_t counts = (evenStretches & kEven) | (flags & ~evenStretches & ~kEven);
-            std::size_t next = 0;  // first byte of the block not yet used
-            while (counts) {
-                const auto at = static_cast<std::size_t>(std::countr_zero(counts));
-                counts &= counts - 1;
-                const std::size_t literal = at - next;
-                for (std::size_t done = 0; done < literal || done == 0; done += 16)
-                    std::memcpy(out + done, in + next + done, 16);
-                out += literal;
-                const std::uint64_t pattern = in[at + 1] * 0x0101010101010101ull;
-                for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &pattern, 8);
-                out += in[at] & 0x3F;
-                next = at + 2;  // 65 when the last byte was a count: its value is taken too
-            }
-            for (std::size_t done = 0; next + done < 64; done += 16)
-                std::memcpy(out + done, in + next + done, 16);
-            if (next < 64) {
-                out += 64 - next;
-                next = 64;
-            }
-            in += next;
-        }
-    }
-    // The bulk loop may have stored up to 64 bytes past `out`. When the packed data ends before
-    // they are written again they must read as untouched, i.e. zero.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
+    if (kHaveSsse3)
+        unpackBlocksSsse3(in, inEnd, out, outEnd);
+    else
+        unpackBlocksPortable(in, inEnd, out, outEnd);
+#else
+    unpackBlocksPortable(in, inEnd, out, outEnd);
+#endif
+    // The blocks may have stored up to 64 bytes past `out`. When the packed data ends before they
+    // are written again they must read as untouched, i.e. zero.
     std::uint8_t* const dirtyEnd = std::min(out + 64, outEnd);
     unpackTail(in, inEnd, out, outEnd);
     if (out < dirtyEnd) std::memset(out, 0, static_cast<std::size_t>(dirtyEnd - out));
@@ -194,7 +292,7 @@ void interleaveRgbScalar(const std::uint8_t* red, const std::uint8_t* green,
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
 // Sixteen pixels per step with byte shuffles; SSSE3 is on nearly every x86 machine but not in the
 // baseline, so it is chosen at run time.
 constexpr std::array<std::array<std::array<std::int8_t, 16>, 3>, 3> makeShuffles() {
@@ -234,7 +332,6 @@ __attribute__((target("ssse3"))) std::size_t interleaveRgbSsse3(const std::uint8
     return x;
 }
 
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
 #endif
 
 void interleaveRgb(const std::uint8_t* line, std::size_t bytesPerLine, std::uint8_t* out,
@@ -243,7 +340,7 @@ void interleaveRgb(const std::uint8_t* line, std::size_t bytesPerLine, std::uint
     const std::uint8_t* green = line + bytesPerLine;
     const std::uint8_t* blue = line + 2 * bytesPerLine;
     std::size_t done = 0;
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
     if (kHaveSsse3) done = interleaveRgbSsse3(red, green, blue, out, width);
 #endif
     interleaveRgbScalar(red, green, blue, out, done, width);

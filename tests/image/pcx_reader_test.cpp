@@ -79,15 +79,27 @@ TEST(PcxReader, UnpacksRunLengthData) {
     }
 }
 
-// The bulk unpacker against a byte-at-a-time one, on random packed data of every length.
+// The bulk unpacker against a byte-at-a-time one, on random packed data of every length: runs of
+// every count, and noise as writers pack it (a count of 1 before each byte of 0xC0 or more).
 TEST(PcxReader, BulkUnpackingMatchesTheSimpleRule) {
     std::mt19937 random(7);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
         const auto width = static_cast<std::uint16_t>(1 + random() % 3000);
         const auto height = static_cast<std::uint16_t>(1 + random() % 4);
-        Bytes packed(random() % 5000);
-        for (auto& b : packed)
-            b = static_cast<std::uint8_t>(random() % 3 ? random() : 0xC0 | random());
+        Bytes packed;
+        const std::size_t length = random() % 6000;
+        const bool noise = round % 2;
+        while (packed.size() < length) {
+            const auto b = static_cast<std::uint8_t>(random());
+            if (!noise) {
+                packed.push_back(random() % 3 ? b : static_cast<std::uint8_t>(0xC0 | b));
+            } else if (random() % 500 == 0) {
+                packed.push_back(static_cast<std::uint8_t>(0xC0 | (random() % 3 ? 0 : b)));
+            } else {
+                if (b >= 0xC0) packed.push_back(0xC1);
+                packed.push_back(b);
+            }
+        }
         const std::size_t size = std::size_t{width} * height;
         Bytes expected(size, 0);
         std::size_t in = 0, out = 0;
