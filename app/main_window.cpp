@@ -8,33 +8,14 @@
 #include "docs/ui/about_window.h"
 #include "docs/ui/help_window.h"
 #include "docs/ui/program_icon.h"
+#include "image/ui/classic_font.h"
 
 namespace tessivane {
-
-namespace {
-
-// The window's face was drawn for MS Sans Serif; these have close metrics where it is missing.
-void registerFontStandIns() {
-    static const bool registered = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Microsoft Sans Serif"),
-                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                    QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
-        return true;
-    }();
-    (void)registered;
-}
-
-QFont programFont() {
-    return QFont(QStringLiteral("MS Sans Serif"), 8);
-}
-
-}  // namespace
 
 TClassChildScrollBox_3DB06A8::TClassChildScrollBox_3DB06A8(QWidget* parent)
     : QScrollArea(parent), panel_(new TClassChildPanel_3DB1980) {
     setFrameShape(QFrame::NoFrame);
-    setFont(programFont());
+    setFont(classicFont());
     setBackgroundRole(QPalette::Button);
     viewport()->setBackgroundRole(QPalette::Button);
     viewport()->setAutoFillBackground(true);
@@ -50,10 +31,9 @@ void TClassChildScrollBox_3DB06A8::input() {
 }
 
 TClassMainForm_1A5133C::TClassMainForm_1A5133C(QWidget* parent) : QMainWindow(parent) {
-    registerFontStandIns();
     setWindowTitle(QStringLiteral("Tessivane v0.5b"));
     setWindowIcon(programIcon());
-    setFont(programFont());
+    setFont(classicFont());
     setBackgroundRole(QPalette::Button);
     applyOuterSize();
 

@@ -8,6 +8,7 @@
 
 #include "fontgen/code_page.h"
 #include "fontgen/ui/message_box_prompts.h"
+#include "image/ui/classic_font.h"
 
 namespace tessivane {
 
@@ -23,7 +24,7 @@ TClassChildPanel_3DB1980::TClassChildPanel_3DB1980(QWidget* parent)
     : QWidget(parent),
       dialogs_(std::make_unique<QtDialogProvider>()),
       prompts_(std::make_unique<MessageBoxPrompts>(this)) {
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(classicFont());
     setGeometry(0, 0, kWidth, kHeight);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
