@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "image/bmp_reader.h"
@@ -13,11 +15,22 @@ namespace {
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
+// Real icons hold a handful of pictures; a file listing thousands of damaged large ones must not
+// make us decode each of them.
+constexpr std::size_t kMaxTries = 8;
+
 struct Entry {
     std::span<const std::uint8_t> data;
     std::uint64_t area;
     unsigned depth;
+    std::uint64_t side;  // of the square it is drawn onto
 };
+
+// An entry whose square could not be had is not worth decoding.
+bool drawable(const Entry& e) {
+    return e.side >= 1 && e.side <= RasterImage::kMaxSide &&
+           e.side * e.side * 4 <= RasterImage::kMaxBytes;
+}
 
 std::uint32_t le16(const std::uint8_t* p) {
     return p[0] | (std::uint32_t{p[1]} << 8);
@@ -53,7 +66,7 @@ Entry describe(std::span<const std::uint8_t> data, const std::uint8_t* dirEntry)
         height = magnitude(le32(data.data() + 8)) / 2;
         depth = le16(data.data() + 14);
     }
-    return {data, width * height, depth};
+    return {data, width * height, depth, std::max(width, height)};
 }
 
 std::uint8_t overWhite(std::uint8_t colour, std::uint8_t alpha) {
@@ -125,7 +138,11 @@ std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file) {
         return a.area != b.area ? a.area > b.area : a.depth > b.depth;
     });
     // The best entry that reads: a damaged large picture should not hide a good smaller one.
+    std::set<std::pair<const std::uint8_t*, std::size_t>> tried;
     for (const Entry& entry : entries) {
+        if (!drawable(entry) || !tried.emplace(entry.data.data(), entry.data.size()).second)
+            continue;
+        if (tried.size() > kMaxTries) break;
         auto picture = isPng(entry.data) ? drawPng(entry.data) : drawBitmap(entry.data);
         if (picture) return picture;
     }
