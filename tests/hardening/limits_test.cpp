@@ -74,20 +74,19 @@ Bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits) {
     return b;
 }
 
-// An icon whose directory holds `count` entries that all point at one image.
-Bytes ico(std::uint16_t count, const Bytes& image) {
+// An icon whose directory holds `count` entries that all point at one image, or at copies of it.
+Bytes ico(std::uint16_t count, const Bytes& image, bool copies = false) {
     Bytes b(6 + 16 * std::size_t{count}, 0);
     put16(b, 2, 1);
     put16(b, 4, count);
-    const auto offset = static_cast<std::uint32_t>(b.size());
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + 16 * i;
         put16(b, at + 4, 1);
         put16(b, at + 6, 32);
         put32(b, at + 8, static_cast<std::uint32_t>(image.size()));
-        put32(b, at + 12, offset);
+        put32(b, at + 12, static_cast<std::uint32_t>(b.size()));
+        if (copies || i + 1 == count) b.insert(b.end(), image.begin(), image.end());
     }
-    b.insert(b.end(), image.begin(), image.end());
     return b;
 }
 
@@ -105,6 +104,15 @@ Bytes truncatedPng(std::uint32_t width, std::uint32_t height) {
     b[24] = 8;  // bit depth
     b[25] = 6;  // RGBA
     put32be(b, 29, static_cast<std::uint32_t>(crc32(0, b.data() + 12, 17)));
+    return b;
+}
+
+// The same, with the start of a first data chunk: enough for the reader to reserve the pixels.
+Bytes pngStoppingInItsData(std::uint32_t width, std::uint32_t height) {
+    Bytes b = truncatedPng(width, height);
+    const std::size_t at = b.size();
+    b.insert(b.end(), {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0, 0, 0, 0});
+    put32be(b, at + 10, static_cast<std::uint32_t>(crc32(0, b.data() + at + 4, 6)));
     return b;
 }
 
@@ -231,6 +239,10 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
          [] { return ico(65535, iconDib(16384, 16384, 8)); }, noIco},
         {"icon of 4096 entries that are one PNG of 8192 x 8192 with no pixels",
          [] { return ico(4096, truncatedPng(8192, 8192)); }, noIco, 300 * kMiB},
+        {"icon of 4096 entries that are one PNG of 8192 x 8192 whose data stops at once",
+         [] { return ico(4096, pngStoppingInItsData(8192, 8192)); }, noIco, 300 * kMiB},
+        {"icon of 2000 copies of a PNG of 4096 x 4096 whose data stops at once",
+         [] { return ico(2000, pngStoppingInItsData(4096, 4096), true); }, noIco, 100 * kMiB},
         {"JPEG frame claiming 65500 x 65500",
          [] { return jpegClaiming("small.jpg", 65500, 65500); }, noJpeg},
         {"progressive JPEG claiming 16384 x 10000 with no data for it",
