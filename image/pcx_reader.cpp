@@ -81,24 +81,6 @@ std::optional<PcxLayout> parseHeader(const std::uint8_t* h) {
     return l;
 }
 
-// Byte-at-a-time tail of the unpacker, for the last few bytes of either side.
-void unpackTail(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out,
-                std::uint8_t* outEnd) {
-    while (out < outEnd && in < inEnd) {
-        const std::uint8_t c = *in++;
-        if (c < 0xC0) {
-            *out++ = c;
-            continue;
-        }
-        if (in == inEnd) break;  // a count byte with no data byte ends the data
-        const std::uint8_t v = *in++;
-        const std::size_t n =
-            std::min<std::size_t>(c & 0x3F, static_cast<std::size_t>(outEnd - out));
-        std::memset(out, v, n);
-        out += n;
-    }
-}
-
 // Run-length unpacking over the whole packed block into the whole buffer; runs carry on across
 // line and plane ends.
 //
@@ -238,23 +220,57 @@ __attribute__((target("ssse3"))) void unpackBlocksSsse3(const std::uint8_t*& inP
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
 #endif
 
-void unpackRle(std::span<const std::uint8_t> packed, std::uint8_t* out, std::uint8_t* outEnd) {
-    const std::uint8_t* in = packed.data();
-    const std::uint8_t* inEnd = in + packed.size();
+// The packed data as one continuous byte sequence, handed out in pieces: a run cut at the end of
+// one piece carries on at the start of the next.
+class Unpacker {
+  public:
+    explicit Unpacker(std::span<const std::uint8_t> packed)
+        : in_(packed.data()), inEnd_(packed.data() + packed.size()) {}
+
+    // The next outEnd - out unpacked bytes; those the data does not reach are zero.
+    void fill(std::uint8_t* out, std::uint8_t* outEnd) {
+        const std::size_t carried = std::min(runLeft_, static_cast<std::size_t>(outEnd - out));
+        std::memset(out, runValue_, carried);
+        out += carried;
+        runLeft_ -= carried;
+        const std::uint8_t* in = in_;
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
-    if (kHaveSsse3)
-        unpackBlocksSsse3(in, inEnd, out, outEnd);
-    else
-        unpackBlocksPortable(in, inEnd, out, outEnd);
+        if (kHaveSsse3)
+            unpackBlocksSsse3(in, inEnd_, out, outEnd);
+        else
+            unpackBlocksPortable(in, inEnd_, out, outEnd);
 #else
-    unpackBlocksPortable(in, inEnd, out, outEnd);
+        unpackBlocksPortable(in, inEnd_, out, outEnd);
 #endif
-    // The blocks may have stored up to 64 bytes past `out`. When the packed data ends before they
-    // are written again they must read as untouched, i.e. zero.
-    std::uint8_t* const dirtyEnd = std::min(out + 64, outEnd);
-    unpackTail(in, inEnd, out, outEnd);
-    if (out < dirtyEnd) std::memset(out, 0, static_cast<std::size_t>(dirtyEnd - out));
-}
+        while (out < outEnd && in < inEnd_) {
+            const std::uint8_t c = *in++;
+            if (c < 0xC0) {
+                *out++ = c;
+                continue;
+            }
+            if (in == inEnd_) break;  // a count byte with no data byte ends the data
+            const std::uint8_t v = *in++;
+            std::size_t n = c & 0x3F;
+            const auto room = static_cast<std::size_t>(outEnd - out);
+            if (n > room) {
+                runValue_ = v;
+                runLeft_ = n - room;
+                n = room;
+            }
+            std::memset(out, v, n);
+            out += n;
+        }
+        in_ = in;
+        // Where the data ended early this also clears what the blocks stored ahead.
+        if (out < outEnd) std::memset(out, 0, static_cast<std::size_t>(outEnd - out));
+    }
+
+  private:
+    const std::uint8_t* in_;
+    const std::uint8_t* inEnd_;
+    std::uint8_t runValue_ = 0;
+    std::size_t runLeft_ = 0;
+};
 
 // Pixel k (0..7) of a plane byte, most significant bit first, moved to bit 0 of nibble k of a
 // big-endian 32-bit word of four output bytes.
@@ -377,41 +393,48 @@ std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* he
     if (!image) return std::nullopt;
     const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
     const std::size_t stride = image->stride();
+    Unpacker unpacker(packed);
 
-    // When an unpacked row is exactly as long as a picture row, the picture's own memory is the
-    // unpacked buffer and rows are converted in place: no second full-size allocation.
-    const bool inPlace = lineBytes == stride;
-    std::vector<std::uint8_t> buffer;
-    std::vector<std::uint8_t> rowCopy;
+    // One plane without padding: the picture's rows are the unpacked data itself.
+    const bool onePlane =
+        l.source == Source::bits1 || l.source == Source::bits4 || l.source == Source::bits8;
+    if (onePlane && lineBytes == stride) {
+        std::uint8_t* pixels = image->bytes().data();
+        unpacker.fill(pixels, pixels + image->bytes().size());
+        setPalettes(l, header, tail, *image);
+        return image;
+    }
+
+    // Otherwise a band of rows at a time through a buffer that stays in the cache, so the picture
+    // is written once and no full-size unpacked copy is ever held.
+    constexpr std::size_t kBandBytes = 256 << 10;
+    const std::size_t bandRows =
+        std::clamp<std::size_t>(kBandBytes / lineBytes, 1, static_cast<std::size_t>(l.height));
+    std::vector<std::uint8_t> band;
     try {
-        if (!inPlace) buffer.assign(static_cast<std::size_t>(l.unpackedSize), 0);
-        if (inPlace && (l.source == Source::bits1planes4 || l.source == Source::bits8planes3))
-            rowCopy.resize(lineBytes);
+        band.resize(bandRows * lineBytes);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    std::uint8_t* unpacked = inPlace ? image->bytes().data() : buffer.data();
-    unpackRle(packed, unpacked, unpacked + l.unpackedSize);
-
-    for (std::int32_t y = 0; y < l.height; ++y) {
-        const std::uint8_t* line = unpacked + static_cast<std::size_t>(y) * lineBytes;
-        std::uint8_t* row = image->row(y);
-        if (inPlace && !rowCopy.empty()) {
-            std::memcpy(rowCopy.data(), line, lineBytes);
-            line = rowCopy.data();
-        }
-        switch (l.source) {
-            case Source::bits1:
-            case Source::bits4:
-            case Source::bits8:
-                if (!inPlace) std::memcpy(row, line, stride);
-                break;
-            case Source::bits1planes4:
-                combinePlanes(line, l.bytesPerLine, row, stride);
-                break;
-            case Source::bits8planes3:
-                interleaveRgb(line, l.bytesPerLine, row, static_cast<std::size_t>(l.width));
-                break;
+    for (std::int32_t y0 = 0; y0 < l.height; y0 += static_cast<std::int32_t>(bandRows)) {
+        const auto rows = std::min<std::size_t>(bandRows, static_cast<std::size_t>(l.height - y0));
+        unpacker.fill(band.data(), band.data() + rows * lineBytes);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::uint8_t* line = band.data() + r * lineBytes;
+            std::uint8_t* row = image->row(y0 + static_cast<std::int32_t>(r));
+            switch (l.source) {
+                case Source::bits1:
+                case Source::bits4:
+                case Source::bits8:
+                    std::memcpy(row, line, stride);
+                    break;
+                case Source::bits1planes4:
+                    combinePlanes(line, l.bytesPerLine, row, stride);
+                    break;
+                case Source::bits8planes3:
+                    interleaveRgb(line, l.bytesPerLine, row, static_cast<std::size_t>(l.width));
+                    break;
+            }
         }
     }
     setPalettes(l, header, tail, *image);

@@ -79,40 +79,58 @@ TEST(PcxReader, UnpacksRunLengthData) {
     }
 }
 
-// The bulk unpacker against a byte-at-a-time one, on random packed data of every length: runs of
-// every count, and noise as writers pack it (a count of 1 before each byte of 0xC0 or more).
+// Packed data of `length` bytes: runs of every count, or noise as writers pack it (a count of 1
+// before each byte of 0xC0 or more) with a few other counts mixed in.
+Bytes randomPacked(std::mt19937& random, std::size_t length, bool noise) {
+    Bytes packed;
+    while (packed.size() < length) {
+        const auto b = static_cast<std::uint8_t>(random());
+        if (!noise) {
+            packed.push_back(random() % 3 ? b : static_cast<std::uint8_t>(0xC0 | b));
+        } else if (random() % 500 == 0) {
+            packed.push_back(static_cast<std::uint8_t>(0xC0 | (random() % 3 ? 0 : b)));
+        } else {
+            if (b >= 0xC0) packed.push_back(0xC1);
+            packed.push_back(b);
+        }
+    }
+    return packed;
+}
+
+// The unpacking rule byte by byte: `size` bytes, zero where the data does not reach.
+Bytes simplyUnpacked(const Bytes& packed, std::size_t size) {
+    Bytes expected(size, 0);
+    std::size_t in = 0, out = 0;
+    while (out < size && in < packed.size()) {
+        const std::uint8_t c = packed[in++];
+        if (c < 0xC0) {
+            expected[out++] = c;
+        } else if (in < packed.size()) {
+            const std::uint8_t v = packed[in++];
+            for (unsigned n = c & 0x3F; n > 0 && out < size; --n) expected[out++] = v;
+        }
+    }
+    return expected;
+}
+
+// The bulk unpacker against the simple rule on random data of every length, straight into the
+// picture and (with padded lines, which go through a band buffer) across band boundaries.
 TEST(PcxReader, BulkUnpackingMatchesTheSimpleRule) {
     std::mt19937 random(7);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 460; ++round) {
+        const bool banded = round >= 400;
         const auto width = static_cast<std::uint16_t>(1 + random() % 3000);
-        const auto height = static_cast<std::uint16_t>(1 + random() % 4);
-        Bytes packed;
-        const std::size_t length = random() % 6000;
-        const bool noise = round % 2;
-        while (packed.size() < length) {
-            const auto b = static_cast<std::uint8_t>(random());
-            if (!noise) {
-                packed.push_back(random() % 3 ? b : static_cast<std::uint8_t>(0xC0 | b));
-            } else if (random() % 500 == 0) {
-                packed.push_back(static_cast<std::uint8_t>(0xC0 | (random() % 3 ? 0 : b)));
-            } else {
-                if (b >= 0xC0) packed.push_back(0xC1);
-                packed.push_back(b);
-            }
-        }
-        const std::size_t size = std::size_t{width} * height;
-        Bytes expected(size, 0);
-        std::size_t in = 0, out = 0;
-        while (out < size && in < packed.size()) {
-            const std::uint8_t c = packed[in++];
-            if (c < 0xC0) {
-                expected[out++] = c;
-            } else if (in < packed.size()) {
-                const std::uint8_t v = packed[in++];
-                for (unsigned n = c & 0x3F; n > 0 && out < size; --n) expected[out++] = v;
-            }
-        }
-        auto image = decodePcx(eightBit(width, height, packed));
+        const auto bytesPerLine =
+            static_cast<std::uint16_t>(banded ? width + 1 + random() % 3 : width);
+        const auto height = static_cast<std::uint16_t>(
+            banded ? std::min(16384, 400000 / bytesPerLine + 1) : 1 + random() % 4);
+        const Bytes packed = randomPacked(random, random() % (banded ? 60000 : 6000), round % 2);
+        const Bytes stream = simplyUnpacked(packed, std::size_t{bytesPerLine} * height);
+        Bytes expected;
+        for (std::size_t y = 0; y < height; ++y)
+            expected.insert(expected.end(), stream.begin() + y * bytesPerLine,
+                            stream.begin() + y * bytesPerLine + width);
+        auto image = decodePcx(eightBit(width, height, packed, bytesPerLine));
         ASSERT_TRUE(image);
         ASSERT_EQ(rowsOf(*image), expected) << "round " << round;
     }
