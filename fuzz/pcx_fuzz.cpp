@@ -10,6 +10,18 @@ using namespace tessivane;
 using namespace tessivane::fuzzing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A header within the limits but claiming a huge picture only makes every run slow (the
+    // picture is zeroed whatever the data holds); the limits tests cover those. Claims beyond the
+    // limits stay in, to keep their checks fuzzed.
+    if (size >= 128) {
+        const std::int64_t w = std::int64_t{data[8] | data[9] << 8} - (data[4] | data[5] << 8) + 1;
+        const std::int64_t h =
+            std::int64_t{data[10] | data[11] << 8} - (data[6] | data[7] << 8) + 1;
+        const std::int64_t line = std::int64_t{data[66] | data[67] << 8} * data[65];
+        if (w <= RasterImage::kMaxSide && h <= RasterImage::kMaxSide &&
+            (w * h > (1 << 20) || line * h > (1 << 22)))
+            return 0;
+    }
     const std::optional<RasterImage> picture = decodePcx(bytes(data, size));
     if (picture) {
         require(!picture->empty(), "an empty PCX picture");
