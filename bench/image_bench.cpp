@@ -1,6 +1,7 @@
-// Picture decoding speed and memory. Throughput is bytes of decoded picture per second; the
-// peak_x counter is the most heap held at once during a decode, in units of the picture's size
-// (1.0 = the picture alone; the packed input is the caller's and not counted).
+// Picture decoding speed and memory. Throughput is bytes of decoded picture per second; peak_x is
+// the most heap held at once during a decode, in units of the picture's size (1.0 = the picture
+// alone; the packed input is the caller's and not counted). Goals on 4096 x 4096 pictures: at
+// least 1 GB/s on font-like 8-bit pictures and at least 400 MB/s on noise.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
