@@ -81,8 +81,8 @@ std::optional<PcxLayout> parseHeader(const std::uint8_t* h) {
     return l;
 }
 
-// Run-length unpacking over the whole packed block into the whole buffer; runs carry on across
-// line and plane ends.
+// Run-length unpacking: the packed block is one continuous byte sequence and so is the unpacked
+// data; runs carry on across line and plane ends.
 //
 // Away from the ends the data is taken 64 bytes at a time. Which bytes are counts follows from
 // per-byte flags (0xC0 or more) without walking them: in a stretch of flagged bytes the first is a
@@ -491,10 +491,12 @@ bool PcxReader::loadFromStream(std::istream& in) {
         return fail();
     const std::span<const std::uint8_t> packed(packedBytes.get(), take);
 
-    // The palette sits at the end of the whole stream, wherever the packed data stopped.
+    // The palette sits at the end of the stream, wherever the packed data stopped. Lengths count
+    // from where the picture starts, so a picture read from inside a larger stream decodes as its
+    // bytes alone would.
     std::array<std::uint8_t, kPaletteTail> tailBytes;
     std::span<const std::uint8_t> tail;
-    if (streamSize >= kPaletteTail) {
+    if (streamSize - static_cast<std::uint64_t>(start) >= kPaletteTail) {
         const bool packedReachesEnd = static_cast<std::uint64_t>(packedStart) + take == streamSize;
         if (packedReachesEnd && take >= kPaletteTail) {
             tail = packed.last(kPaletteTail);

@@ -20,7 +20,8 @@ using test::PcxHeaderFields;
 // Decodes through the byte span and through a stream that starts a few bytes in; both must agree.
 std::optional<RasterImage> decodeBoth(const Bytes& file) {
     std::optional<RasterImage> fromSpan = decodePcx(file);
-    std::string text = "junk" + std::string(file.begin(), file.end());
+    // The prefix ends in 12, the palette marker, to show that it never counts as the palette.
+    std::string text = "jun\x0C" + std::string(file.begin(), file.end());
     std::istringstream stream(text);
     stream.seekg(4);
     PcxReader reader;
@@ -155,6 +156,8 @@ TEST(PcxReader, PaletteComesFromTheEndOfTheStream) {
         {"version 3", 3, tailWith(12), 0},
         {"marker 0", 5, tailWith(0), 0},
         {"stream of 768 bytes or less", 5, Bytes(500, 0x11), 0},
+        // 768 bytes from where the picture starts, though the stream is longer.
+        {"768 bytes after the prefix", 5, Bytes(768 - 132, 12), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
