@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "image/file_bytes.h"
@@ -66,7 +67,10 @@ struct DibInfo {
     std::uint64_t afterPalette = 0;  // where an icon's pixels start
 };
 
-std::optional<DibInfo> parseDib(const Bytes& b, std::size_t at, bool icon) {
+// `paletteEnd`, when known (a BMP file's pixel offset), bounds the palette: core-header files in
+// particular store fewer entries than their depth allows.
+std::optional<DibInfo> parseDib(const Bytes& b, std::size_t at, bool icon,
+                                std::uint64_t paletteEnd = UINT64_MAX) {
     if (!b.has(at, 4)) return std::nullopt;
     const std::uint32_t headerSize = b.u32(at);
     if (!b.has(at, headerSize)) return std::nullopt;
@@ -133,8 +137,11 @@ std::optional<DibInfo> parseDib(const Bytes& b, std::size_t at, bool icon) {
     if (bpp <= 8) {
         const std::uint32_t full = 1u << bpp;
         if (paletteEntries == 0 || headerSize == 12) paletteEntries = full;
-        info.paletteCount =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(paletteEntries, full));
+        std::uint64_t count = std::min<std::uint64_t>(paletteEntries, full);
+        if (paletteEnd >= info.paletteAt)
+            count =
+                std::min<std::uint64_t>(count, (paletteEnd - info.paletteAt) / info.paletteEntry);
+        info.paletteCount = static_cast<std::uint32_t>(count);
         if (!b.has(info.paletteAt, std::uint64_t{info.paletteCount} * info.paletteEntry))
             return std::nullopt;
     }
@@ -288,10 +295,10 @@ std::optional<RasterImage> decodePixels(const Bytes& b, const DibInfo& info, std
 std::optional<RasterImage> decodeBmp(std::span<const std::uint8_t> file) {
     const Bytes b{file};
     if (!b.has(0, 14 + 12) || file[0] != 'B' || file[1] != 'M') return std::nullopt;
-    const std::optional<DibInfo> info = parseDib(b, 14, false);
-    if (!info) return std::nullopt;
     const std::uint32_t pixelsAt = b.u32(10);
     if (pixelsAt < 14 + 12 || pixelsAt >= file.size()) return std::nullopt;
+    const std::optional<DibInfo> info = parseDib(b, 14, false, pixelsAt);
+    if (!info) return std::nullopt;
     return decodePixels(b, *info, pixelsAt, nullptr);
 }
 

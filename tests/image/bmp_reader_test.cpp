@@ -318,6 +318,19 @@ TEST(BmpReader, MalformedFilesCannotBeRead) {
     }
 }
 
+// A core-header file with a short palette: the pixel offset says where the palette ends.
+TEST(BmpReader, CorePaletteEndsWhereThePixelsStart) {
+    BmpSpec spec;
+    spec.headerSize = 12;
+    spec.width = 2, spec.height = 1, spec.bitsPerPixel = 8;
+    spec.palette = {{1, 2, 3}, {4, 5, 6}};
+    spec.pixels = {1, 3, 0, 0};
+    auto image = decodeBmp(bmpFile(spec));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelColor(0, 0), makeSplitColor(4, 5, 6));
+    EXPECT_EQ(image->pixelColor(1, 0), 0u);  // beyond the stored entries: black, not pixel bytes
+}
+
 TEST(BmpReader, PalettedFilesKeepTheirIndices) {
     BmpSpec spec;
     spec.width = 3, spec.height = 1, spec.bitsPerPixel = 8;
