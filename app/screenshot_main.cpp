@@ -84,6 +84,12 @@ int main(int argc, char** argv) {
     panel->setOutputPath(QDir::current().filePath(QFileInfo(picture).baseName() + ".fnt"));
     ok = save(window, folder, "main-window-ready.png") && ok;
 
+    // Smaller than the panel: the scroll box shows its bars.
+    const QSize full = window.size();
+    window.resize(320, 260);
+    ok = save(window, folder, "main-window-small.png") && ok;
+    window.resize(full);
+
     ok = saveModal(folder, "dialog-open.png", [&] { panel->chooseImageFile(); }) && ok;
     ok = saveModal(folder, "dialog-save.png", [&] { panel->chooseOutputFile(); }) && ok;
     ok = saveModal(folder, "dialog-color.png", [&] { panel->swatch()->chooseInDialog(); }) && ok;
