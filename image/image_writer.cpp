@@ -27,6 +27,22 @@ std::string systemReason(int error) {
     return std::strerror(error);
 }
 
+// Read from /proc where it is shown, so no other thread ever sees a changed mask.
+mode_t currentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 // Creates a temporary file in the folder of `path`, lets `fill` write it, and renames it over
 // `path`. The finished file gets the permissions a newly created file would have.
 PictureWriteResult writeThroughTemporary(const std::string& path,
@@ -47,9 +63,8 @@ PictureWriteResult writeThroughTemporary(const std::string& path,
     }
     std::string failure = fill(file);
     if (failure.empty() && std::fflush(file) != 0) failure = systemReason(errno);
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (failure.empty() && fchmod(fileno(file), 0666 & ~mask) != 0) failure = systemReason(errno);
+    if (failure.empty() && fchmod(fileno(file), 0666 & ~currentUmask()) != 0)
+        failure = systemReason(errno);
     if (std::fclose(file) != 0 && failure.empty()) failure = systemReason(errno);
     if (failure.empty() && std::rename(pattern.c_str(), path.c_str()) != 0)
         failure = systemReason(errno);

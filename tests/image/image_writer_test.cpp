@@ -1,6 +1,7 @@
 #include "image/image_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -102,9 +103,11 @@ TEST(ImageWriter, ReplacesAnExistingFile) {
     test::writeBytes(path, test::Bytes(5000, 'x'));
     ASSERT_TRUE(writePpm(sample(PixelFormat::rgb24), path));
     EXPECT_EQ(test::readBytes(path).size(), 11u + 18u);
+    // The permissions of a new file, not the temporary file's 0600.
+    const mode_t mask = umask(0);
+    umask(mask);
     const auto perms = std::filesystem::status(path).permissions();
-    EXPECT_NE(perms & std::filesystem::perms::owner_read, std::filesystem::perms::none);
-    EXPECT_NE(perms & std::filesystem::perms::group_read, std::filesystem::perms::none);
+    EXPECT_EQ(static_cast<unsigned>(perms), 0666u & ~static_cast<unsigned>(mask));
 }
 
 }  // namespace
