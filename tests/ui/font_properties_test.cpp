@@ -60,6 +60,12 @@ struct TypingCase {
     std::optional<std::int32_t> value;
 };
 
+// Without it GoogleTest prints the raw bytes of a case, padding included, which memcheck reports
+// as a read of uninitialised memory.
+void PrintTo(const TypingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FieldRule : public testing::TestWithParam<TypingCase> {};
 
 TEST_P(FieldRule, TypedTextIsKeptLeftAloneOrUndone) {
