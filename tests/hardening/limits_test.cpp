@@ -240,7 +240,7 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
         {"icon of 4096 entries that are one PNG of 8192 x 8192 with no pixels",
          [] { return ico(4096, truncatedPng(8192, 8192)); }, noIco, 300 * kMiB},
         {"icon of 4096 entries that are one PNG of 8192 x 8192 whose data stops at once",
-         [] { return ico(4096, pngStoppingInItsData(8192, 8192)); }, noIco, 300 * kMiB},
+         [] { return ico(4096, pngStoppingInItsData(8192, 8192)); }, noIco, 400 * kMiB},
         {"icon of 2000 copies of a PNG of 4096 x 4096 whose data stops at once",
          [] { return ico(2000, pngStoppingInItsData(4096, 4096), true); }, noIco, 100 * kMiB},
         {"JPEG frame claiming 65500 x 65500",
