@@ -1,16 +1,42 @@
 #include "image/raster_image.h"
 
+#include <cstdint>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace tessivane {
+namespace {
+
+// Large pictures are filled page by page right after they are made; on huge pages that costs a
+// few dozen page faults instead of thousands. Only the 2 MiB-aligned part can use them.
+void adviseHugePages(void* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    if (!data || size < 2 * kHuge) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data, (void)size;
+#endif
+}
+
+}  // namespace
 
 int RasterImage::paletteSize(PixelFormat format) {
     switch (format) {
-        case PixelFormat::indexed1: return 2;
-        case PixelFormat::indexed4: return 16;
-        case PixelFormat::indexed8: return 256;
+        case PixelFormat::indexed1:
+            return 2;
+        case PixelFormat::indexed4:
+            return 16;
+        case PixelFormat::indexed8:
+            return 256;
         case PixelFormat::rgb24:
-        case PixelFormat::screen: return 0;
+        case PixelFormat::screen:
+            return 0;
     }
     return 0;
 }
@@ -18,11 +44,16 @@ int RasterImage::paletteSize(PixelFormat format) {
 std::uint64_t RasterImage::rowBytes(std::int32_t width, PixelFormat format) {
     const auto w = static_cast<std::uint64_t>(width < 0 ? 0 : width);
     switch (format) {
-        case PixelFormat::indexed1: return (w + 7) / 8;
-        case PixelFormat::indexed4: return (w + 1) / 2;
-        case PixelFormat::indexed8: return w;
-        case PixelFormat::rgb24: return 3 * w;
-        case PixelFormat::screen: return 4 * w;
+        case PixelFormat::indexed1:
+            return (w + 7) / 8;
+        case PixelFormat::indexed4:
+            return (w + 1) / 2;
+        case PixelFormat::indexed8:
+            return w;
+        case PixelFormat::rgb24:
+            return 3 * w;
+        case PixelFormat::screen:
+            return 4 * w;
     }
     return 0;
 }
@@ -35,6 +66,8 @@ std::optional<RasterImage> RasterImage::create(std::int32_t width, std::int32_t 
     if (total > kMaxBytes) return std::nullopt;
     RasterImage image;
     try {
+        image.pixels_.reserve(static_cast<std::size_t>(total));
+        adviseHugePages(image.pixels_.data(), static_cast<std::size_t>(total));
         image.pixels_.assign(static_cast<std::size_t>(total), 0);
         image.palette_.assign(static_cast<std::size_t>(paletteSize(format)), Rgb{});
     } catch (const std::bad_alloc&) {
