@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -117,7 +118,15 @@ PictureWriteResult writePpm(const RasterImage& image, const std::string& path) {
             return systemReason(errno);
         // A band of rows at a time keeps the writes large without a second full-size copy.
         const std::size_t bandRows = std::max<std::size_t>(1, (1u << 20) / (3 * width));
-        std::vector<std::uint8_t> band(bandRows * width * 3);
+        std::vector<std::uint8_t> band(bandRows * width * 3 + 1);  // + 1: see indexed8
+        std::array<std::uint32_t, 256> rgbOf{};
+        if (image.pixelFormat() == PixelFormat::indexed8) {
+            for (std::size_t i = 0; i < 256; ++i) {
+                const Rgb& c = image.palette()[i];
+                const std::uint8_t bytes[4] = {c.red, c.green, c.blue, 0};
+                std::memcpy(&rgbOf[i], bytes, 4);
+            }
+        }
         for (std::int32_t y0 = 0; y0 < image.height(); y0 += static_cast<std::int32_t>(bandRows)) {
             const std::int32_t y1 =
                 std::min<std::int32_t>(image.height(), y0 + static_cast<std::int32_t>(bandRows));
@@ -137,10 +146,9 @@ PictureWriteResult writePpm(const RasterImage& image, const std::string& path) {
                             out[0] = in[2], out[1] = in[1], out[2] = in[0];
                         break;
                     case PixelFormat::indexed8:
-                        for (std::size_t x = 0; x < width; ++x, out += 3) {
-                            const Rgb& c = image.palette()[in[x]];
-                            out[0] = c.red, out[1] = c.green, out[2] = c.blue;
-                        }
+                        // Four bytes stored per pixel, the fourth overwritten by the next one.
+                        for (std::size_t x = 0; x < width; ++x, out += 3)
+                            std::memcpy(out, &rgbOf[in[x]], 4);
                         break;
                     default:
                         for (std::int32_t x = 0; x < image.width(); ++x, out += 3) {
