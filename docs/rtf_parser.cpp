@@ -109,6 +109,7 @@ struct State {
     int32_t colorIndex = 0;
     RtfParagraphFormat paragraph;
     int32_t unicodeSkip = 1;
+    bool hidden = false;
 };
 
 bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
@@ -141,7 +142,6 @@ bool isSkippedDestination(std::string_view word) {
                                                                "colorschememapping",
                                                                "datastore",
                                                                "latentstyles",
-                                                               "pntext",
                                                                "pntxta",
                                                                "pntxtb",
                                                                "title",
@@ -312,8 +312,11 @@ class Parser {
             s.paragraph = {};
         } else if (w == "plain") {
             s.chars = {};
+            s.hidden = false;
             s.fontIndex = -1;
             s.colorIndex = 0;
+        } else if (w == "v") {
+            s.hidden = on;
         } else if (w == "b") {
             s.chars.bold = on;
         } else if (w == "i") {
@@ -469,7 +472,7 @@ class Parser {
     }
 
     void emitUtf8(std::string_view utf8) {
-        if (utf8.empty() || state().destination != Destination::text) return;
+        if (utf8.empty() || state().destination != Destination::text || state().hidden) return;
         RtfCharFormat format = currentFormat();
         if (content_.empty() || !std::holds_alternative<RtfRun>(content_.back()) ||
             !(std::get<RtfRun>(content_.back()).format == format)) {
