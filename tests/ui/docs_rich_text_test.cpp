@@ -17,7 +17,6 @@
 namespace tessivane {
 namespace {
 
-
 // Every fragment of the document with its text and format, in order.
 std::vector<QTextFragment> fragments(const QTextDocument& document) {
     std::vector<QTextFragment> out;
