@@ -117,8 +117,11 @@ constexpr std::ptrdiff_t kBlockOutMargin = 32 * 63 + 128;  // the most a block w
             std::memcpy(out + done, in + next + done, 16);
         out += literal;
         const std::uint64_t pattern = in[at + 1] * 0x0101010101010101ull;
-        for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &pattern, 8);
-        out += in[at] & 0x3F;
+        const std::size_t n = in[at] & 0x3F;
+        for (int i = 0; i < 4; ++i) std::memcpy(out + 8 * i, &pattern, 8);
+        if (n > 32)
+            for (int i = 4; i < 8; ++i) std::memcpy(out + 8 * i, &pattern, 8);
+        out += n;
         next = at + 2;
     }
     for (std::size_t done = 0; next + done < 64; done += 16)
