@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -164,14 +165,14 @@ Bytes packedClaiming4GiB(std::size_t mebibytes) {
 // A font: the 64-byte header with the given block offsets and sizes, then `tail`.
 Bytes font(std::uint32_t pcxOffset, std::uint32_t pcxSize, std::uint32_t textOffset,
            std::uint32_t textSize, const std::string& tail) {
-    Bytes b(64, 0);
+    Bytes b(64 + tail.size(), 0);
     std::memcpy(b.data(), "ElecbyteFnt", 11);
     b[13] = 1;
     put32(b, 16, pcxOffset);
     put32(b, 20, pcxSize);
     put32(b, 24, textOffset);
     put32(b, 28, textSize);
-    b.insert(b.end(), tail.begin(), tail.end());
+    std::copy(tail.begin(), tail.end(), b.begin() + 64);
     return b;
 }
 
