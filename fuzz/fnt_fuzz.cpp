@@ -1,9 +1,36 @@
-// The FNT reader behind `inspect`: any bytes give a report that stays inside the file.
+// The FNT reader behind `inspect`: any bytes give a report that stays inside the file, and both
+// printed forms of it come out whole, the JSON one as valid UTF-8 without raw control bytes.
+#include <sstream>
+#include <string>
+
+#include "cli/inspect_output.h"
 #include "fontgen/fnt_reader.h"
 #include "fuzz_support.h"
 
 using namespace tessivane;
 using namespace tessivane::fuzzing;
+
+namespace {
+
+bool validJsonText(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\n') return false;
+            ++i;
+            continue;
+        }
+        const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (n == 0 || c > 0xF4 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const FntReport report = readFnt(bytes(data, size));
@@ -27,5 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         anyError |= f.severity == FindingSeverity::error;
     }
     require(report.readable() == !anyError, "readable() disagrees with the findings");
+
+    std::ostringstream text;
+    cli::printReport(text, "font.fnt", report);
+    require(!text.str().empty(), "an empty report");
+    std::ostringstream json;
+    cli::printReportJson(json, "font.fnt", report);
+    require(validJsonText(json.str()), "the JSON report is not clean UTF-8 text");
     return 0;
 }
