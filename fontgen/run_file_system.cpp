@@ -50,7 +50,8 @@ bool PosixRunFileSystem::isFile(const std::string& path) {
 
 FileContent PosixRunFileSystem::readFile(const std::string& path, std::uint64_t maxBytes) {
     FileContent content;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK opening a named pipe would wait for a writer for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         content.error = errno;
         return content;
@@ -60,6 +61,9 @@ FileContent PosixRunFileSystem::readFile(const std::string& path, std::uint64_t 
         content.error = errno;
     } else if (S_ISDIR(info.st_mode)) {
         content.error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        // A pipe or a device is no picture file, and /dev/zero would be read until memory ends.
+        content.error = ENODEV;
     } else if (info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         content.error = EFBIG;
     } else {
