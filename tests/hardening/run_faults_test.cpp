@@ -2,6 +2,7 @@
 // fault gives the right message and outcome, keeps the old font byte for byte, and leaves neither
 // a partial font nor a temporary file in the output folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -62,7 +63,7 @@ void expectNewFont(const Bytes& font, const Bytes& pcx) {
     EXPECT_TRUE(text.ends_with("[Map]\r\nA 0 7\r\nB 8 6\r\n")) << text;
 }
 
-enum class Before { nothing, deleteImage, removeOutputFolder };
+enum class Before { nothing, deleteImage, imageBecomesPipe, imageIsDevice, removeOutputFolder };
 enum class Expect { oldFont, newFont, noFont };
 
 struct Case {
@@ -172,6 +173,26 @@ TEST(RunFaults, EveryFaultLosesNothingAndSaysSo) {
          nullptr,
          false,
          Expect::oldFont},
+        {"a named pipe takes the image's place",
+         {},
+         true,
+         Before::imageBecomesPipe,
+         {},
+         RunOutcome::failed,
+         {"reportFailure"},
+         "Cannot read file <IMG>:\r\nNo such device\r\n\r\nThe old file was not changed.",
+         false,
+         Expect::oldFont},
+        {"the image path names an endless device",
+         {},
+         true,
+         Before::imageIsDevice,
+         {},
+         RunOutcome::failed,
+         {"reportFailure"},
+         "Cannot read file <IMG>:\r\nNo such device\r\n\r\nThe old file was not changed.",
+         false,
+         Expect::oldFont},
         {"the output folder vanishes",
          {},
          false,
@@ -187,7 +208,7 @@ TEST(RunFaults, EveryFaultLosesNothingAndSaysSo) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         ASSERT_TRUE(dir.ok());
-        const std::string imagePath = dir.file("strip.pcx");
+        std::string imagePath = dir.file("strip.pcx");
         const std::string folder = dir.file("out");
         const std::string outputPath = folder + "/font.fnt";
         writeBytes(imagePath, pcx);
@@ -204,6 +225,12 @@ TEST(RunFaults, EveryFaultLosesNothingAndSaysSo) {
         inputs.outputPath = outputPath;
 
         if (c.before == Before::deleteImage) std::remove(imagePath.c_str());
+        // Chosen in the open dialog after a good picture, which keeps Generate enabled.
+        if (c.before == Before::imageBecomesPipe) {
+            std::remove(imagePath.c_str());
+            ASSERT_EQ(::mkfifo(imagePath.c_str(), 0600), 0);
+        }
+        if (c.before == Before::imageIsDevice) imagePath = inputs.imagePath = "/dev/zero";
         if (c.before == Before::removeOutputFolder) std::filesystem::remove_all(folder);
 
         auto fs = std::make_shared<FaultyFileSystem>(c.faults);
