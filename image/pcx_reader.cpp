@@ -1,15 +1,14 @@
 #include "image/pcx_reader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <vector>
@@ -517,25 +516,31 @@ bool PcxReader::loadFromStream(std::istream& in) {
 
 bool PcxReader::loadFromFile(const std::string& path) {
     image_.reset();
-    // A regular file is mapped and decoded in place: the same bytes the stream would give,
-    // without copying tens of megabytes of packed data first.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only regular files: a pipe or a device is no picture and could block or never end. The
+    // non-blocking open keeps a pipe without a writer from stopping us before we can tell.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (mapped != MAP_FAILED) {
-            close(fd);
-            image_ = decodePcx({static_cast<const std::uint8_t*>(mapped), size});
-            munmap(mapped, size);
-            return image_.has_value();
-        }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    // One read of the whole file into memory that is not zeroed first, then the span decoder:
+    // the same bytes the stream would give, without its buffering. A file that shrinks meanwhile
+    // just gives fewer bytes.
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size ? size : 1]);
+    std::size_t got = 0;
+    while (bytes && got < size) {
+        const ssize_t n = read(fd, bytes.get() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
     }
     close(fd);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    return loadFromStream(file);
+    if (!bytes) return false;
+    image_ = decodePcx({bytes.get(), got});
+    return image_.has_value();
 }
 
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 #include "image/pcx_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <sstream>
@@ -318,6 +319,10 @@ TEST(PcxReader, LoadsFilesAndRefusesMissingOnes) {
     EXPECT_FALSE(reader.loadFromFile(dir.file("missing.pcx")));
     EXPECT_FALSE(reader.image());
     EXPECT_FALSE(reader.loadFromFile(dir.path().string()));
+    // A pipe named like a picture is refused at once, even with no writer at the other end.
+    const std::string pipe = dir.file("pipe.pcx");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(reader.loadFromFile(pipe));
 }
 
 }  // namespace
