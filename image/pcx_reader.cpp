@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "image/huge_pages.h"
+
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
 #include <tmmintrin.h>
 #endif
@@ -530,6 +532,7 @@ bool PcxReader::loadFromFile(const std::string& path) {
     // just gives fewer bytes.
     const auto size = static_cast<std::size_t>(info.st_size);
     std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size ? size : 1]);
+    if (bytes) adviseHugePages(bytes.get(), size);
     std::size_t got = 0;
     while (bytes && got < size) {
         const ssize_t n = read(fd, bytes.get() + got, size - got);

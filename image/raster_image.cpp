@@ -1,30 +1,10 @@
 #include "image/raster_image.h"
 
-#include <cstdint>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "image/huge_pages.h"
 
 namespace tessivane {
-namespace {
-
-// Large pictures are filled page by page right after they are made; on huge pages that costs a
-// few dozen page faults instead of thousands. Only the 2 MiB-aligned part can use them.
-void adviseHugePages(void* data, std::size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = 2u << 20;
-    if (!data || size < 2 * kHuge) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data, (void)size;
-#endif
-}
-
-}  // namespace
 
 int RasterImage::paletteSize(PixelFormat format) {
     switch (format) {
