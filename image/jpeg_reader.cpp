@@ -14,6 +14,9 @@ namespace tessivane {
 namespace {
 
 constexpr long kLibraryMemory = 256L << 20;
+// Every scan of a progressive file passes over the whole picture; encoders write a dozen, and a
+// small file of thousands would keep us busy for minutes.
+constexpr int kMaxScans = 100;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -25,11 +28,16 @@ struct ErrorManager {
 }
 void stayQuiet(j_common_ptr) {}
 
+void limitScans(j_common_ptr cinfo) {
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) jumpOut(cinfo);
+}
+
 // Everything the decode touches lives here, outside the frame that calls setjmp, so a jump out of
 // the library skips no destructor.
 struct Job {
     jpeg_decompress_struct cinfo;
     ErrorManager errors;
+    jpeg_progress_mgr progress;
     std::optional<RasterImage> image;
     std::vector<std::uint8_t> cmykRow;
 };
@@ -59,6 +67,8 @@ bool run(Job& job, std::span<const std::uint8_t> data) {
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kLibraryMemory;
+    job.progress.progress_monitor = limitScans;
+    cinfo.progress = &job.progress;
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);
