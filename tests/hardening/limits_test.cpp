@@ -131,6 +131,39 @@ Bytes jpegClaiming(const std::string& name, std::uint16_t width, std::uint16_t h
     return b;
 }
 
+// The fixture progressive JPEG with its first AC scan repeated: each copy is a dozen bytes that
+// make the decoder pass over the whole picture again.
+Bytes jpegWithScansRepeated(const std::string& name, std::size_t copies) {
+    const Bytes b = fixture(name);
+    for (std::size_t at = 2; at + 4 < b.size();) {
+        if (b[at] != 0xFF || b[at + 1] == 0xD9) break;
+        const std::size_t length = (b[at + 2] << 8) | b[at + 3];
+        std::size_t end = at + 2 + length;
+        if (b[at + 1] != 0xDA) {
+            at = end;
+            continue;
+        }
+        // The scan's data runs to the next marker that is neither a stuffed zero nor a restart.
+        while (end + 1 < b.size() &&
+               !(b[end] == 0xFF && b[end + 1] != 0 && (b[end + 1] < 0xD0 || b[end + 1] > 0xD7)))
+            ++end;
+        const std::size_t components = b[at + 4];
+        const std::uint8_t first = b[at + 5 + 2 * components];
+        const std::uint8_t approximation = b[at + 7 + 2 * components];
+        if (first >= 1 && (approximation >> 4) == 0) {
+            Bytes out(b.begin(), b.begin() + static_cast<long>(end));
+            for (std::size_t i = 0; i < copies; ++i)
+                out.insert(out.end(), b.begin() + static_cast<long>(at),
+                           b.begin() + static_cast<long>(end));
+            out.insert(out.end(), b.begin() + static_cast<long>(end), b.end());
+            return out;
+        }
+        at = end;
+    }
+    ADD_FAILURE() << name << " has no first AC scan";
+    return b;
+}
+
 // A packed stream that claims 4 GiB; its zlib data really holds `mebibytes` MiB of zeros. After a
 // full flush deflate starts afresh, so one flushed MiB is packed once and repeated.
 Bytes packedClaiming4GiB(std::size_t mebibytes) {
@@ -248,6 +281,8 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
          [] { return jpegClaiming("small.jpg", 65500, 65500); }, noJpeg},
         {"progressive JPEG claiming 16384 x 10000 with no data for it",
          [] { return jpegClaiming("small_progressive.jpg", 16384, 10000); }, noJpeg},
+        {"progressive JPEG of 20000 scans in 240 KB",
+         [] { return jpegWithScansRepeated("flat_progressive.jpg", 20000); }, noJpeg},
         {"RTF opening 1,000,000 groups", [&] { return text("{\\rtf1" + repeat("{", 1000000)); },
          [&](const Bytes& b) { return rtf(b).paragraphs.size() <= 1; }},
         {"RTF closing 1,000,000 groups it never opened",
