@@ -20,7 +20,7 @@ void put32(Bytes& b, std::uint32_t v) {
     put16(b, v >> 16);
 }
 
-struct BmpSpec {
+struct BmpLayout {
     std::uint32_t headerSize = 40;  // 12, 40, 108 or 124
     std::int32_t width = 0;
     std::int32_t height = 0;  // negative: rows from the top
@@ -31,7 +31,7 @@ struct BmpSpec {
     Bytes pixels;                      // as the file stores them
 };
 
-Bytes bmpFile(const BmpSpec& s) {
+Bytes bmpFile(const BmpLayout& s) {
     Bytes info;
     put32(info, s.headerSize);
     if (s.headerSize == 12) {
@@ -219,16 +219,16 @@ TEST(BmpReader, ReadsEveryDepthInBothOrientations) {
         for (bool topDown : {false, true}) {
             if (topDown && c.headerSize == 12) continue;  // the core header has no sign
             SCOPED_TRACE(testing::Message() << c.name << (topDown ? ", top-down" : ", bottom-up"));
-            BmpSpec spec;
-            spec.headerSize = c.headerSize;
-            spec.width = kW;
-            spec.height = topDown ? -kH : kH;
-            spec.bitsPerPixel = c.bpp;
-            spec.compression = c.compression;
-            spec.palette = c.palette;
-            spec.masks = c.masks;
-            spec.pixels = layOut(c.bpp, topDown, c.pixel);
-            auto image = decodeBmp(bmpFile(spec));
+            BmpLayout layout;
+            layout.headerSize = c.headerSize;
+            layout.width = kW;
+            layout.height = topDown ? -kH : kH;
+            layout.bitsPerPixel = c.bpp;
+            layout.compression = c.compression;
+            layout.palette = c.palette;
+            layout.masks = c.masks;
+            layout.pixels = layOut(c.bpp, topDown, c.pixel);
+            auto image = decodeBmp(bmpFile(layout));
             ASSERT_TRUE(image);
             EXPECT_TRUE(test::samePixels(*image, reference(c.twoColours)));
         }
@@ -242,7 +242,7 @@ TEST(BmpReader, RunLengthDataWithEscapes) {
         return redOf(image.pixelColor(x, y)) / 10;
     };
 
-    BmpSpec rle8;
+    BmpLayout rle8;
     rle8.width = 6, rle8.height = 3, rle8.bitsPerPixel = 8, rle8.compression = 1;
     rle8.palette = palette;
     rle8.pixels = {0x03, 0x05,                           // three of 5
@@ -258,7 +258,7 @@ TEST(BmpReader, RunLengthDataWithEscapes) {
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(indexOf(*eight, x, y), expected8[y][x]) << x << "," << y;
 
-    BmpSpec rle4 = rle8;
+    BmpLayout rle4 = rle8;
     rle4.width = 5, rle4.height = 2, rle4.bitsPerPixel = 4, rle4.compression = 2;
     rle4.pixels = {0x05, 0x12, 0x00, 0x00,               // 1 2 1 2 1, end of line
                    0x00, 0x03, 0x34, 0x50, 0x00, 0x01};  // literal 3 4 5, end of bitmap
@@ -275,12 +275,12 @@ TEST(BmpReader, RunLengthDataWithEscapes) {
 }
 
 TEST(BmpReader, MalformedFilesCannotBeRead) {
-    BmpSpec good;
+    BmpLayout good;
     good.width = 2, good.height = 2, good.bitsPerPixel = 24;
     good.pixels = Bytes(16, 0x80);
     ASSERT_TRUE(decodeBmp(bmpFile(good)));
     auto with = [&](auto change) {
-        BmpSpec s = good;
+        BmpLayout s = good;
         change(s);
         return bmpFile(s);
     };
@@ -288,26 +288,26 @@ TEST(BmpReader, MalformedFilesCannotBeRead) {
     badMagic[0] = 'X';
     Bytes farOffset = bmpFile(good);
     farOffset[10] = 0xFF, farOffset[11] = 0xFF;
-    Bytes shortPalette = with([](BmpSpec& s) { s.bitsPerPixel = 8, s.palette.assign(256, Rgb{}); });
+    Bytes shortPalette = with([](BmpLayout& s) { s.bitsPerPixel = 8, s.palette.assign(256, Rgb{}); });
     shortPalette.resize(14 + 40 + 100);
     Bytes shortMasks =
-        with([](BmpSpec& s) { s.bitsPerPixel = 32, s.compression = 3, s.pixels.clear(); });
+        with([](BmpLayout& s) { s.bitsPerPixel = 32, s.compression = 3, s.pixels.clear(); });
     const struct {
         const char* name;
         Bytes file;
     } cases[] = {
         {"too short", Bytes{'B', 'M', 0, 0}},
         {"wrong magic", badMagic},
-        {"unknown header size", with([](BmpSpec& s) { s.headerSize = 20; })},
-        {"2 bits per pixel", with([](BmpSpec& s) { s.bitsPerPixel = 2; })},
-        {"RLE8 on 4 bits", with([](BmpSpec& s) { s.bitsPerPixel = 4, s.compression = 1; })},
-        {"JPEG inside", with([](BmpSpec& s) { s.compression = 4; })},
-        {"width 0", with([](BmpSpec& s) { s.width = 0; })},
-        {"height 0", with([](BmpSpec& s) { s.height = 0; })},
-        {"negative width", with([](BmpSpec& s) { s.width = -2; })},
-        {"wider than 16384", with([](BmpSpec& s) { s.width = 16385; })},
-        {"smallest height", with([](BmpSpec& s) { s.height = INT_MIN; })},
-        {"pixels cut short", with([](BmpSpec& s) { s.pixels.resize(15); })},
+        {"unknown header size", with([](BmpLayout& s) { s.headerSize = 20; })},
+        {"2 bits per pixel", with([](BmpLayout& s) { s.bitsPerPixel = 2; })},
+        {"RLE8 on 4 bits", with([](BmpLayout& s) { s.bitsPerPixel = 4, s.compression = 1; })},
+        {"JPEG inside", with([](BmpLayout& s) { s.compression = 4; })},
+        {"width 0", with([](BmpLayout& s) { s.width = 0; })},
+        {"height 0", with([](BmpLayout& s) { s.height = 0; })},
+        {"negative width", with([](BmpLayout& s) { s.width = -2; })},
+        {"wider than 16384", with([](BmpLayout& s) { s.width = 16385; })},
+        {"smallest height", with([](BmpLayout& s) { s.height = INT_MIN; })},
+        {"pixels cut short", with([](BmpLayout& s) { s.pixels.resize(15); })},
         {"pixel offset past the end", farOffset},
         {"palette cut short", shortPalette},
         {"bitfields without masks", shortMasks},
@@ -320,23 +320,23 @@ TEST(BmpReader, MalformedFilesCannotBeRead) {
 
 // A core-header file with a short palette: the pixel offset says where the palette ends.
 TEST(BmpReader, CorePaletteEndsWhereThePixelsStart) {
-    BmpSpec spec;
-    spec.headerSize = 12;
-    spec.width = 2, spec.height = 1, spec.bitsPerPixel = 8;
-    spec.palette = {{1, 2, 3}, {4, 5, 6}};
-    spec.pixels = {1, 3, 0, 0};
-    auto image = decodeBmp(bmpFile(spec));
+    BmpLayout layout;
+    layout.headerSize = 12;
+    layout.width = 2, layout.height = 1, layout.bitsPerPixel = 8;
+    layout.palette = {{1, 2, 3}, {4, 5, 6}};
+    layout.pixels = {1, 3, 0, 0};
+    auto image = decodeBmp(bmpFile(layout));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelColor(0, 0), makeSplitColor(4, 5, 6));
     EXPECT_EQ(image->pixelColor(1, 0), 0u);  // beyond the stored entries: black, not pixel bytes
 }
 
 TEST(BmpReader, PalettedFilesKeepTheirIndices) {
-    BmpSpec spec;
-    spec.width = 3, spec.height = 1, spec.bitsPerPixel = 8;
-    spec.palette = {{1, 2, 3}, {4, 5, 6}};  // a short palette: other indices are black
-    spec.pixels = {1, 0, 200, 0};
-    auto image = decodeBmp(bmpFile(spec));
+    BmpLayout layout;
+    layout.width = 3, layout.height = 1, layout.bitsPerPixel = 8;
+    layout.palette = {{1, 2, 3}, {4, 5, 6}};  // a short palette: other indices are black
+    layout.pixels = {1, 0, 200, 0};
+    auto image = decodeBmp(bmpFile(layout));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelFormat(), PixelFormat::indexed8);
     EXPECT_EQ(image->pixelColor(0, 0), makeSplitColor(4, 5, 6));
