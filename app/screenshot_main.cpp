@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const QString picture = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    // Paths as given, so the pictures show "examples/digits.pcx" rather than a build machine's folders.
+    const QString picture = QString::fromLocal8Bit(argv[2]);
     if (!QDir().mkpath(folder.path())) return 1;
 
     tessivane::TClassMainForm_1A5133C window;
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     ok = save(window, folder, "main-window-picked.png") && ok;
 
     panel->symbolsBox()->setPlainText(QString::fromLocal8Bit(argv[3]));
-    panel->setOutputPath(QDir::current().filePath(QFileInfo(picture).baseName() + ".fnt"));
+    panel->setOutputPath(QFileInfo(picture).baseName() + ".fnt");
     ok = save(window, folder, "main-window-ready.png") && ok;
 
     // Smaller than the panel: the scroll box shows its bars.
