@@ -17,50 +17,23 @@
 
 #include "image/pcx_writer.h"
 #include "image/raster_image.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
 namespace tessivane::testing {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tessivane-cli-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    bool ok() const { return !path_.empty(); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
 
 inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::vector<std::uint8_t> readBytes(const std::string& path) {
-    const std::string text = readText(path);
-    return {text.begin(), text.end()};
-}
 
 inline void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    writeText(path, std::string(bytes.begin(), bytes.end()));
-}
 
 // The strip the tests cut: 8 bits with palette, 5 rows, magenta (index 2) separator columns,
 // glyphs of widths 3, 2 and 4 in white (index 1) on black (index 0):

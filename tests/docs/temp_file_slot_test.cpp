@@ -7,13 +7,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedTempDir;
+using testing::TmpdirScope;
 
 std::vector<uint8_t> bytesOf(std::string_view text) {
     return {text.begin(), text.end()};
@@ -32,7 +32,7 @@ TEST(TempFileSlot, NamesCarryThePrefixLettersAndTheExtension) {
     };
     for (const Case c :
          {Case{"hlp", ".rtf", "hlp"}, Case{"splsh", ".bmp", "spl"}, Case{"a/b", ".txt", "a_b"}}) {
-        ScopedTempDir dir;
+        TmpdirScope dir;
         TempFileSlot slot(c.prefix, c.extension);
         const auto path = slot.write(bytesOf("{\\rtf1 hello}"));
         ASSERT_TRUE(path) << c.prefix;
@@ -51,7 +51,7 @@ TEST(TempFileSlot, NamesCarryThePrefixLettersAndTheExtension) {
 }
 
 TEST(TempFileSlot, EveryWriteGetsAFreshNameAndReplacesTheSlotsFile) {
-    ScopedTempDir dir;
+    TmpdirScope dir;
     TempFileSlot first("hlp", ".rtf");
     TempFileSlot second("hlp", ".rtf");
     const auto a = first.write(bytesOf("one"));
@@ -64,11 +64,11 @@ TEST(TempFileSlot, EveryWriteGetsAFreshNameAndReplacesTheSlotsFile) {
     EXPECT_NE(*c, *a);
     EXPECT_FALSE(fs::exists(*a)) << "the earlier file is discarded";
     EXPECT_EQ(contents(*c), "three");
-    EXPECT_EQ(dir.files().size(), 2u);
+    EXPECT_EQ(dir.names().size(), 2u);
 }
 
 TEST(TempFileSlot, AnEmptyBufferLeavesTheCurrentFileAlone) {
-    ScopedTempDir dir;
+    TmpdirScope dir;
     TempFileSlot slot("hlp", ".rtf");
     const auto path = slot.write(bytesOf("kept"));
     ASSERT_TRUE(path);
@@ -78,7 +78,7 @@ TEST(TempFileSlot, AnEmptyBufferLeavesTheCurrentFileAlone) {
 }
 
 TEST(TempFileSlot, DiscardDeletesOnlyWhatIsThere) {
-    ScopedTempDir dir;
+    TmpdirScope dir;
     TempFileSlot slot("splsh", ".bmp");
     const auto path = slot.write(bytesOf("BM"));
     ASSERT_TRUE(path);
@@ -101,7 +101,7 @@ TEST(TempFileSlot, DiscardDeletesOnlyWhatIsThere) {
 }
 
 TEST(TempFileSlot, DestructionDeletesTheFile) {
-    ScopedTempDir dir;
+    TmpdirScope dir;
     std::string path;
     {
         TempFileSlot slot("splsh", ".bmp");
@@ -109,11 +109,11 @@ TEST(TempFileSlot, DestructionDeletesTheFile) {
         ASSERT_TRUE(fs::exists(path));
     }
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_TRUE(dir.files().empty());
+    EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(TempFileSlot, AMissingTemporaryDirectoryGivesNothing) {
-    ScopedTempDir dir;
+    TmpdirScope dir;
     ::setenv("TMPDIR", (dir.path() + "/gone").c_str(), 1);
     TempFileSlot slot("hlp", ".rtf");
     EXPECT_FALSE(slot.write(bytesOf("text")));
@@ -121,7 +121,7 @@ TEST(TempFileSlot, AMissingTemporaryDirectoryGivesNothing) {
 }
 
 TEST(TempFileSlot, TemporaryDirectoryFollowsTmpdir) {
-    ScopedTempDir dir;
+    TmpdirScope dir;
     ::setenv("TMPDIR", (dir.path() + "//").c_str(), 1);
     EXPECT_EQ(temporaryDirectory(), dir.path());
     ::setenv("TMPDIR", "", 1);

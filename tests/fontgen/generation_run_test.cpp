@@ -12,7 +12,7 @@
 #include "fontgen/fnt_writer.h"
 #include "fontgen/run_file_system.h"
 #include "scripted_prompts.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {

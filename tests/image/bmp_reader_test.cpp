@@ -218,7 +218,7 @@ TEST(BmpReader, ReadsEveryDepthInBothOrientations) {
     for (const Case& c : cases) {
         for (bool topDown : {false, true}) {
             if (topDown && c.headerSize == 12) continue;  // the core header has no sign
-            SCOPED_TRACE(testing::Message() << c.name << (topDown ? ", top-down" : ", bottom-up"));
+            SCOPED_TRACE(::testing::Message() << c.name << (topDown ? ", top-down" : ", bottom-up"));
             BmpLayout layout;
             layout.headerSize = c.headerSize;
             layout.width = kW;

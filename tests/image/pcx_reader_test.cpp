@@ -318,7 +318,7 @@ TEST(PcxReader, LoadsFilesAndRefusesMissingOnes) {
     EXPECT_EQ(reader.image()->pixelColor(2, 1), makeSplitColor(9, 8, 7));
     EXPECT_FALSE(reader.loadFromFile(dir.file("missing.pcx")));
     EXPECT_FALSE(reader.image());
-    EXPECT_FALSE(reader.loadFromFile(dir.path().string()));
+    EXPECT_FALSE(reader.loadFromFile(dir.path()));
     // A pipe named like a picture is refused at once, even with no writer at the other end.
     const std::string pipe = dir.file("pipe.pcx");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

@@ -47,7 +47,7 @@ TEST(PcxWriter, EveryLayoutReadsBackWithTheSamePixels) {
     for (const Case& c : cases) {
         for (auto [w, h] : sizes) {
             for (bool even : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format)
+                SCOPED_TRACE(::testing::Message() << "format " << static_cast<int>(c.format)
                                                 << " layout " << static_cast<int>(c.layout) << " "
                                                 << w << "x" << h << (even ? " even" : " odd"));
                 const RasterImage original = randomPicture(w, h, c.format, random);

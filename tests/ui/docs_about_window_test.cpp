@@ -92,7 +92,7 @@ TEST(AboutWindow, DrawsTheTextsOnlyIntoTheDeliveredPicture) {
     EXPECT_EQ(about->parentWidget(), &main);
     EXPECT_TRUE(about->picture().isNull()) << "the decoder delivers after the creation";
     EXPECT_EQ(about->mask(), QRegion(0, 0, 400, 300) - QRegion(0, 0, 10, 5));
-    const auto files = dir.files("spl", ".bmp");
+    const auto files = dir.names("spl", ".bmp");
     ASSERT_EQ(files.size(), 1u);
 
     // Closed before the picture arrives: it is still drawn, and shows at the next opening.
@@ -115,7 +115,7 @@ TEST(AboutWindow, DrawsTheTextsOnlyIntoTheDeliveredPicture) {
     QTest::mouseClick(about->childAt(200, 150), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(about->isVisible()) << "a click hides it";
     EXPECT_EQ(about->picture(), picture);
-    EXPECT_EQ(dir.files("spl", ".bmp"), files) << "the picture file stays while the window lives";
+    EXPECT_EQ(dir.names("spl", ".bmp"), files) << "the picture file stays while the window lives";
 
     const std::string path = about->slot().currentPath();
     main.close();
@@ -130,9 +130,9 @@ TEST(AboutWindow, TheSlotDeletesThePictureWithTheWindow) {
         QWidget owner;
         TClassChildForm_1A8E688 about(&owner);
         about.showWindow();
-        EXPECT_EQ(dir.files("spl", ".bmp").size(), 1u);
+        EXPECT_EQ(dir.names("spl", ".bmp").size(), 1u);
     }
-    EXPECT_TRUE(dir.files("", "").empty());
+    EXPECT_TRUE(dir.names("", "").empty());
 }
 
 TEST(AboutWindow, ShowsOnlyTheBackgroundWhenThePictureCannotBeHad) {

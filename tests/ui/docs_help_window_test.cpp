@@ -37,8 +37,8 @@ TEST(HelpWindow, IsBuiltOnceAndLeavesNoFileBehind) {
     EXPECT_TRUE(help->isWindow());
     EXPECT_EQ(help->parentWidget(), &main) << "owned by the main window";
     EXPECT_TRUE(help->view()->toPlainText().startsWith(QStringLiteral("First guide")));
-    EXPECT_TRUE(dir.files("hlp", ".rtf").empty());
-    EXPECT_TRUE(dir.files("", "").empty());
+    EXPECT_TRUE(dir.names("hlp", ".rtf").empty());
+    EXPECT_TRUE(dir.names("", "").empty());
 
     QScrollBar* bar = help->view()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -58,7 +58,7 @@ TEST(HelpWindow, IsBuiltOnceAndLeavesNoFileBehind) {
     EXPECT_TRUE(help->view()->toPlainText().startsWith(QStringLiteral("First guide")));
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_EQ(help->size(), QSize(500, 400));
-    EXPECT_TRUE(dir.files("", "").empty());
+    EXPECT_TRUE(dir.names("", "").empty());
 }
 
 TEST(HelpWindow, HasItsSizeAndGivesTheFocusBack) {
@@ -100,7 +100,7 @@ TEST(HelpWindow, OpensEmptyWhenTheGuideCannotBeRead) {
         help.showWindow();
         EXPECT_TRUE(help.isVisible()) << c.what;
         EXPECT_TRUE(help.view()->toPlainText().isEmpty()) << c.what;
-        EXPECT_TRUE(dir.files("", "").empty()) << c.what;
+        EXPECT_TRUE(dir.names("", "").empty()) << c.what;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "docs/packed_stream.h"
 #include "docs/resources.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane::docs_test {
 
@@ -23,48 +24,7 @@ inline QApplication& application() {
     return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
-// A private temporary folder that TMPDIR points to while it lives.
-class TmpdirScope {
-  public:
-    TmpdirScope() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tessivane-docs-ui-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (::mkdtemp(name.data())) path_ = name.data();
-        if (const char* old = std::getenv("TMPDIR")) old_ = old;
-        ::setenv("TMPDIR", path_.c_str(), 1);
-    }
-    ~TmpdirScope() {
-        if (old_) {
-            ::setenv("TMPDIR", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TmpdirScope(const TmpdirScope&) = delete;
-    TmpdirScope& operator=(const TmpdirScope&) = delete;
-
-    const std::string& path() const { return path_; }
-    // Names of the files whose names start with `prefix` and end with `extension`.
-    std::vector<std::string> files(const std::string& prefix, const std::string& extension) const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) == 0 && name.size() >= extension.size() &&
-                name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-                names.push_back(name);
-            }
-        }
-        return names;
-    }
-
-  private:
-    std::string path_;
-    std::optional<std::string> old_;
-};
+using testing::TmpdirScope;
 
 inline std::vector<uint8_t> bytesOf(const std::string& text) {
     return {text.begin(), text.end()};

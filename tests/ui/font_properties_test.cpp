@@ -66,7 +66,7 @@ void PrintTo(const TypingCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class FieldRule : public testing::TestWithParam<TypingCase> {};
+class FieldRule : public ::testing::TestWithParam<TypingCase> {};
 
 TEST_P(FieldRule, TypedTextIsKeptLeftAloneOrUndone) {
     const TypingCase& c = GetParam();
@@ -81,7 +81,7 @@ TEST_P(FieldRule, TypedTextIsKeptLeftAloneOrUndone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Typing, FieldRule,
-    testing::Values(
+    ::testing::Values(
         TypingCase{"Hex_dollar", all("$1F"), "$1F", 3, 31},
         TypingCase{"Hex_capital_0X", all("0X10"), "0X10", 4, 16},
         TypingCase{"Negative", all("-12"), "-12", 3, -12},
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"Undo_restores_accepted_caret", all("12") + kHome + "x", "12", 2, 12},
         TypingCase{"Undo_skips_incomplete_text", all("5") + kSelectAll + "+" + "+", "5", 1, 5},
         TypingCase{"Non_ascii_is_undone", all("7") + "\xC3", "7", 1, 7}),
-    [](const testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
 
 TEST(FontPropertiesPanel, PastedTextFollowsTheSameRule) {
     TClassChildGroupBox_1A62650 panel;

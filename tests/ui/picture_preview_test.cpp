@@ -50,7 +50,7 @@ struct ExtensionCase {
     int deliveries;  // after the asynchronous decoder has had its turn too
 };
 
-class PreviewExtensions : public testing::TestWithParam<ExtensionCase> {};
+class PreviewExtensions : public ::testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(PreviewExtensions, OnlyRecognisedExtensionsDecodeSynchronously) {
     const ExtensionCase& c = GetParam();
@@ -75,13 +75,13 @@ TEST_P(PreviewExtensions, OnlyRecognisedExtensionsDecodeSynchronously) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PreviewExtensions,
-    testing::Values(ExtensionCase{"Lower_case", "font.pcx", ExtensionCase::file, 1},
+    ::testing::Values(ExtensionCase{"Lower_case", "font.pcx", ExtensionCase::file, 1},
                     ExtensionCase{"Capitals", "FONT.PCX", ExtensionCase::file, 1},
                     ExtensionCase{"Last_dot_wins", "font.pcx.bak", ExtensionCase::file, 0},
                     ExtensionCase{"Dot_in_folder_name", "my.files/font", ExtensionCase::file, 0},
                     ExtensionCase{"Directory", "folder.pcx", ExtensionCase::directory, 0},
                     ExtensionCase{"Missing_file", "none.pcx", ExtensionCase::nothing, 0}),
-    [](const testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
 
 TEST(PicturePreview, UnreadableBitmapEmptiesThePreview) {
     TempDir dir;
@@ -241,7 +241,7 @@ TEST(PicturePreview, PaintsThePictureUnscaledFromTheCorner) {
 }
 
 // Every pixel layout paints the colours that pixelColor reports.
-class RasterToQImage : public testing::TestWithParam<PixelFormat> {};
+class RasterToQImage : public ::testing::TestWithParam<PixelFormat> {};
 
 TEST_P(RasterToQImage, ConvertedPixelsMatchPixelColor) {
     const int width = 13;  // odd, so packed formats end mid-byte
@@ -281,7 +281,7 @@ TEST_P(RasterToQImage, ConvertedPixelsMatchPixelColor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RasterToQImage,
-                         testing::Values(PixelFormat::indexed1, PixelFormat::indexed4,
+                         ::testing::Values(PixelFormat::indexed1, PixelFormat::indexed4,
                                          PixelFormat::indexed8, PixelFormat::rgb24,
                                          PixelFormat::screen));
 

@@ -17,7 +17,7 @@ namespace tessivane::test {
 namespace {
 
 // Every widget test needs one application object for the whole run.
-class QtApplicationEnvironment : public testing::Environment {
+class QtApplicationEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -32,8 +32,8 @@ class QtApplicationEnvironment : public testing::Environment {
     std::unique_ptr<QApplication> application_;
 };
 
-[[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 // An empty queue answers Cancel.
 template <typename T>
@@ -47,16 +47,6 @@ std::optional<T> takeFirst(std::deque<std::optional<T>>& answers) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessivane-ui-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) path_ = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
 
 RasterImage makeStrip(int glyphs, int glyphWidth, int height) {
     const int width = glyphs * (glyphWidth + 1) + 1;

@@ -11,22 +11,14 @@
 #include "fontgen/generation_run.h"
 #include "fontgen/ui/dialog_provider.h"
 #include "image/raster_image.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane::test {
 
-// A fresh folder under the system temporary folder, removed with everything in it.
-class TempDir {
+// A private temporary folder that also names its files as QStrings.
+class TempDir : public testing::TempDir {
   public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
     QString qfile(const std::string& name) const { return QString::fromStdString(file(name)); }
-
-  private:
-    std::string path_;
 };
 
 inline constexpr SplitColor kMagenta = makeSplitColor(255, 0, 255);
