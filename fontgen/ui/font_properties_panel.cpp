@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fontgen/int_field.h"
+#include "fontgen/ui/placed_label.h"
 
 namespace tessivane {
 
@@ -65,12 +66,7 @@ TClassChildGroupBox_1A62650::~TClassChildGroupBox_1A62650() = default;
 
 std::unique_ptr<QLabel> TClassChildGroupBox_1A62650::label(const char* text, int left, int top,
                                                            int width, int height) {
-    auto made = std::make_unique<QLabel>(QString::fromUtf8(text), this);
-    made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    made->setGeometry(left, top, width, height);
-    // Labels fit their text; the font that stands in for the original may be wider.
-    made->resize(std::max(width, made->sizeHint().width()), height);
-    return made;
+    return placedLabel(this, text, left, top, width, height);
 }
 
 std::unique_ptr<IntField> TClassChildGroupBox_1A62650::field(const char* text, int left, int top) {

@@ -8,6 +8,7 @@
 
 #include "fontgen/code_page.h"
 #include "fontgen/ui/message_box_prompts.h"
+#include "fontgen/ui/placed_label.h"
 #include "image/ui/classic_font.h"
 
 namespace tessivane {
@@ -103,11 +104,7 @@ TClassChildPanel_3DB1980::~TClassChildPanel_3DB1980() {
 
 std::unique_ptr<QLabel> TClassChildPanel_3DB1980::label(const char* text, int left, int top,
                                                         int width, int height) {
-    auto made = std::make_unique<QLabel>(QString::fromUtf8(text), this);
-    made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    made->setGeometry(left, top, width, height);
-    made->resize(std::max(width, made->sizeHint().width()), height);
-    return made;
+    return placedLabel(this, text, left, top, width, height);
 }
 
 std::unique_ptr<QLineEdit> TClassChildPanel_3DB1980::fileBox(const char* text, int left, int top,

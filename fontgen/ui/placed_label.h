@@ -1,0 +1,21 @@
+// A label at a fixed place in a panel, as the panels lay out their captions.
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <algorithm>
+#include <memory>
+
+namespace tessivane {
+
+inline std::unique_ptr<QLabel> placedLabel(QWidget* parent, const char* text, int left, int top,
+                                           int width, int height) {
+    auto made = std::make_unique<QLabel>(QString::fromUtf8(text), parent);
+    made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    made->setGeometry(left, top, width, height);
+    // Labels fit their text; the font that stands in for the original may be wider.
+    made->resize(std::max(width, made->sizeHint().width()), height);
+    return made;
+}
+
+}  // namespace tessivane
