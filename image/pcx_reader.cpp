@@ -527,21 +527,45 @@ bool PcxReader::loadFromFile(const std::string& path) {
         close(fd);
         return false;
     }
-    // One read of the whole file into memory that is not zeroed first, then the span decoder:
-    // the same bytes the stream would give, without its buffering. A file that shrinks meanwhile
-    // just gives fewer bytes.
+    // The file is read into memory that is not zeroed first, then the span decoder takes it: the
+    // same bytes the stream would give, without its buffering. A file that shrinks meanwhile just
+    // gives fewer bytes.
+    auto readAt = [fd](std::uint8_t* into, std::size_t count, off_t at) {
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t n = pread(fd, into + got, count - got, at + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    };
     const auto size = static_cast<std::size_t>(info.st_size);
-    std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size ? size : 1]);
-    if (bytes) adviseHugePages(bytes.get(), size);
-    std::size_t got = 0;
-    while (bytes && got < size) {
-        const ssize_t n = read(fd, bytes.get() + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+    // The decoder looks at no more than the header, twice the unpacked size after it and the
+    // palette at the very end; of a larger file (a film renamed .pcx) only those parts are read.
+    std::size_t head = size;
+    std::array<std::uint8_t, kHeaderSize> header;
+    if (size > kHeaderSize + kPaletteTail && readAt(header.data(), kHeaderSize, 0) == kHeaderSize) {
+        const std::optional<PcxLayout> layout = parseHeader(header.data());
+        if (!layout) {
+            close(fd);
+            return false;
+        }
+        head = static_cast<std::size_t>(
+            std::min<std::uint64_t>(size, kHeaderSize + 2 * layout->unpackedSize));
+        if (size - head <= kPaletteTail) head = size;
     }
+    const std::size_t tail = head < size ? kPaletteTail : 0;
+    std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[head + tail + 1]);
+    if (!bytes) {
+        close(fd);
+        return false;
+    }
+    adviseHugePages(bytes.get(), head);
+    std::size_t got = readAt(bytes.get(), head, 0);
+    if (got == head && tail > 0)
+        got += readAt(bytes.get() + head, tail, static_cast<off_t>(size - tail));
     close(fd);
-    if (!bytes) return false;
     image_ = decodePcx({bytes.get(), got});
     return image_.has_value();
 }
