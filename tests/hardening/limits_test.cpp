@@ -2,6 +2,7 @@
 // that claims 4 GiB, a font whose offsets point outside it. Each must be refused (or cut down)
 // with bounded memory; a hang or an out-of-memory kill would end the test by ctest's timeout.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,7 +22,9 @@
 #include "image/ico_reader.h"
 #include "image/jpeg_reader.h"
 #include "image/pcx_reader.h"
+#include "image/picture_loader.h"
 #include "memory_probe.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {
@@ -226,6 +229,17 @@ std::size_t pictureBytes(const RtfDocument& d) {
     return n;
 }
 
+// `head` at the start of a sparse file of `size` bytes named like a PCX picture, loaded the way
+// the preview loads it: a film renamed .pcx must not be read into memory whole.
+bool loadsHugeFile(const Bytes& head, std::uint64_t size, std::int32_t width) {
+    testing::TempDir dir;
+    const std::string path = dir.file("huge.pcx");
+    testing::writeBytes(path, head);
+    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) return false;
+    const PictureDelivery delivery = loadPictureFile(path);
+    return delivery.delivered && delivery.picture && delivery.picture->width() == width;
+}
+
 struct Case {
     const char* name;
     std::function<Bytes()> input;
@@ -254,6 +268,9 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
          [] { return pcx(16384, 16384, 8, 1, 65534); }, noPcx},
         {"PCX of 16384 x 16384 in three planes", [] { return pcx(16384, 16384, 8, 3, 16384); },
          noPcx},
+        {"PCX file of 1 GiB whose header asks for 100 x 100",
+         [] { return pcx(100, 100, 8, 1, 100); },
+         [](const Bytes& b) { return loadsHugeFile(b, 1ull << 30, 100); }},
         {"BMP header claiming 2^31-1 x 2^31-1", [] { return bmp(0x7FFFFFFF, 0x7FFFFFFF, 24); },
          noBmp},
         {"BMP claiming 16384 x 16384 at 32 bits, top-down", [] { return bmp(16384, -16384, 32); },
