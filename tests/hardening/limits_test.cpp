@@ -229,14 +229,18 @@ std::size_t pictureBytes(const RtfDocument& d) {
     return n;
 }
 
-// `head` at the start of a sparse file of `size` bytes named like a PCX picture, loaded the way
-// the preview loads it: a film renamed .pcx must not be read into memory whole.
-bool loadsHugeFile(const Bytes& head, std::uint64_t size, std::int32_t width) {
+// `head` at the start of a sparse file of `size` bytes called `name`, loaded the way the preview
+// loads it: a film renamed to a picture must not be read into memory whole. Returns the delivery.
+PictureDelivery loadHugeFile(const std::string& name, const Bytes& head, std::uint64_t size) {
     testing::TempDir dir;
-    const std::string path = dir.file("huge.pcx");
+    const std::string path = dir.file(name);
     testing::writeBytes(path, head);
-    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) return false;
-    const PictureDelivery delivery = loadPictureFile(path);
+    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) return {};
+    return loadPictureFile(path);
+}
+
+bool loadsHugeFile(const Bytes& head, std::uint64_t size, std::int32_t width) {
+    const PictureDelivery delivery = loadHugeFile("huge.pcx", head, size);
     return delivery.delivered && delivery.picture && delivery.picture->width() == width;
 }
 
@@ -271,6 +275,22 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
         {"PCX file of 1 GiB whose header asks for 100 x 100",
          [] { return pcx(100, 100, 8, 1, 100); },
          [](const Bytes& b) { return loadsHugeFile(b, 1ull << 30, 100); }},
+        {"BMP file of 1 GiB whose header asks for 100 x 100", [] { return bmp(100, 100, 24); },
+         [](const Bytes& b) {
+             // Larger than any picture we can hold: refused unread, so the preview goes empty.
+             const PictureDelivery d = loadHugeFile("huge.bmp", b, 1ull << 30);
+             return d.delivered && d.picture && d.picture->empty();
+         }},
+        {"icon file of 1 GiB", [] { return ico(1, iconDib(16, 16, 32)); },
+         [](const Bytes& b) {
+             const PictureDelivery d = loadHugeFile("huge.ico", b, 1ull << 30);
+             return d.delivered && d.picture && d.picture->empty();
+         }},
+        {"JPEG file of 1 GiB", [] { return Bytes{0xFF, 0xD8, 0xFF}; },
+         [](const Bytes& b) {
+             const PictureDelivery d = loadHugeFile("huge.jpg", b, 1ull << 30);
+             return d.delivered && !d.picture;
+         }},
         {"BMP header claiming 2^31-1 x 2^31-1", [] { return bmp(0x7FFFFFFF, 0x7FFFFFFF, 24); },
          noBmp},
         {"BMP claiming 16384 x 16384 at 32 bits, top-down", [] { return bmp(16384, -16384, 32); },
