@@ -11,14 +11,8 @@ namespace {
 
 using test::Bytes;
 
-void put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+using test::put16;
+using test::put32;
 
 struct BmpLayout {
     std::uint32_t headerSize = 40;  // 12, 40, 108 or 124

@@ -19,6 +19,16 @@ namespace tessivane::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Little-endian fields appended to a file being built.
+inline void put16(Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+inline void put32(Bytes& b, std::uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
 using testing::TempDir;
 
 inline void writeBytes(const std::string& path, const Bytes& bytes) {
