@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    // Paths as given, so the pictures show "examples/digits.pcx" rather than a build machine's folders.
+    // Paths as given, so the pictures show "examples/digits.pcx" rather than a build machine's
+    // folders.
     const QString picture = QString::fromLocal8Bit(argv[2]);
     if (!QDir().mkpath(folder.path())) return 1;
 

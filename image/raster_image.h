@@ -15,9 +15,15 @@ using SplitColor = std::uint32_t;
 constexpr SplitColor makeSplitColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return SplitColor{red} | (SplitColor{green} << 8) | (SplitColor{blue} << 16);
 }
-constexpr std::uint8_t redOf(SplitColor c) { return static_cast<std::uint8_t>(c & 0xFF); }
-constexpr std::uint8_t greenOf(SplitColor c) { return static_cast<std::uint8_t>((c >> 8) & 0xFF); }
-constexpr std::uint8_t blueOf(SplitColor c) { return static_cast<std::uint8_t>((c >> 16) & 0xFF); }
+constexpr std::uint8_t redOf(SplitColor c) {
+    return static_cast<std::uint8_t>(c & 0xFF);
+}
+constexpr std::uint8_t greenOf(SplitColor c) {
+    return static_cast<std::uint8_t>((c >> 8) & 0xFF);
+}
+constexpr std::uint8_t blueOf(SplitColor c) {
+    return static_cast<std::uint8_t>((c >> 16) & 0xFF);
+}
 
 struct Rgb {
     std::uint8_t red = 0;
@@ -35,7 +41,7 @@ struct Rgb {
 enum class PixelFormat { indexed1, indexed4, indexed8, rgb24, screen };
 
 class RasterImage {
-public:
+  public:
     // Largest picture any reader may create; headers asking for more are refused before allocating.
     static constexpr std::int32_t kMaxSide = 16384;
     static constexpr std::uint64_t kMaxBytes = 512ull << 20;
@@ -56,7 +62,9 @@ public:
     PixelFormat pixelFormat() const { return format_; }
     std::size_t stride() const { return stride_; }
 
-    std::uint8_t* row(std::int32_t y) { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+    std::uint8_t* row(std::int32_t y) {
+        return pixels_.data() + static_cast<std::size_t>(y) * stride_;
+    }
     const std::uint8_t* row(std::int32_t y) const {
         return pixels_.data() + static_cast<std::size_t>(y) * stride_;
     }
@@ -72,9 +80,12 @@ public:
     SplitColor pixelColor(std::int32_t x, std::int32_t y) const {
         const std::uint8_t* r = row(y);
         switch (format_) {
-            case PixelFormat::indexed1: return paletteColor((r[x >> 3] >> (7 - (x & 7))) & 1);
-            case PixelFormat::indexed4: return paletteColor((r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
-            case PixelFormat::indexed8: return paletteColor(r[x]);
+            case PixelFormat::indexed1:
+                return paletteColor((r[x >> 3] >> (7 - (x & 7))) & 1);
+            case PixelFormat::indexed4:
+                return paletteColor((r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
+            case PixelFormat::indexed8:
+                return paletteColor(r[x]);
             case PixelFormat::rgb24: {
                 const std::uint8_t* p = r + 3 * static_cast<std::size_t>(x);
                 return makeSplitColor(p[2], p[1], p[0]);
@@ -89,7 +100,7 @@ public:
 
     friend bool operator==(const RasterImage&, const RasterImage&) = default;
 
-private:
+  private:
     SplitColor paletteColor(unsigned index) const {
         const Rgb& c = palette_[index];
         return makeSplitColor(c.red, c.green, c.blue);

@@ -23,17 +23,14 @@ extern char** environ;
 
 namespace tessivane::testing {
 
-
 inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-
 inline void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
-
 
 // The strip the tests cut: 8 bits with palette, 5 rows, magenta (index 2) separator columns,
 // glyphs of widths 3, 2 and 4 in white (index 1) on black (index 0):

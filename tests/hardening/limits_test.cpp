@@ -286,7 +286,10 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
              const PictureDelivery d = loadHugeFile("huge.ico", b, 1ull << 30);
              return d.delivered && d.picture && d.picture->empty();
          }},
-        {"JPEG file of 1 GiB", [] { return Bytes{0xFF, 0xD8, 0xFF}; },
+        {"JPEG file of 1 GiB",
+         [] {
+             return Bytes{0xFF, 0xD8, 0xFF};
+         },
          [](const Bytes& b) {
              const PictureDelivery d = loadHugeFile("huge.jpg", b, 1ull << 30);
              return d.delivered && !d.picture;

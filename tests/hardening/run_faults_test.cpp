@@ -14,10 +14,10 @@
 
 #include "../fontgen/faulty_file_system.h"
 #include "../fontgen/scripted_prompts.h"
-#include "tests/support/temp_dir.h"
 #include "fontgen/generation_run.h"
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {

@@ -212,7 +212,8 @@ TEST(BmpReader, ReadsEveryDepthInBothOrientations) {
     for (const Case& c : cases) {
         for (bool topDown : {false, true}) {
             if (topDown && c.headerSize == 12) continue;  // the core header has no sign
-            SCOPED_TRACE(::testing::Message() << c.name << (topDown ? ", top-down" : ", bottom-up"));
+            SCOPED_TRACE(::testing::Message()
+                         << c.name << (topDown ? ", top-down" : ", bottom-up"));
             BmpLayout layout;
             layout.headerSize = c.headerSize;
             layout.width = kW;
@@ -282,7 +283,8 @@ TEST(BmpReader, MalformedFilesCannotBeRead) {
     badMagic[0] = 'X';
     Bytes farOffset = bmpFile(good);
     farOffset[10] = 0xFF, farOffset[11] = 0xFF;
-    Bytes shortPalette = with([](BmpLayout& s) { s.bitsPerPixel = 8, s.palette.assign(256, Rgb{}); });
+    Bytes shortPalette =
+        with([](BmpLayout& s) { s.bitsPerPixel = 8, s.palette.assign(256, Rgb{}); });
     shortPalette.resize(14 + 40 + 100);
     Bytes shortMasks =
         with([](BmpLayout& s) { s.bitsPerPixel = 32, s.compression = 3, s.pixels.clear(); });

@@ -48,8 +48,8 @@ TEST(PcxWriter, EveryLayoutReadsBackWithTheSamePixels) {
         for (auto [w, h] : sizes) {
             for (bool even : {true, false}) {
                 SCOPED_TRACE(::testing::Message() << "format " << static_cast<int>(c.format)
-                                                << " layout " << static_cast<int>(c.layout) << " "
-                                                << w << "x" << h << (even ? " even" : " odd"));
+                                                  << " layout " << static_cast<int>(c.layout) << " "
+                                                  << w << "x" << h << (even ? " even" : " odd"));
                 const RasterImage original = randomPicture(w, h, c.format, random);
                 PcxWriteOptions options;
                 options.layout = c.layout;

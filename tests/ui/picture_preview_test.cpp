@@ -76,12 +76,14 @@ TEST_P(PreviewExtensions, OnlyRecognisedExtensionsDecodeSynchronously) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, PreviewExtensions,
     ::testing::Values(ExtensionCase{"Lower_case", "font.pcx", ExtensionCase::file, 1},
-                    ExtensionCase{"Capitals", "FONT.PCX", ExtensionCase::file, 1},
-                    ExtensionCase{"Last_dot_wins", "font.pcx.bak", ExtensionCase::file, 0},
-                    ExtensionCase{"Dot_in_folder_name", "my.files/font", ExtensionCase::file, 0},
-                    ExtensionCase{"Directory", "folder.pcx", ExtensionCase::directory, 0},
-                    ExtensionCase{"Missing_file", "none.pcx", ExtensionCase::nothing, 0}),
-    [](const ::testing::TestParamInfo<ExtensionCase>& info) { return std::string(info.param.name); });
+                      ExtensionCase{"Capitals", "FONT.PCX", ExtensionCase::file, 1},
+                      ExtensionCase{"Last_dot_wins", "font.pcx.bak", ExtensionCase::file, 0},
+                      ExtensionCase{"Dot_in_folder_name", "my.files/font", ExtensionCase::file, 0},
+                      ExtensionCase{"Directory", "folder.pcx", ExtensionCase::directory, 0},
+                      ExtensionCase{"Missing_file", "none.pcx", ExtensionCase::nothing, 0}),
+    [](const ::testing::TestParamInfo<ExtensionCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(PicturePreview, UnreadableBitmapEmptiesThePreview) {
     TempDir dir;
@@ -282,8 +284,8 @@ TEST_P(RasterToQImage, ConvertedPixelsMatchPixelColor) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RasterToQImage,
                          ::testing::Values(PixelFormat::indexed1, PixelFormat::indexed4,
-                                         PixelFormat::indexed8, PixelFormat::rgb24,
-                                         PixelFormat::screen));
+                                           PixelFormat::indexed8, PixelFormat::rgb24,
+                                           PixelFormat::screen));
 
 }  // namespace
 }  // namespace tessivane
