@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         tessivane::makeInfoBox()->exec();
         return 0;
     }
-    tessivane::TClassMainForm_1A5133C window;
+    tessivane::MainWindow window;
     window.show();
     return application.exec();
 }

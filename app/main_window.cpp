@@ -5,15 +5,14 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "docs/ui/about_window.h"
-#include "docs/ui/help_window.h"
-#include "docs/ui/program_icon.h"
-#include "image/ui/classic_font.h"
+#include "help/ui/about_window.h"
+#include "help/ui/help_window.h"
+#include "ui/classic_font.h"
+#include "ui/program_icon.h"
 
 namespace tessivane {
 
-TClassChildScrollBox_3DB06A8::TClassChildScrollBox_3DB06A8(QWidget* parent)
-    : QScrollArea(parent), panel_(new TClassChildPanel_3DB1980) {
+MainScrollArea::MainScrollArea(QWidget* parent) : QScrollArea(parent), panel_(new MainPanel) {
     setFrameShape(QFrame::NoFrame);
     setFont(classicFont());
     setBackgroundRole(QPalette::Button);
@@ -24,20 +23,16 @@ TClassChildScrollBox_3DB06A8::TClassChildScrollBox_3DB06A8(QWidget* parent)
     setWidget(panel_);
 }
 
-TClassChildScrollBox_3DB06A8::~TClassChildScrollBox_3DB06A8() = default;
+MainScrollArea::~MainScrollArea() = default;
 
-void TClassChildScrollBox_3DB06A8::input() {
-    panel_->input0();
-}
-
-TClassMainForm_1A5133C::TClassMainForm_1A5133C(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Tessivane v0.5b"));
     setWindowIcon(programIcon());
     setFont(classicFont());
     setBackgroundRole(QPalette::Button);
     applyOuterSize();
 
-    scrollBox_ = std::make_unique<TClassChildScrollBox_3DB06A8>(this);
+    scrollBox_ = std::make_unique<MainScrollArea>(this);
     setCentralWidget(scrollBox_.get());
 
     menuBar_ = std::make_unique<QMenuBar>(this);
@@ -48,14 +43,14 @@ TClassMainForm_1A5133C::TClassMainForm_1A5133C(QWidget* parent) : QMainWindow(pa
     exitAction_ = mainMenu_->addAction(QStringLiteral("Exit"));
     setMenuBar(menuBar_.get());
 
-    connect(helpAction_, &QAction::triggered, this, [this] { dispatchMenu(1); });
-    connect(aboutAction_, &QAction::triggered, this, [this] { dispatchMenu(2); });
-    connect(exitAction_, &QAction::triggered, this, [this] { dispatchMenu(4); });
+    connect(helpAction_, &QAction::triggered, this, &MainWindow::showHelp);
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(exitAction_, &QAction::triggered, this, &MainWindow::close);
 }
 
-TClassMainForm_1A5133C::~TClassMainForm_1A5133C() = default;
+MainWindow::~MainWindow() = default;
 
-QPoint TClassMainForm_1A5133C::centredPosition() {
+QPoint MainWindow::centredPosition() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return {0, 0};
     const QRect area = screen->geometry();
@@ -63,7 +58,7 @@ QPoint TClassMainForm_1A5133C::centredPosition() {
             area.y() + (area.height() - kOuterHeight) / 2};
 }
 
-void TClassMainForm_1A5133C::applyOuterSize() {
+void MainWindow::applyOuterSize() {
     // Qt sizes the client area and places the frame; the frame is known only once the window
     // system has decorated the window, so this runs again after the first showing.
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
@@ -72,17 +67,17 @@ void TClassMainForm_1A5133C::applyOuterSize() {
     move(centredPosition());
 }
 
-void TClassMainForm_1A5133C::setVisible(bool visible) {
+void MainWindow::setVisible(bool visible) {
     if (visible && !created_) {
         created_ = true;
-        scrollBox_->input();
+        mainPanel()->preview()->resetScroll();
         QMainWindow::setVisible(true);
         return;
     }
     QMainWindow::setVisible(visible);
 }
 
-bool TClassMainForm_1A5133C::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     // A window manager decorates the window only after it is mapped; once the frame is known,
     // the outer size and the centring are made right once. Later moves are the user's.
@@ -96,33 +91,17 @@ bool TClassMainForm_1A5133C::event(QEvent* event) {
     return handled;
 }
 
-void TClassMainForm_1A5133C::dispatchMenu(int index) {
-    switch (index) {
-        case 1:
-            showHelp();
-            break;
-        case 2:
-            showAbout();
-            break;
-        case 4:
-            close();
-            break;
-        default:
-            break;
-    }
-}
-
-void TClassMainForm_1A5133C::showHelp() {
-    if (!help_) help_ = std::make_unique<TClassChildForm_3DD1920>(this);
+void MainWindow::showHelp() {
+    if (!help_) help_ = std::make_unique<HelpWindow>(this);
     help_->showWindow();
 }
 
-void TClassMainForm_1A5133C::showAbout() {
-    if (!about_) about_ = std::make_unique<TClassChildForm_1A8E688>(this);
+void MainWindow::showAbout() {
+    if (!about_) about_ = std::make_unique<AboutWindow>(this);
     about_->showWindow();
 }
 
-void TClassMainForm_1A5133C::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (help_) help_->close();
     if (about_) about_->close();
     event->accept();

@@ -29,7 +29,7 @@ bool save(QWidget& window, const QDir& folder, const char* name) {
 
 // The first column of the picture that holds the top-left pixel's colour again: the separator
 // colour of a strip that begins with a separator.
-QPoint separatorPixel(const tessivane::TClassChildScrollBox_3DB3E60& preview) {
+QPoint separatorPixel(const tessivane::PicturePreview& preview) {
     return QPoint(0, preview.pictureHeight() / 2);
 }
 
@@ -66,11 +66,11 @@ int main(int argc, char** argv) {
     const QString picture = QString::fromLocal8Bit(argv[2]);
     if (!QDir().mkpath(folder.path())) return 1;
 
-    tessivane::TClassMainForm_1A5133C window;
+    tessivane::MainWindow window;
     window.show();
     bool ok = save(window, folder, "main-window-empty.png");
 
-    tessivane::TClassChildPanel_3DB1980* panel = window.mainPanel();
+    tessivane::MainPanel* panel = window.mainPanel();
     panel->setImagePath(picture);
     ok = save(window, folder, "main-window-picture.png") && ok;
 

@@ -53,7 +53,7 @@ class NoPrompts : public RunPrompts {
 // a user waits for at start-up.
 void BM_FirstMainWindowInProcess(benchmark::State& state) {
     for (auto _ : state) {
-        TClassMainForm_1A5133C window;
+        MainWindow window;
         window.show();
         QApplication::processEvents();
     }
@@ -62,7 +62,7 @@ BENCHMARK(BM_FirstMainWindowInProcess)->Iterations(1)->Unit(benchmark::kMillisec
 
 void BM_StartToShownMainWindow(benchmark::State& state) {
     for (auto _ : state) {
-        auto window = std::make_unique<TClassMainForm_1A5133C>();
+        auto window = std::make_unique<MainWindow>();
         window->show();
         QApplication::processEvents();
         state.PauseTiming();
@@ -89,7 +89,7 @@ void BM_LoadLargePcxIntoPreview(benchmark::State& state) {
         state.SkipWithError("cannot write the picture");
         return;
     }
-    TClassChildScrollBox_3DB3E60 preview;
+    PicturePreview preview;
     preview.resize(260, 245);
     preview.show();
     QApplication::processEvents();
@@ -109,7 +109,7 @@ void BM_GenerateStripInWindow(benchmark::State& state) {
         state.SkipWithError("cannot write the picture");
         return;
     }
-    TClassChildPanel_3DB1980 panel;
+    MainPanel panel;
     auto prompts = std::make_unique<NoPrompts>();
     NoPrompts* counted = prompts.get();
     panel.setRunPrompts(std::move(prompts));

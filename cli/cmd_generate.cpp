@@ -60,8 +60,8 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
         return 2;
     }
     p.colors = colors.value;
-    const ColourChoice colour = parseColour(o.splitColor);
-    if (!colour.valid) {
+    const ColorChoice color = parseColor(o.splitColor);
+    if (!color.valid) {
         usage(console, "--split-color \"" + o.splitColor +
                            "\" is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y");
         return 2;
@@ -75,7 +75,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
     std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
     if (!picture) return 1;
     std::string error;
-    const auto splitColor = resolveColour(colour, *picture, error);
+    const auto splitColor = resolveColor(color, *picture, error);
     if (!splitColor) {
         console.err << "tessivane-cli generate: --split-color " << error << '\n';
         return 1;

@@ -38,8 +38,8 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 }
 
 int scan(const ScanOptions& o, Console& console) {
-    const ColourChoice colour = parseColour(o.splitColor);
-    if (!colour.valid) {
+    const ColorChoice color = parseColor(o.splitColor);
+    if (!color.valid) {
         console.err << "tessivane-cli scan: --split-color \"" << o.splitColor
                     << "\" is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y"
                        " (see tessivane-cli scan --help)\n";
@@ -54,7 +54,7 @@ int scan(const ScanOptions& o, Console& console) {
     const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
     if (!picture) return 1;
     std::string error;
-    const auto splitColor = resolveColour(colour, *picture, error);
+    const auto splitColor = resolveColor(color, *picture, error);
     if (!splitColor) {
         console.err << "tessivane-cli scan: --split-color " << error << '\n';
         return 1;

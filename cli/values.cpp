@@ -41,8 +41,8 @@ NumberPair parseNumberPair(std::string_view text) {
     return {true, first.value, second.value};
 }
 
-ColourChoice parseColour(std::string_view text) {
-    ColourChoice choice;
+ColorChoice parseColor(std::string_view text) {
+    ColorChoice choice;
     if (text.starts_with('#')) {
         if (text.size() != 7) return choice;
         SplitColor rgb = 0;
@@ -80,8 +80,8 @@ ColourChoice parseColour(std::string_view text) {
     return choice;
 }
 
-std::optional<SplitColor> resolveColour(const ColourChoice& choice, const RasterImage& picture,
-                                        std::string& error) {
+std::optional<SplitColor> resolveColor(const ColorChoice& choice, const RasterImage& picture,
+                                       std::string& error) {
     if (!choice.fromPixel) return choice.color;
     if (choice.x < 0 || choice.y < 0 || choice.x >= picture.width() ||
         choice.y >= picture.height()) {
@@ -93,7 +93,7 @@ std::optional<SplitColor> resolveColour(const ColourChoice& choice, const Raster
     return picture.pixelColor(choice.x, choice.y);
 }
 
-std::string colourName(SplitColor color) {
+std::string colorName(SplitColor color) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02X%02X%02X", redOf(color), greenOf(color), blueOf(color));
     return buf;

@@ -28,21 +28,21 @@ NumberPair parseNumberPair(std::string_view text);
 
 // "#RRGGBB", "R,G,B" (0 to 255 each, in the number forms) or "pixel:X,Y" (a picture pixel's
 // colour, known only once the picture is decoded).
-struct ColourChoice {
+struct ColorChoice {
     bool valid = false;
     bool fromPixel = false;
     SplitColor color = 0;
     std::int32_t x = 0;
     std::int32_t y = 0;
 };
-ColourChoice parseColour(std::string_view text);
+ColorChoice parseColor(std::string_view text);
 
 // The colour the choice stands for in `picture`; nothing, with `error` set, when the pixel lies
 // outside it.
-std::optional<SplitColor> resolveColour(const ColourChoice& choice, const RasterImage& picture,
-                                        std::string& error);
+std::optional<SplitColor> resolveColor(const ColorChoice& choice, const RasterImage& picture,
+                                       std::string& error);
 
 // "#RRGGBB" of a colour, for messages.
-std::string colourName(SplitColor color);
+std::string colorName(SplitColor color);
 
 }  // namespace tessivane::cli

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "docs/packed_stream.h"
 #include "fontgen/fnt_writer.h"
 #include "fontgen/glyph_entry.h"
+#include "help/packed_stream.h"
 #include "image/pcx_writer.h"
 #include "image/png_codec.h"
 

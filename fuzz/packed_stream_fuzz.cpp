@@ -2,8 +2,8 @@
 // us come back unchanged.
 #include <algorithm>
 
-#include "docs/packed_stream.h"
 #include "fuzz_support.h"
+#include "help/packed_stream.h"
 
 using namespace tessivane;
 using namespace tessivane::fuzzing;

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <variant>
 
-#include "docs/rtf_document.h"
-#include "docs/rtf_tokenizer.h"
 #include "fuzz_support.h"
+#include "help/rtf_document.h"
+#include "help/rtf_tokenizer.h"
 
 using namespace tessivane;
 using namespace tessivane::fuzzing;

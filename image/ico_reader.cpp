@@ -69,8 +69,8 @@ Entry describe(std::span<const std::uint8_t> data, const std::uint8_t* dirEntry)
     return {data, width * height, depth, std::max(width, height)};
 }
 
-std::uint8_t overWhite(std::uint8_t colour, std::uint8_t alpha) {
-    return static_cast<std::uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+std::uint8_t overWhite(std::uint8_t color, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((color * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
 std::optional<RasterImage> whiteSquare(std::int32_t width, std::int32_t height) {
@@ -80,12 +80,12 @@ std::optional<RasterImage> whiteSquare(std::int32_t width, std::int32_t height) 
     return picture;
 }
 
-void put(RasterImage& picture, std::int32_t x, std::int32_t y, SplitColor colour,
+void put(RasterImage& picture, std::int32_t x, std::int32_t y, SplitColor color,
          std::uint8_t alpha) {
     std::uint8_t* p = picture.row(y) + 4 * static_cast<std::size_t>(x);
-    p[0] = overWhite(blueOf(colour), alpha);
-    p[1] = overWhite(greenOf(colour), alpha);
-    p[2] = overWhite(redOf(colour), alpha);
+    p[0] = overWhite(blueOf(color), alpha);
+    p[1] = overWhite(greenOf(color), alpha);
+    p[2] = overWhite(redOf(color), alpha);
     p[3] = 0;
 }
 

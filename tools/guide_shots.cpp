@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "fontgen/ui/font_properties_panel.h"
+#include "fontgen/ui/font_properties_box.h"
 #include "fontgen/ui/main_panel.h"
 #include "image/ui/split_color_swatch.h"
 
@@ -46,10 +46,10 @@ int main(int argc, char** argv) {
     const QFileInfo example(QString::fromLocal8Bit(argv[2]));
     QDir::setCurrent(example.absolutePath());
 
-    tessivane::TClassMainForm_1A5133C window;
+    tessivane::MainWindow window;
     window.show();
     settle();
-    tessivane::TClassChildPanel_3DB1980* panel = window.mainPanel();
+    tessivane::MainPanel* panel = window.mainPanel();
     bool ok = save(window.grab(), folder, "start.png");
 
     panel->symbolsBox()->setPlainText(QStringLiteral("0123456789"));
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     panel->swatch()->setSplitColor(0x00FF00FF);
     settle();
     ok = ok && save(window.grab(), folder, "step3.png");
-    ok = ok && save(panel->fontPropertiesPanel()->grab(), folder, "step4.png");
+    ok = ok && save(panel->fontPropertiesBox()->grab(), folder, "step4.png");
 
     panel->setOutputPath(QStringLiteral("digits.fnt"));
     settle();

@@ -16,25 +16,25 @@
 
 namespace {
 
-struct Colour {
+struct Color {
     uint8_t r, g, b, a = 255;
 };
 
-constexpr Colour kMagenta{255, 0, 255};
-constexpr Colour kBlack{0, 0, 0};
+constexpr Color kMagenta{255, 0, 255};
+constexpr Color kBlack{0, 0, 0};
 
 class Canvas {
   public:
-    Canvas(int width, int height, Colour fill) : width_(width), height_(height) {
+    Canvas(int width, int height, Color fill) : width_(width), height_(height) {
         pixels_.assign(static_cast<std::size_t>(width) * height, fill);
     }
     int width() const { return width_; }
     int height() const { return height_; }
-    void set(int x, int y, Colour c) {
+    void set(int x, int y, Color c) {
         if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[index(x, y)] = c;
     }
-    Colour at(int x, int y) const { return pixels_[index(x, y)]; }
-    void fill(int x, int y, int w, int h, Colour c) {
+    Color at(int x, int y) const { return pixels_[index(x, y)]; }
+    void fill(int x, int y, int w, int h, Color c) {
         for (int j = y; j < y + h; ++j) {
             for (int i = x; i < x + w; ++i) set(i, j, c);
         }
@@ -44,7 +44,7 @@ class Canvas {
     std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * width_ + x; }
     int width_;
     int height_;
-    std::vector<Colour> pixels_;
+    std::vector<Color> pixels_;
 };
 
 // A 5 x 7 pixel font, enough for the program's name and a strip of sample glyphs.
@@ -95,15 +95,15 @@ const Glyph* glyphOf(char symbol) {
 }
 
 // Draws one glyph with `scale`-sized pixels; the colour runs from `top` to `bottom`.
-void drawGlyph(Canvas& canvas, int x, int y, char symbol, int scale, Colour top, Colour bottom,
-               const Colour* shadow = nullptr) {
+void drawGlyph(Canvas& canvas, int x, int y, char symbol, int scale, Color top, Color bottom,
+               const Color* shadow = nullptr) {
     const Glyph* glyph = glyphOf(symbol);
     if (!glyph) return;
     for (int row = 0; row < 7; ++row) {
         const auto mix = [row](uint8_t a, uint8_t b) {
             return static_cast<uint8_t>(a + (b - a) * row / 6);
         };
-        const Colour c{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
+        const Color c{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
         for (int col = 0; col < 5; ++col) {
             if (glyph->rows[row][col] != '#') continue;
             if (shadow) {
@@ -119,8 +119,8 @@ void drawGlyph(Canvas& canvas, int x, int y, char symbol, int scale, Colour top,
     }
 }
 
-void drawText(Canvas& canvas, int x, int y, std::string_view text, int scale, Colour top,
-              Colour bottom, const Colour* shadow = nullptr) {
+void drawText(Canvas& canvas, int x, int y, std::string_view text, int scale, Color top,
+              Color bottom, const Color* shadow = nullptr) {
     for (const char symbol : text) {
         drawGlyph(canvas, x, y, symbol, scale, top, bottom, shadow);
         x += 6 * scale;
@@ -168,7 +168,7 @@ Canvas aboutArtwork() {
     for (int x = 0; x < 400; x += 10) art.fill(x, 0, 1, 160, {40, 50, 96});
     for (int y = 0; y < 160; y += 10) art.fill(0, y, 400, 1, {40, 50, 96});
 
-    const Colour shadow{8, 10, 30};
+    const Color shadow{8, 10, 30};
     drawText(art, 14, 22, "TESSI", 7, {255, 236, 120}, {240, 120, 30}, &shadow);
     drawText(art, 35, 86, "VANE", 7, {255, 236, 120}, {240, 120, 30}, &shadow);
 
@@ -205,7 +205,7 @@ Canvas icon(int size) {
             }
         }
     }
-    const Colour shadow{8, 10, 30};
+    const Color shadow{8, 10, 30};
     drawGlyph(picture, 5 * s, 3 * s, 'T', 4 * s, {255, 236, 120}, {240, 120, 30}, &shadow);
     // Magenta separator columns, the thing the program looks for.
     picture.fill(3 * s, 26 * s, 26 * s, s, kMagenta);
@@ -258,7 +258,7 @@ std::vector<uint8_t> bmp(const Canvas& canvas, int bits) {
     for (int y = canvas.height() - 1; y >= 0; --y) {
         const std::size_t start = out.size();
         for (int x = 0; x < canvas.width(); ++x) {
-            const Colour c = canvas.at(x, y);
+            const Color c = canvas.at(x, y);
             out.push_back(c.b);
             out.push_back(c.g);
             out.push_back(c.r);
@@ -289,7 +289,7 @@ bool writePng(const std::filesystem::path& path, const Canvas& canvas) {
     std::vector<uint8_t> row(static_cast<std::size_t>(canvas.width()) * 4);
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
-            const Colour c = canvas.at(x, y);
+            const Color c = canvas.at(x, y);
             row[4 * x] = c.r;
             row[4 * x + 1] = c.g;
             row[4 * x + 2] = c.b;

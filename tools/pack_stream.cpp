@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "docs/packed_stream.h"
+#include "help/packed_stream.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -9,7 +9,7 @@
 #include "fontgen/code_page.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
-#include "image/ui/classic_font.h"
+#include "ui/classic_font.h"
 
 namespace tessivane {
 
@@ -21,7 +21,7 @@ std::string localPath(const QString& text) {
 
 }  // namespace
 
-TClassChildPanel_3DB1980::TClassChildPanel_3DB1980(QWidget* parent)
+MainPanel::MainPanel(QWidget* parent)
     : QWidget(parent),
       dialogs_(std::make_unique<QtDialogProvider>()),
       prompts_(std::make_unique<MessageBoxPrompts>(this)) {
@@ -53,11 +53,11 @@ TClassChildPanel_3DB1980::TClassChildPanel_3DB1980(QWidget* parent)
     outputFileBox_ = fileBox("File to save", 270, 285, 170);
     outputLabel_ = label("File to save", 280, 265, 58, 17);
 
-    preview_ = std::make_unique<TClassChildScrollBox_3DB3E60>(this);
+    preview_ = std::make_unique<PicturePreview>(this);
     preview_->setGeometry(5, 120, 260, 245);
-    fontProperties_ = std::make_unique<TClassChildGroupBox_1A62650>(this);
+    fontProperties_ = std::make_unique<FontPropertiesBox>(this);
     fontProperties_->setGeometry(270, 5, 192, 203);
-    swatch_ = std::make_unique<TClassChildPanel_1A620E4>(this);
+    swatch_ = std::make_unique<SplitColorSwatch>(this);
     swatch_->setGeometry(270, 230, 60, 20);
     swatch_->setColorChooser(dialogs_.get());
 
@@ -75,18 +75,16 @@ TClassChildPanel_3DB1980::TClassChildPanel_3DB1980(QWidget* parent)
             setFlag(&InputReadiness::symbolsGiven);
         }
     });
-    connect(preview_.get(), &TClassChildScrollBox_3DB3E60::onPictureLoaded, this,
-            [this](const RasterImage*) {
-                fontProperties_->takePictureHeight(preview_->pictureHeight());
-                setFlag(&InputReadiness::imageLoaded);
-            });
-    connect(preview_.get(), &TClassChildScrollBox_3DB3E60::onPictureClick, this,
-            [this] { pickFromPreview(); });
-    connect(swatch_.get(), &TClassChildPanel_1A620E4::splitColorChosen, this,
-            [this](SplitColor) { setFlag(&InputReadiness::colourChosen); });
+    connect(preview_.get(), &PicturePreview::pictureLoaded, this, [this](const RasterImage*) {
+        fontProperties_->takePictureHeight(preview_->pictureHeight());
+        setFlag(&InputReadiness::imageLoaded);
+    });
+    connect(preview_.get(), &PicturePreview::pictureClicked, this, [this] { pickFromPreview(); });
+    connect(swatch_.get(), &SplitColorSwatch::splitColorChosen, this,
+            [this](SplitColor) { setFlag(&InputReadiness::colorChosen); });
 }
 
-TClassChildPanel_3DB1980::~TClassChildPanel_3DB1980() {
+MainPanel::~MainPanel() {
     outputLabel_.reset();
     outputFileBox_.reset();
     outputButton_.reset();
@@ -102,72 +100,67 @@ TClassChildPanel_3DB1980::~TClassChildPanel_3DB1980() {
     symbolsLabel_.reset();
 }
 
-std::unique_ptr<QLabel> TClassChildPanel_3DB1980::label(const char* text, int left, int top,
-                                                        int width, int height) {
+std::unique_ptr<QLabel> MainPanel::label(const char* text, int left, int top, int width,
+                                         int height) {
     return placedLabel(this, text, left, top, width, height);
 }
 
-std::unique_ptr<QLineEdit> TClassChildPanel_3DB1980::fileBox(const char* text, int left, int top,
-                                                             int width) {
+std::unique_ptr<QLineEdit> MainPanel::fileBox(const char* text, int left, int top, int width) {
     auto made = std::make_unique<QLineEdit>(QString::fromUtf8(text), this);
     made->setGeometry(left, top, width, 20);
     made->setReadOnly(true);
-    QPalette colours = made->palette();
-    colours.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
-    made->setPalette(colours);
+    QPalette colors = made->palette();
+    colors.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
+    made->setPalette(colors);
     return made;
 }
 
-std::unique_ptr<QPushButton> TClassChildPanel_3DB1980::browseButton(int left, int top) {
+std::unique_ptr<QPushButton> MainPanel::browseButton(int left, int top) {
     auto made = std::make_unique<QPushButton>(QStringLiteral("..."), this);
     made->setGeometry(left, top, 20, 20);
     made->setAutoDefault(false);
     return made;
 }
 
-void TClassChildPanel_3DB1980::input0() {
-    preview_->resetScroll();
-}
-
-void TClassChildPanel_3DB1980::setDialogProvider(std::unique_ptr<DialogProvider> provider) {
+void MainPanel::setDialogProvider(std::unique_ptr<DialogProvider> provider) {
     dialogs_ = provider ? std::move(provider) : std::make_unique<QtDialogProvider>();
     swatch_->setColorChooser(dialogs_.get());
 }
 
-void TClassChildPanel_3DB1980::setRunPrompts(std::unique_ptr<RunPrompts> prompts) {
+void MainPanel::setRunPrompts(std::unique_ptr<RunPrompts> prompts) {
     prompts_ = prompts ? std::move(prompts) : std::make_unique<MessageBoxPrompts>(this);
 }
 
-void TClassChildPanel_3DB1980::chooseImageFile() {
+void MainPanel::chooseImageFile() {
     if (auto path = dialogs_->chooseImageFile(window(), imageFileBox_->text())) setImagePath(*path);
 }
 
-void TClassChildPanel_3DB1980::chooseOutputFile() {
+void MainPanel::chooseOutputFile() {
     if (auto path = dialogs_->chooseOutputFile(window(), outputFileBox_->text())) {
         setOutputPath(*path);
     }
 }
 
-void TClassChildPanel_3DB1980::setImagePath(const QString& path) {
+void MainPanel::setImagePath(const QString& path) {
     imageFileBox_->setText(path);
     preview_->loadPicture(path);
 }
 
-void TClassChildPanel_3DB1980::setOutputPath(const QString& path) {
+void MainPanel::setOutputPath(const QString& path) {
     outputFileBox_->setText(path);
     setFlag(&InputReadiness::outputChosen);
 }
 
-void TClassChildPanel_3DB1980::setFlag(bool InputReadiness::*flag) {
+void MainPanel::setFlag(bool InputReadiness::*flag) {
     readiness_.*flag = true;
     if (readiness_.sum() >= 4) generateButton_->setEnabled(true);
 }
 
-void TClassChildPanel_3DB1980::pickFromPreview() {
+void MainPanel::pickFromPreview() {
     swatch_->setSplitColor(preview_->displayedColorAt(preview_->lastClickPosition()));
 }
 
-std::optional<GenerationInputs> TClassChildPanel_3DB1980::collectInputs(std::string* error) const {
+std::optional<GenerationInputs> MainPanel::collectInputs(std::string* error) const {
     const std::string typed = symbolsBox_->toPlainText().toStdString();
     EncodedSymbols symbols = encodeSymbols(firstLine(typed));
     if (!symbols.bytes) {
@@ -184,7 +177,7 @@ std::optional<GenerationInputs> TClassChildPanel_3DB1980::collectInputs(std::str
     return inputs;
 }
 
-void TClassChildPanel_3DB1980::generate() {
+void MainPanel::generate() {
     std::string error;
     std::optional<GenerationInputs> inputs = collectInputs(&error);
     if (!inputs) {
@@ -194,7 +187,7 @@ void TClassChildPanel_3DB1980::generate() {
     run_.run(*inputs, *prompts_);
 }
 
-void TClassChildPanel_3DB1980::keyPressEvent(QKeyEvent* event) {
+void MainPanel::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         generateButton_->isEnabled()) {
         generateButton_->click();

@@ -1,4 +1,4 @@
-// TClassChildPanel_3DB1980: the main panel that collects a font's inputs and runs Generate.
+// MainPanel: the main panel that collects a font's inputs and runs Generate.
 #pragma once
 
 #include <QLabel>
@@ -10,7 +10,7 @@
 
 #include "fontgen/generation_run.h"
 #include "fontgen/ui/dialog_provider.h"
-#include "fontgen/ui/font_properties_panel.h"
+#include "fontgen/ui/font_properties_box.h"
 #include "image/ui/picture_preview.h"
 #include "image/ui/split_color_swatch.h"
 
@@ -21,22 +21,19 @@ struct InputReadiness {
     bool outputChosen = false;
     bool imageLoaded = false;
     bool symbolsGiven = false;
-    bool colourChosen = false;
+    bool colorChosen = false;
     // The flags added in the order above, an unset one counting 0.
-    int sum() const { return int{outputChosen} + imageLoaded + symbolsGiven + colourChosen; }
+    int sum() const { return int{outputChosen} + imageLoaded + symbolsGiven + colorChosen; }
 };
 
-class TClassChildPanel_3DB1980 : public QWidget {
+class MainPanel : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 468;
     static constexpr int kHeight = 370;
 
-    explicit TClassChildPanel_3DB1980(QWidget* parent = nullptr);
-    ~TClassChildPanel_3DB1980() override;
-
-    // Input point 0: the main window's creation event.
-    void input0();
+    explicit MainPanel(QWidget* parent = nullptr);
+    ~MainPanel() override;
 
     // What the image and output buttons do with their dialog's answer. Choosing an image always
     // loads it, even the same path again: users re-export the strip and choose it once more.
@@ -66,9 +63,9 @@ class TClassChildPanel_3DB1980 : public QWidget {
     QLineEdit* outputFileBox() const { return outputFileBox_.get(); }
     QPushButton* outputButton() const { return outputButton_.get(); }
     QPushButton* generateButton() const { return generateButton_.get(); }
-    TClassChildScrollBox_3DB3E60* preview() const { return preview_.get(); }
-    TClassChildGroupBox_1A62650* fontPropertiesPanel() const { return fontProperties_.get(); }
-    TClassChildPanel_1A620E4* swatch() const { return swatch_.get(); }
+    PicturePreview* preview() const { return preview_.get(); }
+    FontPropertiesBox* fontPropertiesBox() const { return fontProperties_.get(); }
+    SplitColorSwatch* swatch() const { return swatch_.get(); }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -96,9 +93,9 @@ class TClassChildPanel_3DB1980 : public QWidget {
     std::unique_ptr<QPushButton> outputButton_;
     std::unique_ptr<QLineEdit> outputFileBox_;
     std::unique_ptr<QLabel> outputLabel_;
-    std::unique_ptr<TClassChildScrollBox_3DB3E60> preview_;
-    std::unique_ptr<TClassChildGroupBox_1A62650> fontProperties_;
-    std::unique_ptr<TClassChildPanel_1A620E4> swatch_;
+    std::unique_ptr<PicturePreview> preview_;
+    std::unique_ptr<FontPropertiesBox> fontProperties_;
+    std::unique_ptr<SplitColorSwatch> swatch_;
 };
 
 }  // namespace tessivane

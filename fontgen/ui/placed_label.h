@@ -13,7 +13,7 @@ inline std::unique_ptr<QLabel> placedLabel(QWidget* parent, const char* text, in
     auto made = std::make_unique<QLabel>(QString::fromUtf8(text), parent);
     made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     made->setGeometry(left, top, width, height);
-    // Labels fit their text; the font that stands in for the original may be wider.
+    // Labels fit their text: the classic font we draw with can be wider than the place allows.
     made->resize(std::max(width, made->sizeHint().width()), height);
     return made;
 }

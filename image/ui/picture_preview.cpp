@@ -45,7 +45,7 @@ void PictureControl::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-TClassChildScrollBox_3DB3E60::TClassChildScrollBox_3DB3E60(QWidget* parent)
+PicturePreview::PicturePreview(QWidget* parent)
     : QScrollArea(parent),
       control_(new PictureControl(this)),
       decoder_(new AsyncPictureDecoder(this)) {
@@ -61,40 +61,40 @@ TClassChildScrollBox_3DB3E60::TClassChildScrollBox_3DB3E60(QWidget* parent)
 
     control_->onLeftClick = [this](QPoint position) {
         lastClick_ = position;
-        emit onPictureClick();
+        emit pictureClicked();
     };
     connect(decoder_, &AsyncPictureDecoder::decoded, this,
             [this](const RasterImage& picture) { deliver(picture); });
 }
 
-void TClassChildScrollBox_3DB3E60::loadPicture(const QString& path) {
+void PicturePreview::loadPicture(const QString& path) {
     decoder_->start(path);
     PictureDelivery delivery = loadPictureFile(QFile::encodeName(path).toStdString());
     if (delivery.delivered) deliver(std::move(delivery.picture));
     resetScroll();
 }
 
-void TClassChildScrollBox_3DB3E60::resetScroll() {
+void PicturePreview::resetScroll() {
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
 }
 
-void TClassChildScrollBox_3DB3E60::deliver(std::optional<RasterImage> delivered) {
+void PicturePreview::deliver(std::optional<RasterImage> delivered) {
     if (delivered) {
         picture_ = std::move(*delivered);
         control_->update();
     }
     control_->resize(picture_.width(), picture_.height());
-    emit onPictureLoaded(delivered ? &picture_ : nullptr);
+    emit pictureLoaded(delivered ? &picture_ : nullptr);
 }
 
-SplitColor TClassChildScrollBox_3DB3E60::backgroundColor() const {
+SplitColor PicturePreview::backgroundColor() const {
     const QColor c = control_->palette().color(QPalette::Button);
     return makeSplitColor(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
                           static_cast<std::uint8_t>(c.blue()));
 }
 
-SplitColor TClassChildScrollBox_3DB3E60::displayedColorAt(QPoint position) const {
+SplitColor PicturePreview::displayedColorAt(QPoint position) const {
     const int x = position.x();
     const int y = position.y();
     if (x >= 0 && y >= 0 && x < picture_.width() && y < picture_.height()) {

@@ -1,4 +1,4 @@
-// TClassChildScrollBox_3DB3E60: the scrollable preview of the chosen picture.
+// PicturePreview: the scrollable preview of the chosen picture.
 #pragma once
 
 #include <QPoint>
@@ -29,12 +29,12 @@ class PictureControl : public QWidget {
     const RasterImage* picture_ = nullptr;
 };
 
-class TClassChildScrollBox_3DB3E60 : public QScrollArea {
+class PicturePreview : public QScrollArea {
     Q_OBJECT
   public:
     static constexpr int kLineStep = 16;
 
-    explicit TClassChildScrollBox_3DB3E60(QWidget* parent = nullptr);
+    explicit PicturePreview(QWidget* parent = nullptr);
 
     // Starts the asynchronous decode, decodes at once by the extension, then scrolls to 0,0.
     void loadPicture(const QString& path);
@@ -58,9 +58,9 @@ class TClassChildScrollBox_3DB3E60 : public QScrollArea {
     void deliver(std::optional<RasterImage> delivered);
 
   signals:
-    void onPictureClick();
+    void pictureClicked();
     // `delivered` is null when the decoder delivered no picture; valid only during the call.
-    void onPictureLoaded(const tessivane::RasterImage* delivered);
+    void pictureLoaded(const tessivane::RasterImage* delivered);
 
   private:
     PictureControl* control_;

@@ -13,28 +13,28 @@ QColor toQColor(SplitColor c) {
 
 }  // namespace
 
-TClassChildPanel_1A620E4::TClassChildPanel_1A620E4(QWidget* parent) : QWidget(parent) {
+SplitColorSwatch::SplitColorSwatch(QWidget* parent) : QWidget(parent) {
     resize(60, 20);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-TClassChildPanel_1A620E4::~TClassChildPanel_1A620E4() = default;
+SplitColorSwatch::~SplitColorSwatch() = default;
 
-void TClassChildPanel_1A620E4::setColorChooser(ColorChooser* chooser) {
+void SplitColorSwatch::setColorChooser(ColorChooser* chooser) {
     chooser_ = chooser ? chooser : &systemChooser_;
 }
 
-void TClassChildPanel_1A620E4::setSplitColor(SplitColor color) {
+void SplitColorSwatch::setSplitColor(SplitColor color) {
     current_ = color;
     repaint();
     emit splitColorChosen(color);
 }
 
-void TClassChildPanel_1A620E4::chooseInDialog() {
+void SplitColorSwatch::chooseInDialog() {
     if (auto chosen = chooser_->chooseColor(window(), current_.value_or(0))) setSplitColor(*chosen);
 }
 
-void TClassChildPanel_1A620E4::paintEvent(QPaintEvent*) {
+void SplitColorSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect area = rect();
     painter.fillRect(area, toQColor(current_.value_or(0)));
@@ -43,7 +43,7 @@ void TClassChildPanel_1A620E4::paintEvent(QPaintEvent*) {
     painter.drawRect(area.adjusted(0, 0, -1, -1));
 }
 
-void TClassChildPanel_1A620E4::mousePressEvent(QMouseEvent* event) {
+void SplitColorSwatch::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         chooseInDialog();
         return;

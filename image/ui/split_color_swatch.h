@@ -1,4 +1,4 @@
-// TClassChildPanel_1A620E4: the swatch that shows and holds the split colour.
+// SplitColorSwatch: the swatch that shows and holds the split colour.
 #pragma once
 
 #include <QWidget>
@@ -10,13 +10,13 @@
 
 namespace tessivane {
 
-class TClassChildPanel_1A620E4 : public QWidget {
+class SplitColorSwatch : public QWidget {
     Q_OBJECT
   public:
     static constexpr SplitColor kOutlineColor = 0x00C0C0C0;
 
-    explicit TClassChildPanel_1A620E4(QWidget* parent = nullptr);
-    ~TClassChildPanel_1A620E4() override;
+    explicit SplitColorSwatch(QWidget* parent = nullptr);
+    ~SplitColorSwatch() override;
 
     // Stores the colour, repaints and raises splitColorChosen, even for an unchanged colour.
     void setSplitColor(SplitColor color);

@@ -118,14 +118,14 @@ TEST_F(Cli, NumbersTakeTheFieldFormsAndEmptyIsNoValue) {
     }
 }
 
-TEST_F(Cli, EveryColourFormNamesTheSameSeparator) {
+TEST_F(Cli, EveryColorFormNamesTheSameSeparator) {
     ASSERT_EQ(generate().status, 0);
     const std::string expected = readText(font);
-    for (const char* colour : {"#ff00ff", "255,0,255", "$FF,0,0xff", "pixel:0,0", "pixel:12,4"}) {
+    for (const char* color : {"#ff00ff", "255,0,255", "$FF,0,0xff", "pixel:0,0", "pixel:12,4"}) {
         const CliResult made = runCliBinary(dir, {"generate", "--image", strip, "--symbols", "A;C",
-                                                  "--split-color", colour, "--output", font});
-        EXPECT_EQ(made.status, 0) << colour << ": " << made.err;
-        EXPECT_EQ(readText(font), expected) << colour;
+                                                  "--split-color", color, "--output", font});
+        EXPECT_EQ(made.status, 0) << color << ": " << made.err;
+        EXPECT_EQ(readText(font), expected) << color;
     }
     // Black (pixel 1,0) separates other columns.
     const CliResult black = runCliBinary(dir, {"generate", "--image", strip, "--symbols", "AB",

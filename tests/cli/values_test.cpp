@@ -68,7 +68,7 @@ TEST(CliValues, PairsNeedExactlyOneComma) {
     }
 }
 
-TEST(CliValues, ColoursInEveryForm) {
+TEST(CliValues, ColorsInEveryForm) {
     struct Case {
         const char* text;
         bool valid;
@@ -91,7 +91,7 @@ TEST(CliValues, ColoursInEveryForm) {
         {"magenta", false, 0},
     };
     for (const Case& c : cases) {
-        const ColourChoice choice = parseColour(c.text);
+        const ColorChoice choice = parseColor(c.text);
         EXPECT_EQ(choice.valid, c.valid) << c.text;
         EXPECT_FALSE(choice.fromPixel) << c.text;
         if (c.valid) {
@@ -99,22 +99,22 @@ TEST(CliValues, ColoursInEveryForm) {
         }
     }
     for (const char* bad : {"pixel:3", "pixel:,4", "pixel:3,", "pixel:a,b", "pixel:"}) {
-        EXPECT_FALSE(parseColour(bad).valid) << bad;
+        EXPECT_FALSE(parseColor(bad).valid) << bad;
     }
 }
 
-TEST(CliValues, PixelColourComesFromThePicture) {
+TEST(CliValues, PixelColorComesFromThePicture) {
     const RasterImage strip = testing::stripPicture();
     std::string error;
-    const ColourChoice separator = parseColour("pixel:0,0");
+    const ColorChoice separator = parseColor("pixel:0,0");
     ASSERT_TRUE(separator.valid && separator.fromPixel);
-    EXPECT_EQ(resolveColour(separator, strip, error), makeSplitColor(255, 0, 255));
-    EXPECT_EQ(resolveColour(parseColour("pixel:2,1"), strip, error), makeSplitColor(255, 255, 255));
-    EXPECT_EQ(resolveColour(parseColour("pixel:12,4"), strip, error), makeSplitColor(255, 0, 255));
+    EXPECT_EQ(resolveColor(separator, strip, error), makeSplitColor(255, 0, 255));
+    EXPECT_EQ(resolveColor(parseColor("pixel:2,1"), strip, error), makeSplitColor(255, 255, 255));
+    EXPECT_EQ(resolveColor(parseColor("pixel:12,4"), strip, error), makeSplitColor(255, 0, 255));
 
     for (const char* outside : {"pixel:13,0", "pixel:0,5", "pixel:-1,0"}) {
         error.clear();
-        EXPECT_FALSE(resolveColour(parseColour(outside), strip, error)) << outside;
+        EXPECT_FALSE(resolveColor(parseColor(outside), strip, error)) << outside;
         EXPECT_NE(error.find("outside the 13 x 5 picture"), std::string::npos) << error;
     }
 }

@@ -99,7 +99,7 @@ TEST(GlyphScan, WideGlyphsAndLongStrips) {
     EXPECT_EQ(scanGlyphs(image, symbols, kMagenta), expected);
 }
 
-TEST(GlyphScan, ColoursCompareExactlyInEveryFormat) {
+TEST(GlyphScan, ColorsCompareExactlyInEveryFormat) {
     // Column 0: split colour; column 1: blue off by one in its last row; column 2: split colour.
     // Both palette entries 1 and 2 have the split colour, entry 3 is the near miss.
     const SplitColor c = makeSplitColor(200, 100, 50);

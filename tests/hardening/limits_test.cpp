@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "docs/packed_stream.h"
-#include "docs/rtf_document.h"
 #include "fontgen/fnt_reader.h"
+#include "help/packed_stream.h"
+#include "help/rtf_document.h"
 #include "image/bmp_reader.h"
 #include "image/ico_reader.h"
 #include "image/jpeg_reader.h"

@@ -98,11 +98,11 @@ Bytes layOut(unsigned bitsPerPixel, bool topDown, Pixel pixel) {
     return out;
 }
 
-RasterImage reference(bool twoColours) {
+RasterImage reference(bool twoColors) {
     RasterImage image = *RasterImage::create(kW, kH, PixelFormat::screen);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-            const Rgb& c = kCorners[twoColours ? indexAt(x, y) % 2 : indexAt(x, y)];
+            const Rgb& c = kCorners[twoColors ? indexAt(x, y) % 2 : indexAt(x, y)];
             std::uint8_t* p = image.row(y) + 4 * x;
             p[0] = c.blue, p[1] = c.green, p[2] = c.red;
         }
@@ -130,7 +130,7 @@ TEST(BmpReader, ReadsEveryDepthInBothOrientations) {
         std::vector<Rgb> palette;
         std::vector<std::uint32_t> masks;
         std::function<std::uint32_t(int, int)> pixel;
-        bool twoColours = false;
+        bool twoColors = false;
     };
     const std::vector<Case> cases = {
         {"1-bit",
@@ -225,7 +225,7 @@ TEST(BmpReader, ReadsEveryDepthInBothOrientations) {
             layout.pixels = layOut(c.bpp, topDown, c.pixel);
             auto image = decodeBmp(bmpFile(layout));
             ASSERT_TRUE(image);
-            EXPECT_TRUE(test::samePixels(*image, reference(c.twoColours)));
+            EXPECT_TRUE(test::samePixels(*image, reference(c.twoColors)));
         }
     }
 }

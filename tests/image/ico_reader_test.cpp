@@ -17,8 +17,8 @@ constexpr SplitColor kWhite = 0x00FFFFFF;
 
 // An icon bitmap of size x size: the colour rows and the AND mask, both bottom-up.
 // `colour` gives B, G, R, A for 32 bits or a palette index for 4 bits; `masked` the mask bit.
-template <typename Colour, typename Masked>
-Bytes dibEntry(int size, unsigned bpp, const std::vector<Rgb>& palette, Colour colour,
+template <typename Color, typename Masked>
+Bytes dibEntry(int size, unsigned bpp, const std::vector<Rgb>& palette, Color color,
                Masked masked) {
     Bytes b;
     put32(b, 40);
@@ -34,7 +34,7 @@ Bytes dibEntry(int size, unsigned bpp, const std::vector<Rgb>& palette, Colour c
     for (int y = size - 1; y >= 0; --y) {
         Bytes row;
         for (int x = 0; x < size; ++x) {
-            const std::uint32_t v = colour(x, y);
+            const std::uint32_t v = color(x, y);
             if (bpp == 32) {
                 put32(row, v);
             } else if (x % 2 == 0) {

@@ -18,7 +18,7 @@ void expectNear(SplitColor actual, SplitColor expected, int x, int y) {
     EXPECT_LE(std::abs(blueOf(actual) - blueOf(expected)), tolerance) << x << "," << y;
 }
 
-TEST(JpegReader, DecodesColourGreyAndCmyk) {
+TEST(JpegReader, DecodesColorGreyAndCmyk) {
     struct Case {
         const char* file;
         SplitColor blocks[4];

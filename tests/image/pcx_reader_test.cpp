@@ -149,7 +149,7 @@ TEST(PcxReader, PaletteComesFromTheEndOfTheStream) {
         const char* name;
         std::uint8_t version;
         Bytes tail;
-        SplitColor colour;
+        SplitColor color;
     } cases[] = {
         {"version 5, marker 12", 5, tailWith(12), makeSplitColor(63, 0x7F, 1)},
         {"version 2, marker 12", 2, tailWith(12), makeSplitColor(63, 0x7F, 1)},
@@ -170,7 +170,7 @@ TEST(PcxReader, PaletteComesFromTheEndOfTheStream) {
         Bytes file = concat(concat(pcxHeader(f), {0x07, 0x07, 0xAA, 0xBB}), c.tail);
         auto image = decodeBoth(file);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->pixelColor(1, 0), c.colour);
+        EXPECT_EQ(image->pixelColor(1, 0), c.color);
     }
 }
 

@@ -35,7 +35,7 @@ TEST(RasterImage, PixelColorLooksUpEveryFormat) {
     EXPECT_EQ(screen->pixelColor(0, 0), 0x00FF0000u);
 }
 
-TEST(RasterImage, EqualPaletteColoursGiveEqualPixels) {
+TEST(RasterImage, EqualPaletteColorsGiveEqualPixels) {
     auto image = RasterImage::create(2, 1, PixelFormat::indexed8);
     ASSERT_TRUE(image);
     image->palette()[4] = image->palette()[9] = {255, 0, 255};

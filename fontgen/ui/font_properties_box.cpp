@@ -1,0 +1,94 @@
+#include "fontgen/ui/font_properties_box.h"
+
+#include <algorithm>
+
+#include "fontgen/int_field.h"
+#include "fontgen/ui/placed_label.h"
+
+namespace tessivane {
+
+IntField::IntField(const QString& defaultText, QWidget* parent)
+    : QLineEdit(defaultText, parent), lastAccepted_(defaultText), lastCaret_(0) {
+    setCursorPosition(0);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { applyRule(text); });
+}
+
+std::optional<std::int32_t> IntField::value() const {
+    const IntTextCheck check = checkIntText(text().toStdString());
+    if (check.verdict != IntTextVerdict::accepted) return std::nullopt;
+    return check.value;
+}
+
+void IntField::applyRule(const QString& text) {
+    if (restoring_) return;
+    switch (checkIntText(text.toStdString()).verdict) {
+        case IntTextVerdict::accepted:
+            lastAccepted_ = text;
+            lastCaret_ = cursorPosition();
+            break;
+        case IntTextVerdict::incomplete:
+            break;
+        case IntTextVerdict::rejected:
+            restoring_ = true;
+            setText(lastAccepted_);
+            setCursorPosition(lastCaret_);
+            restoring_ = false;
+            break;
+    }
+}
+
+void IntField::setTextKeepingCaret(const QString& text) {
+    const int caret = cursorPosition();
+    setText(text);
+    setCursorPosition(std::min(caret, static_cast<int>(this->text().size())));
+    if (this->text() == lastAccepted_) lastCaret_ = cursorPosition();
+}
+
+FontPropertiesBox::FontPropertiesBox(QWidget* parent)
+    : QGroupBox(QStringLiteral("Font Properties"), parent) {
+    setGeometry(270, 5, 192, 203);
+    charSizeLabel_ = label("Char Size", 10, 20, 49, 17);
+    widthLabel_ = label("Width:", 10, 35, 35, 17);
+    heightLabel_ = label("Heght:", 99, 35, 36, 17);
+    sizeWidth_ = field("0", 10, 50);
+    sizeHeight_ = field("0", 100, 50);
+    spacingLabel_ = label("Space between letters:", 10, 73, 113, 17);
+    spacingX_ = field("0", 10, 89);
+    spacingY_ = field("0", 100, 89);
+    offsetLabel_ = label("Offset:", 10, 113, 35, 17);
+    offsetX_ = field("0", 10, 129);
+    offsetY_ = field("0", 100, 129);
+    colorDepthLabel_ = label("Color Depth:", 10, 153, 63, 17);
+    colors_ = field("255", 10, 169);
+}
+
+FontPropertiesBox::~FontPropertiesBox() = default;
+
+std::unique_ptr<QLabel> FontPropertiesBox::label(const char* text, int left, int top, int width,
+                                                 int height) {
+    return placedLabel(this, text, left, top, width, height);
+}
+
+std::unique_ptr<IntField> FontPropertiesBox::field(const char* text, int left, int top) {
+    auto made = std::make_unique<IntField>(QString::fromUtf8(text), this);
+    made->setGeometry(left, top, 80, 20);
+    return made;
+}
+
+FontProperties FontPropertiesBox::fontProperties() const {
+    FontProperties values;
+    values.sizeWidth = sizeWidth_->value();
+    values.sizeHeight = sizeHeight_->value();
+    values.spacingX = spacingX_->value();
+    values.spacingY = spacingY_->value();
+    values.colors = colors_->value();
+    values.offsetX = offsetX_->value();
+    values.offsetY = offsetY_->value();
+    return values;
+}
+
+void FontPropertiesBox::takePictureHeight(int pictureHeight) {
+    sizeHeight_->setTextKeepingCaret(QString::number(pictureHeight));
+}
+
+}  // namespace tessivane

@@ -1,0 +1,197 @@
+// The main window, its menu and holders, the start-up switch and the run's message boxes.
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <functional>
+
+#include "app/startup.h"
+#include "fontgen/ui/message_box_prompts.h"
+#include "help/ui/about_window.h"
+#include "help/ui/help_window.h"
+#include "tests/support/ui_test_support.h"
+
+namespace tessivane {
+namespace {
+
+TEST(Startup, OnlyAnExactFirstArgumentIsTheInfoSwitch) {
+    struct Case {
+        std::vector<const char*> args;
+        bool info;
+    };
+    const std::vector<Case> cases{
+        {{"tessivane"}, false},
+        {{"tessivane", "/ih"}, true},
+        {{"tessivane", "/ih", "x"}, true},
+        {{"tessivane", "/IH"}, false},
+        {{"tessivane", "-ih"}, false},
+        {{"tessivane", "/ihx"}, false},
+        {{"tessivane", "x", "/ih"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isInfoSwitch(static_cast<int>(c.args.size()), c.args.data()), c.info)
+            << (c.args.size() > 1 ? c.args[1] : "(none)");
+    }
+}
+
+TEST(Startup, InfoBoxHasNoOwnerAndOneOkButton) {
+    const auto box = makeInfoBox();
+    EXPECT_EQ(box->parent(), nullptr);
+    EXPECT_EQ(box->windowTitle(), "HiAsm Info");
+    EXPECT_EQ(box->text(),
+              QString::fromUtf8("\u0421\u0434\u0435\u043b\u0430\u043d\u043e \u0432 HiAsm."));
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+}
+
+TEST(MainWindow, CaptionSizePlaceAndMenu) {
+    MainWindow window;
+    EXPECT_EQ(window.windowTitle(), "Tessivane v0.5b");
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.pos(), QPoint(screen.x() + (screen.width() - 488) / 2,
+                                   screen.y() + (screen.height() - 428) / 2));
+    window.show();
+    EXPECT_EQ(window.frameGeometry().size(), QSize(488, 428));
+
+    EXPECT_EQ(window.mainMenu()->title(), "Main menu");
+    const QList<QAction*> items = window.mainMenu()->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0]->text(), "Help");
+    EXPECT_EQ(items[1]->text(), "About");
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_EQ(items[3]->text(), "Exit");
+    for (QAction* item : items) EXPECT_TRUE(item->shortcut().isEmpty());
+
+    EXPECT_EQ(window.centralWidget(), window.scrollBox());
+    EXPECT_FALSE(window.scrollBox()->widgetResizable());
+    EXPECT_EQ(window.mainPanel()->size(), QSize(468, 370));
+}
+
+TEST(MainWindow, SmallWindowScrollsThePanel) {
+    MainWindow window;
+    window.show();
+    window.resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.scrollBox()->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(window.scrollBox()->verticalScrollBar()->isVisible());
+    window.resize(700, 600);
+    QApplication::processEvents();
+    EXPECT_FALSE(window.scrollBox()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(window.mainPanel()->pos(), QPoint(0, 0));
+}
+
+TEST(MainWindow, CreationEventResetsThePreviewBeforeShowing) {
+    test::TempDir dir;
+    test::writePcx(test::makeStrip(60, 9, 400), dir.file("wide.pcx"));
+    MainWindow window;
+    PicturePreview* preview = window.mainPanel()->preview();
+    preview->loadPicture(dir.qfile("wide.pcx"));
+    preview->horizontalScrollBar()->setValue(40);
+    preview->verticalScrollBar()->setValue(30);
+    window.show();
+    EXPECT_EQ(preview->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(preview->verticalScrollBar()->value(), 0);
+}
+
+TEST(MainWindow, HelpAndAboutAreMadeOnceAndCloseWithTheWindow) {
+    MainWindow window;
+    window.show();
+    EXPECT_EQ(window.helpWindow(), nullptr);
+    EXPECT_EQ(window.aboutWindow(), nullptr);
+    window.helpAction()->trigger();
+    HelpWindow* help = window.helpWindow();
+    ASSERT_NE(help, nullptr);
+    window.helpAction()->trigger();
+    EXPECT_EQ(window.helpWindow(), help);
+    window.aboutAction()->trigger();
+    ASSERT_NE(window.aboutWindow(), nullptr);
+
+    // "Main menu" itself and the separator do nothing.
+    window.mainMenu()->menuAction()->trigger();
+    for (QAction* action : window.mainMenu()->actions()) {
+        if (action->isSeparator()) action->trigger();
+    }
+    EXPECT_TRUE(window.isVisible());
+
+    help->show();
+    window.aboutWindow()->show();
+    window.exitAction()->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_FALSE(window.aboutWindow()->isVisible());
+}
+
+// Answers the next modal message box: records how it looks and presses `answer`.
+struct BoxLook {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QWidget* owner = nullptr;
+};
+
+BoxLook answerNextBox(QMessageBox::StandardButton answer, const std::function<void()>& show) {
+    BoxLook look;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        look = {box->windowTitle(),
+                box->text(),
+                box->icon(),
+                box->standardButtons(),
+                box->standardButton(box->defaultButton()),
+                box->parentWidget()};
+        box->button(answer)->click();
+    });
+    show();
+    return look;
+}
+
+TEST(MessageBoxPrompts, RunMessagesHaveTheirTextsCaptionsButtonsAndIcons) {
+    MainWindow window;
+    window.show();
+    MessageBoxPrompts prompts(window.mainPanel());
+
+    bool retry = false;
+    BoxLook look = answerNextBox(QMessageBox::Yes, [&] { retry = prompts.confirmRetry(); });
+    EXPECT_TRUE(retry);
+    EXPECT_EQ(look.caption, "Error");
+    EXPECT_EQ(look.text,
+              "Cannot rewrite file!\n\nMay be it's already opened\nin another program.\n\n"
+              "Do you want to try again?");
+    EXPECT_EQ(look.icon, QMessageBox::Critical);
+    EXPECT_EQ(look.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(look.defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(look.owner, &window);
+
+    answerNextBox(QMessageBox::No, [&] { retry = prompts.confirmRetry(); });
+    EXPECT_FALSE(retry);
+
+    look = answerNextBox(QMessageBox::Ok, [&] { prompts.reportImageMissing("/tmp/a.pcx"); });
+    EXPECT_EQ(look.caption, "File stream Error");
+    EXPECT_EQ(look.text, "File </tmp/a.pcx> not found!");
+    EXPECT_EQ(look.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(look.buttons, QMessageBox::Ok);
+
+    look = answerNextBox(QMessageBox::Ok, [&] { prompts.reportWritten(); });
+    EXPECT_EQ(look.caption, "Ok!");
+    EXPECT_EQ(look.text, "Operation complete.\n\nFile created.");
+    EXPECT_EQ(look.icon, QMessageBox::Information);
+    EXPECT_EQ(look.buttons, QMessageBox::Ok);
+
+    look = answerNextBox(QMessageBox::Ok, [&] { prompts.reportFailure("Disk full"); });
+    EXPECT_EQ(look.caption, "Error");
+    EXPECT_EQ(look.text, "Disk full");
+    EXPECT_EQ(look.icon, QMessageBox::Critical);
+    EXPECT_EQ(look.owner, &window);
+}
+
+}  // namespace
+}  // namespace tessivane

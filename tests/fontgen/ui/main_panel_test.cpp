@@ -1,0 +1,276 @@
+// The main panel: when Generate becomes usable, what the dialogs and the preview feed it, and a
+// whole font made through the window compared with the command line's.
+#include "fontgen/ui/main_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "tests/support/ui_test_support.h"
+
+namespace tessivane {
+namespace {
+
+using test::RecordingPrompts;
+using test::ScriptedDialogs;
+using test::TempDir;
+
+// A panel with scripted dialogs and recorded prompts, and a strip picture on disk.
+struct PanelFixture {
+    PanelFixture() {
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        auto recorded = std::make_unique<RecordingPrompts>();
+        dialogs = scripted.get();
+        prompts = recorded.get();
+        panel.setDialogProvider(std::move(scripted));
+        panel.setRunPrompts(std::move(recorded));
+        test::writePcx(test::makeStrip(4, 6, 12), dir.file("strip.pcx"));
+    }
+
+    void chooseImage(const QString& path) {
+        dialogs->imageAnswers.push_back(path);
+        QTest::mouseClick(panel.imageButton(), Qt::LeftButton);
+    }
+    void chooseOutput(const QString& path) {
+        dialogs->outputAnswers.push_back(path);
+        QTest::mouseClick(panel.outputButton(), Qt::LeftButton);
+    }
+    void chooseColor(SplitColor color) {
+        dialogs->colorAnswers.push_back(color);
+        QTest::mouseClick(panel.swatch(), Qt::LeftButton);
+    }
+    void typeSymbols(const QString& text) { QTest::keyClicks(panel.symbolsBox(), text); }
+
+    TempDir dir;
+    MainPanel panel;
+    ScriptedDialogs* dialogs = nullptr;
+    RecordingPrompts* prompts = nullptr;
+};
+
+enum class Step { output, image, symbols, color };
+
+TEST(MainPanel, GenerateWaitsForAllFourInputsInAnyOrder) {
+    std::array<Step, 4> order{Step::output, Step::image, Step::symbols, Step::color};
+    do {
+        PanelFixture f;
+        EXPECT_FALSE(f.panel.generateButton()->isEnabled());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            EXPECT_FALSE(f.panel.generateButton()->isEnabled()) << "before step " << i;
+            switch (order[i]) {
+                case Step::output:
+                    f.chooseOutput(f.dir.qfile("out.fnt"));
+                    break;
+                case Step::image:
+                    f.chooseImage(f.dir.qfile("strip.pcx"));
+                    break;
+                case Step::symbols:
+                    f.typeSymbols("abcd");
+                    break;
+                case Step::color:
+                    f.chooseColor(test::kMagenta);
+                    break;
+            }
+        }
+        EXPECT_TRUE(f.panel.generateButton()->isEnabled());
+        EXPECT_EQ(f.panel.readiness().sum(), 4);
+
+        // Emptying the symbols afterwards leaves Generate usable.
+        f.panel.symbolsBox()->clear();
+        EXPECT_TRUE(f.panel.generateButton()->isEnabled());
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(MainPanel, CancelledDialogsChangeNothing) {
+    PanelFixture f;
+    QTest::mouseClick(f.panel.imageButton(), Qt::LeftButton);
+    QTest::mouseClick(f.panel.outputButton(), Qt::LeftButton);
+    QTest::mouseClick(f.panel.swatch(), Qt::LeftButton);
+    EXPECT_EQ(f.panel.imageFileBox()->text(), "Select");
+    EXPECT_EQ(f.panel.outputFileBox()->text(), "File to save");
+    EXPECT_FALSE(f.panel.swatch()->currentSplitColor().has_value());
+    EXPECT_EQ(f.panel.readiness().sum(), 0);
+    EXPECT_EQ(f.panel.preview()->pictureControl()->size(), QSize(10, 10));
+    // Each dialog opened on the box's text, and black for the unset colour.
+    EXPECT_EQ(f.dialogs->imageInitialNames, std::vector<QString>{"Select"});
+    EXPECT_EQ(f.dialogs->outputInitialNames, std::vector<QString>{"File to save"});
+    EXPECT_EQ(f.dialogs->preselectedColors, std::vector<SplitColor>{0});
+}
+
+TEST(MainPanel, FileBoxesTakeOnlyWhatTheDialogsChose) {
+    PanelFixture f;
+    EXPECT_TRUE(f.panel.imageFileBox()->isReadOnly());
+    EXPECT_TRUE(f.panel.outputFileBox()->isReadOnly());
+    QTest::keyClicks(f.panel.imageFileBox(), "typed");
+    EXPECT_EQ(f.panel.imageFileBox()->text(), "Select");
+
+    f.chooseOutput(f.dir.qfile("out.fnt"));
+    f.chooseOutput(f.dir.qfile("other.fnt"));
+    EXPECT_EQ(f.panel.outputFileBox()->text(), f.dir.qfile("other.fnt"));
+    EXPECT_EQ(f.dialogs->outputInitialNames.back(), f.dir.qfile("out.fnt"));
+    EXPECT_TRUE(f.panel.readiness().outputChosen);
+}
+
+TEST(MainPanel, SymbolsCountOnlyOnTheFirstLine) {
+    PanelFixture f;
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Return);
+    f.typeSymbols("abc");
+    EXPECT_FALSE(f.panel.readiness().symbolsGiven);
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Home);
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Up);
+    f.typeSymbols("x");
+    EXPECT_TRUE(f.panel.readiness().symbolsGiven);
+}
+
+TEST(MainPanel, ChoosingTheSameImageAgainReloadsIt) {
+    PanelFixture f;
+    int loads = 0;
+    QObject::connect(f.panel.preview(), &PicturePreview::pictureLoaded,
+                     [&](const RasterImage*) { ++loads; });
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    EXPECT_EQ(f.panel.fontPropertiesBox()->sizeHeightField()->text(), "12");
+
+    // Re-exported from the drawing program under the same name.
+    test::writePcx(test::makeStrip(4, 6, 17), f.dir.file("strip.pcx"));
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(f.panel.preview()->pictureHeight(), 17);
+    EXPECT_EQ(f.panel.fontPropertiesBox()->fontProperties().sizeHeight, 17);
+    EXPECT_EQ(f.dialogs->imageInitialNames.back(), f.dir.qfile("strip.pcx"));
+}
+
+TEST(MainPanel, FailedImageStillCountsAsLoadedAndKeepsTheHeight) {
+    PanelFixture f;
+    test::writeBytes(f.dir.file("bad.pcx"), "not a picture");
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.panel.fontPropertiesBox()->sizeHeightField()->setText("5");
+    f.chooseImage(f.dir.qfile("bad.pcx"));
+    EXPECT_EQ(f.panel.fontPropertiesBox()->fontProperties().sizeHeight, 12);
+    EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile("bad.pcx"));
+
+    PanelFixture fresh;
+    test::writeBytes(fresh.dir.file("bad.pcx"), "not a picture");
+    fresh.chooseImage(fresh.dir.qfile("bad.pcx"));
+    EXPECT_TRUE(fresh.panel.readiness().imageLoaded);
+    EXPECT_EQ(fresh.panel.fontPropertiesBox()->sizeHeightField()->text(), "0");
+
+    // A missing file is no load at all.
+    PanelFixture missing;
+    missing.chooseImage(missing.dir.qfile("gone.pcx"));
+    EXPECT_FALSE(missing.panel.readiness().imageLoaded);
+}
+
+TEST(MainPanel, ClickOnThePreviewPicksTheColorShown) {
+    PanelFixture f;
+    QWidget* control = f.panel.preview()->pictureControl();
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), f.panel.preview()->backgroundColor());
+    EXPECT_TRUE(f.panel.readiness().colorChosen);
+
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(3, 4));
+    const SplitColor glyph = f.panel.preview()->picture().pixelColor(3, 4);
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), glyph);
+
+    int chosen = 0;
+    QObject::connect(f.panel.swatch(), &SplitColorSwatch::splitColorChosen,
+                     [&](SplitColor) { ++chosen; });
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(3, 4));
+    EXPECT_EQ(chosen, 1);  // the same colour again is still a choice
+
+    // The dialog opens on the picked colour; cancelling keeps it.
+    QTest::mouseClick(f.panel.swatch(), Qt::LeftButton);
+    EXPECT_EQ(f.dialogs->preselectedColors, std::vector<SplitColor>{glyph});
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), glyph);
+    EXPECT_EQ(chosen, 1);
+}
+
+TEST(MainPanel, SymbolsOutsideTheCodePageStopBeforeTheRun) {
+    PanelFixture f;
+    f.chooseOutput(f.dir.qfile("out.fnt"));
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("ab");
+    f.panel.symbolsBox()->insertPlainText(QString::fromUtf8("\u0416d"));
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls.size(), 1u);
+    EXPECT_EQ(f.prompts->calls[0].rfind("failure:", 0), 0u) << f.prompts->calls[0];
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("out.fnt")));
+}
+
+TEST(MainPanel, EnterPressesGenerateOnlyWhileItIsEnabled) {
+    PanelFixture f;
+    QTest::keyClick(f.panel.fontPropertiesBox()->colorsField(), Qt::Key_Return);
+    EXPECT_TRUE(f.prompts->calls.empty());
+
+    f.chooseOutput(f.dir.qfile("out.fnt"));
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("abcd");
+    QTest::keyClick(f.panel.fontPropertiesBox()->colorsField(), Qt::Key_Return);
+    EXPECT_EQ(f.prompts->calls, std::vector<std::string>{"written"});
+    EXPECT_TRUE(std::filesystem::exists(f.dir.file("out.fnt")));
+}
+
+TEST(MainPanel, InputsAreTheBoxesAsTheyStandAtThePress) {
+    PanelFixture f;
+    f.chooseOutput(f.dir.qfile("out.fnt"));
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("wxyz");
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Return);
+    f.typeSymbols("second line");
+    QTest::keyClicks(f.panel.fontPropertiesBox()->offsetXField(), "-");  // "-0": undone
+    f.panel.fontPropertiesBox()->spacingYField()->setText("");
+    std::string error;
+    const auto inputs = f.panel.collectInputs(&error);
+    ASSERT_TRUE(inputs) << error;
+    EXPECT_EQ(inputs->symbols, "wxyz");
+    EXPECT_EQ(inputs->imagePath, f.dir.file("strip.pcx"));
+    EXPECT_EQ(inputs->outputPath, f.dir.file("out.fnt"));
+    EXPECT_EQ(inputs->splitColor, test::kMagenta);
+    EXPECT_EQ(inputs->image, f.panel.preview()->picture());
+    const FontProperties expected{0, 12, 0, std::nullopt, 255, 0, 0};
+    EXPECT_EQ(inputs->fontProperties, expected);
+}
+
+// The same inputs through the window and through tessivane-cli give the same bytes.
+TEST(MainPanelEndToEnd, FontMatchesTheCommandLineByteForByte) {
+    PanelFixture f;
+    test::writePcx(test::makeStrip(5, 7, 11), f.dir.file("glyphs.pcx"));
+    f.chooseImage(f.dir.qfile("glyphs.pcx"));
+    f.chooseOutput(f.dir.qfile("window.fnt"));
+    f.typeSymbols("A;[ %");
+    f.chooseColor(test::kMagenta);
+    QTest::keyClicks(f.panel.fontPropertiesBox()->sizeWidthField(), "9");  // "90"
+    IntField* spacing = f.panel.fontPropertiesBox()->spacingXField();
+    spacing->selectAll();
+    QTest::keyClicks(spacing, "$1F");
+    ASSERT_TRUE(f.panel.generateButton()->isEnabled());
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"written"});
+
+    QProcess cli;
+    cli.start(QStringLiteral(TESSIVANE_BINARY_DIR "/cli/tessivane-cli"),
+              {"generate", "--image", f.dir.qfile("glyphs.pcx"), "--symbols", "A;[ %",
+               "--split-color", "#FF00FF", "--output", f.dir.qfile("cli.fnt"), "--size", "90,11",
+               "--spacing", "$1F,0", "--colors", "255", "--offset", "0,0"});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+    const std::string fromWindow = test::readBytes(f.dir.file("window.fnt"));
+    ASSERT_FALSE(fromWindow.empty());
+    EXPECT_EQ(fromWindow, test::readBytes(f.dir.file("cli.fnt")));
+
+    // Pressing again replaces the font silently the first time.
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    EXPECT_EQ(f.prompts->calls, (std::vector<std::string>{"written", "written"}));
+    EXPECT_EQ(test::readBytes(f.dir.file("window.fnt")), fromWindow);
+}
+
+}  // namespace
+}  // namespace tessivane
