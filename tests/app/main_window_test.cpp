@@ -87,7 +87,7 @@ TEST(MainWindow, SmallWindowScrollsThePanel) {
 }
 
 TEST(MainWindow, CreationEventResetsThePreviewBeforeShowing) {
-    test::TempDir dir;
+    test::UiTempDir dir;
     test::writePcx(test::makeStrip(60, 9, 400), dir.file("wide.pcx"));
     MainWindow window;
     PicturePreview* preview = window.mainPanel()->preview();

@@ -35,9 +35,9 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome generate(const testing::TempDir& dir, std::shared_ptr<RunFileSystem> fs, bool interactive,
+Outcome generate(const test::TempDir& dir, std::shared_ptr<RunFileSystem> fs, bool interactive,
                  const std::string& typed, bool yes) {
-    const std::string strip = testing::writeStrip(dir);
+    const std::string strip = test::writeStrip(dir);
     std::vector<std::string> args{
         "tessivane-cli", "generate",      "--image",   strip,      "--symbols",
         "ABC",           "--split-color", "pixel:0,0", "--output", dir.file("font.fnt")};
@@ -61,10 +61,10 @@ class GenerateRetry : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.ok());
-        testing::writeText(dir.file("font.fnt"), "old font");
+        test::writeText(dir.file("font.fnt"), "old font");
     }
     void expectOldFontAlone() {
-        EXPECT_EQ(testing::readText(dir.file("font.fnt")), "old font");
+        EXPECT_EQ(test::readText(dir.file("font.fnt")), "old font");
         std::size_t files = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
             (void)e;
@@ -72,7 +72,7 @@ class GenerateRetry : public ::testing::Test {
         }
         EXPECT_EQ(files, 2u) << "the strip and the old font, no temporary file";
     }
-    testing::TempDir dir;
+    test::TempDir dir;
 };
 
 TEST_F(GenerateRetry, WithoutTerminalOrYesItDeclines) {
@@ -101,7 +101,7 @@ TEST_F(GenerateRetry, YesWritesOnceTheFileLetsGo) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(fs->attempts, 4);
     EXPECT_EQ(o.out, "Operation complete. File created.\n");
-    EXPECT_EQ(testing::readText(dir.file("font.fnt")).substr(0, 11), "ElecbyteFnt");
+    EXPECT_EQ(test::readText(dir.file("font.fnt")).substr(0, 11), "ElecbyteFnt");
 }
 
 TEST_F(GenerateRetry, OnATerminalThePersonAnswers) {
@@ -111,7 +111,7 @@ TEST_F(GenerateRetry, OnATerminalThePersonAnswers) {
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(count(o.err, "Do you want to try again? [y/N] "), 1u) << o.err;
     }
-    testing::writeText(dir.file("font.fnt"), "old font");
+    test::writeText(dir.file("font.fnt"), "old font");
     auto fs = std::make_shared<StuckOutputFileSystem>(1);
     const Outcome o = generate(dir, fs, true, "n\n", false);
     EXPECT_EQ(o.status, 1);

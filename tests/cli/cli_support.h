@@ -17,36 +17,12 @@
 
 #include "image/pcx_writer.h"
 #include "image/raster_image.h"
+#include "tests/support/strips.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
 
-namespace tessivane::testing {
-
-inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// The strip the tests cut: 8 bits with palette, 5 rows, magenta (index 2) separator columns,
-// glyphs of widths 3, 2 and 4 in white (index 1) on black (index 0):
-//   column 0 separator, 1-3 glyph, 4 separator, 5-6 glyph, 7 separator, 8-11 glyph, 12 separator.
-// Pixel (0,0) is magenta, pixel (1,0) black.
-inline RasterImage stripPicture() {
-    auto image = RasterImage::create(13, 5, PixelFormat::indexed8);
-    image->palette()[1] = {255, 255, 255};
-    image->palette()[2] = {255, 0, 255};
-    for (std::int32_t y = 0; y < 5; ++y) {
-        std::uint8_t* row = image->row(y);
-        for (int x : {0, 4, 7, 12}) row[x] = 2;
-        for (int x : {2, 5, 9, 10}) row[x] = (y % 2) ? 1 : 0;
-    }
-    return std::move(*image);
-}
+namespace tessivane::test {
 
 inline std::string writeStrip(const TempDir& dir, const std::string& name = "strip.pcx") {
     const std::string path = dir.file(name);
@@ -96,4 +72,4 @@ inline CliResult runCliBinary(const TempDir& dir, const std::vector<std::string>
 }
 #endif
 
-}  // namespace tessivane::testing
+}  // namespace tessivane::test

@@ -17,7 +17,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes pcxOf(const PcxWriteOptions& options = {}) {
-    return *encodePcx(testing::stripPicture(), options);
+    return *encodePcx(test::stripPicture(), options);
 }
 
 // A font as this program writes it, on the 13-column test strip.
@@ -244,11 +244,11 @@ TEST(FntReader, SurvivesRandomDamage) {
 }
 
 TEST(FntReader, FileThatCannotBeReadSaysWhy) {
-    testing::TempDir dir;
+    test::TempDir dir;
     ASSERT_TRUE(dir.ok());
     EXPECT_NE(readFntFile(dir.file("none.fnt")).error.find("no such file"), std::string::npos);
     EXPECT_NE(readFntFile(dir.path()).error.find("not a regular file"), std::string::npos);
-    testing::writeBytes(dir.file("a.fnt"), ourFont({{'A', 1, 3}}));
+    test::writeBytes(dir.file("a.fnt"), ourFont({{'A', 1, 3}}));
     const FntFileRead read = readFntFile(dir.file("a.fnt"));
     ASSERT_TRUE(read.report);
     EXPECT_TRUE(read.report->readable());

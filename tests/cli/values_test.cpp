@@ -104,7 +104,7 @@ TEST(CliValues, ColorsInEveryForm) {
 }
 
 TEST(CliValues, PixelColorComesFromThePicture) {
-    const RasterImage strip = testing::stripPicture();
+    const RasterImage strip = test::stripPicture();
     std::string error;
     const ColorChoice separator = parseColor("pixel:0,0");
     ASSERT_TRUE(separator.valid && separator.fromPixel);

@@ -12,7 +12,7 @@
 
 #include "fontgen/run_file_system.h"
 
-namespace tessivane::testing {
+namespace tessivane::test {
 
 inline constexpr int kAlways = -1;
 inline constexpr int kRunawayAttempts = 1000;
@@ -112,4 +112,4 @@ class FaultyFileSystem : public RunFileSystem {
     PosixRunFileSystem real_;
 };
 
-}  // namespace tessivane::testing
+}  // namespace tessivane::test

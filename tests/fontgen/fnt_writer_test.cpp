@@ -10,7 +10,7 @@
 namespace tessivane {
 namespace {
 
-using testing::readBytes;
+using test::readBytes;
 
 std::string fixture(const std::string& name) {
     return std::string(TESSIVANE_FIXTURES) + "/" + name;

@@ -11,19 +11,19 @@
 #include "faulty_file_system.h"
 #include "fontgen/fnt_writer.h"
 #include "fontgen/run_file_system.h"
-#include "scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {
 
-using testing::FaultyFileSystem;
-using testing::FileSystemFaults;
-using testing::kAlways;
-using testing::readBytes;
-using testing::ScriptedPrompts;
-using testing::TempDir;
-using testing::writeBytes;
+using test::FaultyFileSystem;
+using test::FileSystemFaults;
+using test::kAlways;
+using test::readBytes;
+using test::ScriptedPrompts;
+using test::TempDir;
+using test::writeBytes;
 using Calls = std::vector<std::string>;
 
 const std::vector<std::uint8_t> kOldFont = {'o', 'l', 'd', ' ', 'f', 'o', 'n', 't'};

@@ -23,7 +23,7 @@
 #include "image/jpeg_reader.h"
 #include "image/pcx_reader.h"
 #include "image/picture_loader.h"
-#include "memory_probe.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane {
@@ -232,9 +232,9 @@ std::size_t pictureBytes(const RtfDocument& d) {
 // `head` at the start of a sparse file of `size` bytes called `name`, loaded the way the preview
 // loads it: a film renamed to a picture must not be read into memory whole. Returns the delivery.
 PictureDelivery loadHugeFile(const std::string& name, const Bytes& head, std::uint64_t size) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const std::string path = dir.file(name);
-    testing::writeBytes(path, head);
+    test::writeBytes(path, head);
     if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) return {};
     return loadPictureFile(path);
 }
@@ -362,9 +362,9 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes input = c.input();
-        const testing::MemoryMeasure measure;
+        const test::MemoryMeasure measure;
         EXPECT_TRUE(c.refused(input));
-        const testing::MemoryUse use = measure.result();
+        const test::MemoryUse use = measure.result();
         EXPECT_LT(use.peakHeapBytes, c.bound) << "heap peak " << use.peakHeapBytes / kMiB << " MiB";
         EXPECT_LT(use.residentGrowth, c.bound)
             << "resident growth " << use.residentGrowth / kMiB << " MiB";

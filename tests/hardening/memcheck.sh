@@ -10,7 +10,7 @@ build=${1:-build}
 logs="$build/memcheck"
 rm -rf "$logs" && mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen LOGS="$logs"
-find "$build/tests" -maxdepth 2 -type f -executable -name '*_test*' | sort |
+find "$build/tests" -maxdepth 3 -type f -executable -name '*_test*' | sort |
     xargs -P 5 -I{} sh -c 'n=$(basename {}); if valgrind --error-exitcode=1 --leak-check=full \
         --show-leak-kinds=definite,possible --errors-for-leak-kinds=definite,possible \
         --trace-children=yes --trace-children-skip="/bin/*,/usr/bin/*" \

@@ -13,22 +13,22 @@
 #include <vector>
 
 #include "../fontgen/faulty_file_system.h"
-#include "../fontgen/scripted_prompts.h"
 #include "fontgen/generation_run.h"
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {
 
-using testing::FaultyFileSystem;
-using testing::FileSystemFaults;
-using testing::kAlways;
-using testing::readBytes;
-using testing::ScriptedPrompts;
-using testing::TempDir;
-using testing::writeBytes;
+using test::FaultyFileSystem;
+using test::FileSystemFaults;
+using test::kAlways;
+using test::readBytes;
+using test::ScriptedPrompts;
+using test::TempDir;
+using test::writeBytes;
 using Bytes = std::vector<std::uint8_t>;
 using Names = std::vector<std::string>;
 

@@ -13,7 +13,7 @@ namespace tessivane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TmpdirScope;
+using test::TmpdirScope;
 
 std::vector<uint8_t> bytesOf(std::string_view text) {
     return {text.begin(), text.end()};

@@ -6,9 +6,9 @@
 #include <random>
 #include <sstream>
 
-#include "allocation_probe.h"
 #include "image/pcx_writer.h"
 #include "test_support.h"
+#include "tests/support/allocation_probe.h"
 
 namespace tessivane {
 namespace {

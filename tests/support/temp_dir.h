@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace tessivane::testing {
+namespace tessivane::test {
 
 class TempDir {
   public:
@@ -84,4 +84,13 @@ inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>&
               static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace tessivane::testing
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+}  // namespace tessivane::test

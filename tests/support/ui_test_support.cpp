@@ -48,39 +48,8 @@ std::optional<T> takeFirst(std::deque<std::optional<T>>& answers) {
 
 }  // namespace
 
-RasterImage makeStrip(int glyphs, int glyphWidth, int height) {
-    const int width = glyphs * (glyphWidth + 1) + 1;
-    RasterImage strip = *RasterImage::create(width, height, PixelFormat::indexed8);
-    strip.palette()[1] = {255, 0, 255};
-    for (int i = 0; i < glyphs; ++i) {
-        const int index = 2 + i % 250;
-        strip.palette()[index] = {static_cast<std::uint8_t>(10 + i % 200),
-                                  static_cast<std::uint8_t>(40 + (i * 7) % 200),
-                                  static_cast<std::uint8_t>(90 + (i * 13) % 160)};
-    }
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = strip.row(y);
-        for (int x = 0; x < width; ++x) {
-            const int inGlyph = x % (glyphWidth + 1);
-            row[x] = inGlyph == 0 ? 1 : static_cast<std::uint8_t>(2 + (x / (glyphWidth + 1)) % 250);
-        }
-    }
-    return strip;
-}
-
 void writePcx(const RasterImage& picture, const std::string& path) {
     ASSERT_TRUE(writePcxFile(picture, path)) << path;
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::optional<QString> ScriptedDialogs::chooseImageFile(QWidget*, const QString& initialName) {
@@ -96,26 +65,6 @@ std::optional<QString> ScriptedDialogs::chooseOutputFile(QWidget*, const QString
 std::optional<SplitColor> ScriptedDialogs::chooseColor(QWidget*, SplitColor preselected) {
     preselectedColors.push_back(preselected);
     return takeFirst(colorAnswers);
-}
-
-bool RecordingPrompts::confirmRetry() {
-    calls.push_back("retry");
-    if (retryAnswers.empty()) return false;
-    const bool answer = retryAnswers.front();
-    retryAnswers.pop_front();
-    return answer;
-}
-
-void RecordingPrompts::reportImageMissing(const std::string& path) {
-    calls.push_back("missing:" + path);
-}
-
-void RecordingPrompts::reportWritten() {
-    calls.push_back("written");
-}
-
-void RecordingPrompts::reportFailure(const std::string& message) {
-    calls.push_back("failure:" + message);
 }
 
 }  // namespace tessivane::test

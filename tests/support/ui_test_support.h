@@ -11,24 +11,18 @@
 #include "fontgen/generation_run.h"
 #include "fontgen/ui/dialog_provider.h"
 #include "image/raster_image.h"
+#include "tests/support/strips.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane::test {
 
 // A private temporary folder that also names its files as QStrings.
-class TempDir : public testing::TempDir {
+class UiTempDir : public TempDir {
   public:
     QString qfile(const std::string& name) const { return QString::fromStdString(file(name)); }
 };
 
-inline constexpr SplitColor kMagenta = makeSplitColor(255, 0, 255);
-
-// An 8-bit strip: `glyphs` glyphs of `glyphWidth` columns, each in its own colour, with a
-// magenta separator column before each glyph and after the last.
-RasterImage makeStrip(int glyphs, int glyphWidth, int height);
 void writePcx(const RasterImage& picture, const std::string& path);
-void writeBytes(const std::string& path, const std::string& bytes);
-std::string readBytes(const std::string& path);
 
 // Answers the dialogs from queues; an empty queue answers Cancel. Records what each was given.
 class ScriptedDialogs : public DialogProvider {
@@ -43,18 +37,6 @@ class ScriptedDialogs : public DialogProvider {
     std::optional<QString> chooseImageFile(QWidget*, const QString& initialName) override;
     std::optional<QString> chooseOutputFile(QWidget*, const QString& initialName) override;
     std::optional<SplitColor> chooseColor(QWidget*, SplitColor preselected) override;
-};
-
-// Records every call; confirmRetry answers from its queue, then No.
-class RecordingPrompts : public RunPrompts {
-  public:
-    std::vector<std::string> calls;  // "retry", "missing:<path>", "written", "failure:<message>"
-    std::deque<bool> retryAnswers;
-
-    bool confirmRetry() override;
-    void reportImageMissing(const std::string& path) override;
-    void reportWritten() override;
-    void reportFailure(const std::string& message) override;
 };
 
 }  // namespace tessivane::test

@@ -9,22 +9,25 @@
 #include <QTest>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
+#include "tests/support/font_cases.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
 
 namespace tessivane {
 namespace {
 
-using test::RecordingPrompts;
 using test::ScriptedDialogs;
-using test::TempDir;
+using test::ScriptedPrompts;
+using TempDir = test::UiTempDir;
 
 // A panel with scripted dialogs and recorded prompts, and a strip picture on disk.
 struct PanelFixture {
     PanelFixture() {
         auto scripted = std::make_unique<ScriptedDialogs>();
-        auto recorded = std::make_unique<RecordingPrompts>();
+        auto recorded = std::make_unique<ScriptedPrompts>();
         dialogs = scripted.get();
         prompts = recorded.get();
         panel.setDialogProvider(std::move(scripted));
@@ -49,7 +52,7 @@ struct PanelFixture {
     TempDir dir;
     MainPanel panel;
     ScriptedDialogs* dialogs = nullptr;
-    RecordingPrompts* prompts = nullptr;
+    ScriptedPrompts* prompts = nullptr;
 };
 
 enum class Step { output, image, symbols, color };
@@ -145,7 +148,7 @@ TEST(MainPanel, ChoosingTheSameImageAgainReloadsIt) {
 
 TEST(MainPanel, FailedImageStillCountsAsLoadedAndKeepsTheHeight) {
     PanelFixture f;
-    test::writeBytes(f.dir.file("bad.pcx"), "not a picture");
+    test::writeText(f.dir.file("bad.pcx"), "not a picture");
     f.chooseImage(f.dir.qfile("strip.pcx"));
     f.panel.fontPropertiesBox()->sizeHeightField()->setText("5");
     f.chooseImage(f.dir.qfile("bad.pcx"));
@@ -153,7 +156,7 @@ TEST(MainPanel, FailedImageStillCountsAsLoadedAndKeepsTheHeight) {
     EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile("bad.pcx"));
 
     PanelFixture fresh;
-    test::writeBytes(fresh.dir.file("bad.pcx"), "not a picture");
+    test::writeText(fresh.dir.file("bad.pcx"), "not a picture");
     fresh.chooseImage(fresh.dir.qfile("bad.pcx"));
     EXPECT_TRUE(fresh.panel.readiness().imageLoaded);
     EXPECT_EQ(fresh.panel.fontPropertiesBox()->sizeHeightField()->text(), "0");
@@ -198,7 +201,7 @@ TEST(MainPanel, SymbolsOutsideTheCodePageStopBeforeTheRun) {
     f.panel.symbolsBox()->insertPlainText(QString::fromUtf8("\u0416d"));
     QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
     ASSERT_EQ(f.prompts->calls.size(), 1u);
-    EXPECT_EQ(f.prompts->calls[0].rfind("failure:", 0), 0u) << f.prompts->calls[0];
+    EXPECT_EQ(f.prompts->calls[0], "reportFailure") << f.prompts->calls[0];
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("out.fnt")));
 }
 
@@ -212,7 +215,7 @@ TEST(MainPanel, EnterPressesGenerateOnlyWhileItIsEnabled) {
     f.chooseColor(test::kMagenta);
     f.typeSymbols("abcd");
     QTest::keyClick(f.panel.fontPropertiesBox()->colorsField(), Qt::Key_Return);
-    EXPECT_EQ(f.prompts->calls, std::vector<std::string>{"written"});
+    EXPECT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"});
     EXPECT_TRUE(std::filesystem::exists(f.dir.file("out.fnt")));
 }
 
@@ -252,7 +255,7 @@ TEST(MainPanelEndToEnd, FontMatchesTheCommandLineByteForByte) {
     QTest::keyClicks(spacing, "$1F");
     ASSERT_TRUE(f.panel.generateButton()->isEnabled());
     QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
-    ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"written"});
+    ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"});
 
     QProcess cli;
     cli.start(QStringLiteral(TESSIVANE_BINARY_DIR "/cli/tessivane-cli"),
@@ -262,14 +265,67 @@ TEST(MainPanelEndToEnd, FontMatchesTheCommandLineByteForByte) {
     ASSERT_TRUE(cli.waitForFinished(30000));
     ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
 
-    const std::string fromWindow = test::readBytes(f.dir.file("window.fnt"));
+    const std::string fromWindow = test::readText(f.dir.file("window.fnt"));
     ASSERT_FALSE(fromWindow.empty());
-    EXPECT_EQ(fromWindow, test::readBytes(f.dir.file("cli.fnt")));
+    EXPECT_EQ(fromWindow, test::readText(f.dir.file("cli.fnt")));
 
     // Pressing again replaces the font silently the first time.
     QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
-    EXPECT_EQ(f.prompts->calls, (std::vector<std::string>{"written", "written"}));
-    EXPECT_EQ(test::readBytes(f.dir.file("window.fnt")), fromWindow);
+    EXPECT_EQ(f.prompts->calls, (std::vector<std::string>{"reportWritten", "reportWritten"}));
+    EXPECT_EQ(test::readText(f.dir.file("window.fnt")), fromWindow);
+}
+
+// The colour a case names: "#RRGGBB" or "R,G,B"; "pixel:X,Y" is picked by a click instead.
+std::optional<SplitColor> namedColor(const std::string& text) {
+    unsigned r = 0, g = 0, b = 0;
+    if (std::sscanf(text.c_str(), "#%2x%2x%2x", &r, &g, &b) == 3 ||
+        std::sscanf(text.c_str(), "%u,%u,%u", &r, &g, &b) == 3) {
+        return makeSplitColor(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                              static_cast<std::uint8_t>(b));
+    }
+    return std::nullopt;
+}
+
+// Puts "A,B" of a case's option into two fields as typed text, an empty side left empty.
+void typePair(const test::FontCase& c, const char* option, IntField* first, IntField* second) {
+    const auto value = c.option(option);
+    if (!value) return;
+    const auto comma = value->find(',');
+    first->setText(QString::fromStdString(value->substr(0, comma)));
+    second->setText(QString::fromStdString(comma == std::string::npos ? std::string()
+                                                                      : value->substr(comma + 1)));
+}
+
+// Every PCX font case typed into the window gives the case's font byte for byte.
+TEST(MainPanelEndToEnd, EveryPcxFontCaseGivesTheExpectedFont) {
+    for (const test::FontCase& c : test::fontCases()) {
+        if (c.extension() != ".pcx") continue;
+        SCOPED_TRACE(c.name);
+        PanelFixture f;
+        f.chooseImage(QString::fromStdString(c.picture));
+        f.chooseOutput(f.dir.qfile("window.fnt"));
+        f.typeSymbols(QString::fromStdString(c.option("--symbols").value_or("")));
+        const std::string color = c.option("--split-color").value_or("");
+        if (const auto named = namedColor(color)) {
+            f.chooseColor(*named);
+        } else {
+            int x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(color.c_str(), "pixel:%d,%d", &x, &y), 2) << color;
+            QTest::mouseClick(f.panel.preview()->pictureControl(), Qt::LeftButton, {},
+                              QPoint(x, y));
+        }
+        FontPropertiesBox* box = f.panel.fontPropertiesBox();
+        typePair(c, "--size", box->sizeWidthField(), box->sizeHeightField());
+        typePair(c, "--spacing", box->spacingXField(), box->spacingYField());
+        typePair(c, "--offset", box->offsetXField(), box->offsetYField());
+        if (const auto colors = c.option("--colors")) {
+            box->colorsField()->setText(QString::fromStdString(*colors));
+        }
+        ASSERT_TRUE(f.panel.generateButton()->isEnabled());
+        QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+        ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"});
+        EXPECT_EQ(test::readText(f.dir.file("window.fnt")), test::readText(c.expectedFont));
+    }
 }
 
 }  // namespace

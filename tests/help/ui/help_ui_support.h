@@ -24,7 +24,7 @@ inline QApplication& application() {
     return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
-using testing::TmpdirScope;
+using test::TmpdirScope;
 
 inline std::vector<uint8_t> bytesOf(const std::string& text) {
     return {text.begin(), text.end()};

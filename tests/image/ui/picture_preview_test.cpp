@@ -17,7 +17,7 @@
 namespace tessivane {
 namespace {
 
-using test::TempDir;
+using TempDir = test::UiTempDir;
 
 // Counts deliveries and remembers whether each carried a picture.
 struct DeliveryLog {
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PicturePreview, UnreadableBitmapEmptiesThePreview) {
     TempDir dir;
     test::writePcx(test::makeStrip(2, 5, 23), dir.file("good.pcx"));
-    test::writeBytes(dir.file("broken.bmp"), "BM but nothing after it");
+    test::writeText(dir.file("broken.bmp"), "BM but nothing after it");
     PicturePreview preview;
     DeliveryLog log(preview);
     preview.loadPicture(dir.qfile("good.pcx"));
@@ -102,7 +102,7 @@ TEST(PicturePreview, UnreadableBitmapEmptiesThePreview) {
 TEST(PicturePreview, FailedPcxKeepsThePictureButStillReports) {
     TempDir dir;
     test::writePcx(test::makeStrip(2, 5, 23), dir.file("good.pcx"));
-    test::writeBytes(dir.file("bad.pcx"), "this is no picture");
+    test::writeText(dir.file("bad.pcx"), "this is no picture");
     PicturePreview preview;
     DeliveryLog log(preview);
 

@@ -1,4 +1,4 @@
-#include "memory_probe.h"
+#include "tests/support/allocation_probe.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -11,8 +11,13 @@ namespace {
 
 std::atomic<std::size_t> live{0};
 std::atomic<std::size_t> peak{0};
+std::atomic<std::size_t> largest{0};
 
 void* allocate(std::size_t size) {
+    std::size_t biggest = largest.load(std::memory_order_relaxed);
+    while (size > biggest &&
+           !largest.compare_exchange_weak(biggest, size, std::memory_order_relaxed)) {
+    }
     void* p = std::malloc(size ? size : 1);
     if (p == nullptr) return nullptr;
     const std::size_t now = live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
@@ -69,7 +74,14 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
     release(p);
 }
 
-namespace tessivane::testing {
+namespace tessivane::test {
+
+void resetLargestAllocation() {
+    largest.store(0);
+}
+std::size_t largestAllocation() {
+    return largest.load();
+}
 
 MemoryMeasure::MemoryMeasure() : liveAtStart_(live.load()), residentAtStart_(residentBytes()) {
     peak.store(liveAtStart_);
@@ -82,4 +94,4 @@ MemoryUse MemoryMeasure::result() const {
             resident > residentAtStart_ ? resident - residentAtStart_ : 0};
 }
 
-}  // namespace tessivane::testing
+}  // namespace tessivane::test

@@ -9,7 +9,7 @@
 
 #include "fontgen/generation_run.h"
 
-namespace tessivane::testing {
+namespace tessivane::test {
 
 class ScriptedPrompts : public RunPrompts {
   public:
@@ -41,4 +41,4 @@ class ScriptedPrompts : public RunPrompts {
     std::string missingPath;
 };
 
-}  // namespace tessivane::testing
+}  // namespace tessivane::test
