@@ -3,11 +3,8 @@
 // alone; the packed input is the caller's and not counted). Goals on 4096 x 4096 pictures: at
 // least 1 GB/s on font-like 8-bit pictures and at least 400 MB/s on noise.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,61 +13,7 @@
 #include "image/image_writer.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
-
-namespace {
-
-std::atomic<std::size_t> liveBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-
-void* track(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    const std::size_t now = liveBytes += malloc_usable_size(p);
-    std::size_t peak = peakBytes.load();
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-void untrack(void* p) {
-    if (!p) return;
-    liveBytes -= malloc_usable_size(p);
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return track(size);
-}
-void* operator new[](std::size_t size) {
-    return track(size);
-}
-void operator delete(void* p) noexcept {
-    untrack(p);
-}
-void operator delete[](void* p) noexcept {
-    untrack(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    untrack(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    untrack(p);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    void* p = std::malloc(size ? size : 1);
-    if (p) liveBytes += malloc_usable_size(p);
-    return p;
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    untrack(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    untrack(p);
-}
+#include "tests/support/allocation_probe.h"
 
 namespace tessivane {
 namespace {
@@ -114,11 +57,11 @@ void decodeSpan(benchmark::State& state, PixelFormat format, Content content) {
     const std::size_t outputBytes = picture.bytes().size();
     double peak = 0;
     for (auto _ : state) {
-        const std::size_t before = liveBytes.load();
-        peakBytes.store(before);
+        const test::MemoryMeasure measure;
         auto image = decodePcx(file);
         benchmark::DoNotOptimize(image->bytes().data());
-        peak = static_cast<double>(peakBytes.load() - before) / static_cast<double>(outputBytes);
+        peak =
+            static_cast<double>(measure.result().peakHeapBytes) / static_cast<double>(outputBytes);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * outputBytes));
     state.counters["packed_MiB"] = static_cast<double>(file.size()) / (1 << 20);

@@ -15,9 +15,9 @@
 namespace tessivane {
 namespace {
 
-using docs_test::encoded;
-using docs_test::FixtureResources;
-using docs_test::TmpdirScope;
+using test::encoded;
+using test::FixtureResources;
+using test::TmpdirScope;
 
 const QColor kArtColor(40, 90, 160);
 
@@ -139,7 +139,7 @@ TEST(AboutWindow, TheSlotDeletesThePictureWithTheWindow) {
 TEST(AboutWindow, ShowsOnlyTheBackgroundWhenThePictureCannotBeHad) {
     TmpdirScope dir;
     FixtureResources resources;
-    resources.addStream("STREAM0", docs_test::bytesOf("not a picture at all"));
+    resources.addStream("STREAM0", test::bytesOf("not a picture at all"));
     QWidget owner;
     AboutWindow about(&owner);
     about.showWindow();

@@ -16,15 +16,13 @@
 #include "help/resources.h"
 #include "tests/support/temp_dir.h"
 
-namespace tessivane::docs_test {
+namespace tessivane::test {
 
-// The application that a test environment (help_ui_support.cpp) makes before the first test
-// and tears down after the last, before Qt's own statics go.
+// The application that the widget tests' environment (tests/support/ui_test_support.cpp) makes
+// before the first test and tears down after the last, before Qt's own statics go.
 inline QApplication& application() {
     return *static_cast<QApplication*>(QCoreApplication::instance());
 }
-
-using test::TmpdirScope;
 
 inline std::vector<uint8_t> bytesOf(const std::string& text) {
     return {text.begin(), text.end()};
@@ -63,4 +61,4 @@ class FixtureResources {
     std::vector<std::vector<uint8_t>> bytes_;
 };
 
-}  // namespace tessivane::docs_test
+}  // namespace tessivane::test

@@ -12,9 +12,9 @@
 namespace tessivane {
 namespace {
 
-using docs_test::bytesOf;
-using docs_test::FixtureResources;
-using docs_test::TmpdirScope;
+using test::bytesOf;
+using test::FixtureResources;
+using test::TmpdirScope;
 
 // A guide long enough to scroll.
 std::string longGuide(const std::string& title) {

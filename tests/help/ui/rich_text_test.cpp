@@ -102,8 +102,8 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
 TEST(RtfTextBuilder, ShowsPicturesAtTheirGoalSizeAndScale) {
     QImage red(20, 10, QImage::Format_RGB32);
     red.fill(Qt::red);
-    const std::string png = hexOf(docs_test::encoded(red, "PNG"));
-    const std::string jpeg = hexOf(docs_test::encoded(red, "JPEG"));
+    const std::string png = hexOf(test::encoded(red, "PNG"));
+    const std::string jpeg = hexOf(test::encoded(red, "JPEG"));
     const std::string rtf = "{\\rtf1 {\\pict\\pngblip\\picw20\\pich10\\picwgoal600\\pichgoal300 " +
                             png + "}{\\pict\\jpegblip\\picscalex50\\picscaley200 " + jpeg +
                             "}{\\pict\\pngblip 00ff00ff}}";
@@ -144,7 +144,7 @@ TEST(RichTextView, IsAReadOnlyWrappingViewWithoutMenuOrSideways) {
 }
 
 TEST(RichTextView, LoadsRtfOnlyForTheRtfExtension) {
-    docs_test::TmpdirScope dir;
+    test::TmpdirScope dir;
     const std::string rtf = R"({\rtf1 {\b Bold} words})";
     struct Case {
         const char* name;
