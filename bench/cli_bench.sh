@@ -4,14 +4,7 @@
 #   bench/cli_bench.sh [BUILD_DIR]        (default build; hyperfine from scripts/install-deps --bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-cli="$build/cli/tessivane-cli"
-if [[ ! -x "$cli" ]]; then
-    cmake -S . -B "$build" -G Ninja >/dev/null
-    cmake --build "$build" --target tessivane-cli >/dev/null
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/bench_setup.sh
 
 # The strip, written byte by byte: a 128-byte header, 32 rows of 4000 plain data bytes (all below
 # 0xC0, so no run bytes are needed), then the 256-colour palette behind marker 12.

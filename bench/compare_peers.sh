@@ -7,14 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps --bench
-build=${1:-build}
-cli="$build/cli/tessivane-cli"
-if [[ ! -x "$cli" ]]; then
-    cmake -S . -B "$build" -G Ninja >/dev/null
-    cmake --build "$build" --target tessivane-cli >/dev/null
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/bench_setup.sh
 side=4096
 
 # The pictures come from netpbm too, so neither side decodes a file its own writer made.
