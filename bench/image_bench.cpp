@@ -4,9 +4,9 @@
 // least 1 GB/s on font-like 8-bit pictures and at least 400 MB/s on noise.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,17 +68,20 @@ void decodeSpan(benchmark::State& state, PixelFormat format, Content content) {
     state.counters["peak_x"] = peak;
 }
 
-// Through the stream interface, as loadFromFile reads: the packed block is read once into memory.
-void decodeStream(benchmark::State& state, PixelFormat format, Content content) {
+// From a file, as a picture is loaded: the file is read once into memory, then decoded.
+void decodeFile(benchmark::State& state, PixelFormat format, Content content) {
     const RasterImage picture = makePicture(format, content);
-    const std::vector<std::uint8_t> file = *encodePcx(picture);
-    const std::string text(file.begin(), file.end());
+    const std::string path = "/tmp/tessivane-image-bench.pcx";
+    if (!writePcxFile(picture, path)) {
+        state.SkipWithError("cannot write the picture file");
+        return;
+    }
     const std::size_t outputBytes = picture.bytes().size();
     for (auto _ : state) {
-        std::istringstream stream(text);
         PcxReader reader;
-        benchmark::DoNotOptimize(reader.loadFromStream(stream));
+        benchmark::DoNotOptimize(reader.loadFromFile(path));
     }
+    std::remove(path.c_str());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * outputBytes));
 }
 
@@ -104,9 +107,9 @@ BENCHMARK_CAPTURE(decodeSpan, pcx24_fontlike, PixelFormat::rgb24, Content::fontL
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeSpan, pcx24_noise, PixelFormat::rgb24, Content::noise)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeStream, pcx8_fontlike, PixelFormat::indexed8, Content::fontLike)
+BENCHMARK_CAPTURE(decodeFile, pcx8_fontlike, PixelFormat::indexed8, Content::fontLike)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeStream, pcx24_noise, PixelFormat::rgb24, Content::noise)
+BENCHMARK_CAPTURE(decodeFile, pcx24_noise, PixelFormat::rgb24, Content::noise)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeSpan, pcx8_fontlike, PixelFormat::indexed8, Content::fontLike)
     ->Unit(benchmark::kMillisecond);

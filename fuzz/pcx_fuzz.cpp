@@ -1,9 +1,8 @@
-// PCX: the span decoder, the stream reader and a plain byte-at-a-time reference decoder must agree
-// on every picture, and a failed stream load must put the position back.
-#include <sstream>
+// PCX: the span decoder and a plain byte-at-a-time reference decoder must agree on every picture.
 #include <string>
 #include <vector>
 
+#include "base/byte_fields.h"
 #include "fuzz_support.h"
 #include "image/pcx_reader.h"
 
@@ -18,10 +17,6 @@ struct Reference {
     PixelFormat format = PixelFormat::indexed8;
     std::vector<SplitColor> colors;  // row by row
 };
-
-unsigned le16(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
 
 // The format's rules written out the slow, obvious way: one run-length pass into a zeroed buffer,
 // then each pixel's colour from its plane bytes and the palette. Like our reader, and every other
@@ -42,11 +37,12 @@ std::optional<Reference> reference(const std::uint8_t* data, std::size_t size) {
     } else {
         return std::nullopt;
     }
-    const std::int64_t w = std::int64_t{le16(data + 8)} - le16(data + 4) + 1;
-    const std::int64_t h = std::int64_t{le16(data + 10)} - le16(data + 6) + 1;
+    const auto header = bytes(data, 128);
+    const std::int64_t w = std::int64_t{readLe16(header, 8)} - readLe16(header, 4) + 1;
+    const std::int64_t h = std::int64_t{readLe16(header, 10)} - readLe16(header, 6) + 1;
     if (w < 1 || h < 1 || w > RasterImage::kMaxSide || h > RasterImage::kMaxSide)
         return std::nullopt;
-    const std::uint64_t bpl = le16(data + 66);
+    const std::uint64_t bpl = readLe16(header, 66);
     const std::uint64_t needed = bits == 1 ? (w + 7) / 8 : bits == 4 ? (w + 1) / 2 : w;
     if (bpl < needed) return std::nullopt;  // ours refuses what the lines cannot hold
     const std::uint64_t unpacked = planes * bpl * h;
@@ -115,16 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A header within the limits but claiming a huge picture only makes every run slow (the
     // picture is zeroed whatever the data holds); the limits tests cover those. Claims beyond the
     // limits stay in, to keep their checks fuzzed.
+    const auto input = bytes(data, size);
     if (size >= 128) {
-        const std::int64_t w = std::int64_t{data[8] | data[9] << 8} - (data[4] | data[5] << 8) + 1;
-        const std::int64_t h =
-            std::int64_t{data[10] | data[11] << 8} - (data[6] | data[7] << 8) + 1;
-        const std::int64_t line = std::int64_t{data[66] | data[67] << 8} * data[65];
+        const std::int64_t w = std::int64_t{readLe16(input, 8)} - readLe16(input, 4) + 1;
+        const std::int64_t h = std::int64_t{readLe16(input, 10)} - readLe16(input, 6) + 1;
+        const std::int64_t line = std::int64_t{readLe16(input, 66)} * data[65];
         if (w <= RasterImage::kMaxSide && h <= RasterImage::kMaxSide &&
             (w * h > (1 << 20) || line * h > (1 << 22)))
             return 0;
     }
-    const std::optional<RasterImage> picture = decodePcx(bytes(data, size));
+    const std::optional<RasterImage> picture = decodePcx(input);
     if (picture) {
         require(!picture->empty(), "an empty PCX picture");
         const PixelFormat f = picture->pixelFormat();
@@ -132,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkPicture(*picture);
     }
     // The reference is slow: small pictures only (xmax and ymax bound the size from above).
-    if (size >= 128 && std::uint64_t{le16(data + 8)} * le16(data + 10) <= 1 << 16) {
+    if (size >= 128 && std::uint64_t{readLe16(input, 8)} * readLe16(input, 10) <= 1 << 16) {
         const std::optional<Reference> want = reference(data, size);
         require(want.has_value() == picture.has_value(), "the reference accepts otherwise");
         if (want) {
@@ -145,20 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     require(picture->pixelColor(x, y) == want->colors[i++],
                             "a pixel differs from the reference");
         }
-    }
-
-    // The stream reader starts after a few bytes of something else, as inside a font file.
-    const std::string prefix = "xyz";
-    std::istringstream in(prefix + std::string(reinterpret_cast<const char*>(data), size));
-    in.seekg(static_cast<std::streamoff>(prefix.size()));
-    PcxReader reader;
-    const bool loaded = reader.loadFromStream(in);
-    require(loaded == picture.has_value(), "stream and span readers disagree");
-    require(loaded == reader.image().has_value(), "load result and image disagree");
-    if (loaded) {
-        require(*reader.image() == *picture, "stream and span readers decode differently");
-    } else {
-        require(in.good() && in.tellg() == std::streampos(3), "failed load moved the stream");
     }
     return 0;
 }

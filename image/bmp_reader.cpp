@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/file_bytes.h"
+#include "base/byte_fields.h"
+#include "base/file_read.h"
 
 namespace tessivane {
 namespace {
@@ -18,17 +19,13 @@ enum Compression : std::uint32_t {
     kAlphaBitfields = 6,
 };
 
-// Bounded little-endian reads: every access checks the span first.
+// Every field read is checked against the span first.
 struct Bytes {
     std::span<const std::uint8_t> data;
-    bool has(std::uint64_t at, std::uint64_t n) const {
-        return at <= data.size() && n <= data.size() - at;
-    }
-    std::uint32_t u16(std::size_t at) const {
-        return data[at] | (std::uint32_t{data[at + 1]} << 8);
-    }
-    std::uint32_t u32(std::size_t at) const { return u16(at) | (u16(at + 2) << 16); }
-    std::int32_t i32(std::size_t at) const { return static_cast<std::int32_t>(u32(at)); }
+    bool has(std::uint64_t at, std::uint64_t n) const { return holds(data, at, n); }
+    std::uint32_t u16(std::size_t at) const { return readLe16(data, at); }
+    std::uint32_t u32(std::size_t at) const { return readLe32(data, at); }
+    std::int32_t i32(std::size_t at) const { return readLeI32(data, at); }
 };
 
 struct Channel {
@@ -206,12 +203,9 @@ bool readRows(const Bytes& b, const DibInfo& info, std::uint64_t pixelsAt, Raste
             case 16:
             case 32:
                 for (std::size_t x = 0; x < width; ++x) {
-                    const std::uint32_t px = info.bitsPerPixel == 16
-                                                 ? src[2 * x] | (std::uint32_t{src[2 * x + 1]} << 8)
-                                                 : src[4 * x] |
-                                                       (std::uint32_t{src[4 * x + 1]} << 8) |
-                                                       (std::uint32_t{src[4 * x + 2]} << 16) |
-                                                       (std::uint32_t{src[4 * x + 3]} << 24);
+                    const std::span<const std::uint8_t> row(src, rowBytes);
+                    const std::uint32_t px =
+                        info.bitsPerPixel == 16 ? readLe16(row, 2 * x) : readLe32(row, 4 * x);
                     dst[4 * x] = info.blue.from(px);
                     dst[4 * x + 1] = info.green.from(px);
                     dst[4 * x + 2] = info.red.from(px);
@@ -303,9 +297,9 @@ std::optional<RasterImage> decodeBmp(std::span<const std::uint8_t> file) {
 }
 
 std::optional<RasterImage> readBmpFile(const std::string& path) {
-    const auto bytes = readFileBytes(path);
-    if (!bytes) return std::nullopt;
-    return decodeBmp(*bytes);
+    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
+    if (!file) return std::nullopt;
+    return decodeBmp(file.bytes);
 }
 
 std::optional<IconBitmap> decodeIconDib(std::span<const std::uint8_t> dib) {

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_fields.h"
+#include "base/file_read.h"
 #include "image/bmp_reader.h"
-#include "image/file_bytes.h"
 #include "image/png_codec.h"
 
 namespace tessivane {
@@ -32,17 +33,6 @@ bool drawable(const Entry& e) {
            e.side * e.side * 4 <= RasterImage::kMaxBytes;
 }
 
-std::uint32_t le16(const std::uint8_t* p) {
-    return p[0] | (std::uint32_t{p[1]} << 8);
-}
-std::uint32_t le32(const std::uint8_t* p) {
-    return le16(p) | (le16(p + 2) << 16);
-}
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
-}
-
 std::uint64_t magnitude(std::uint32_t field) {
     const std::int64_t value = static_cast<std::int32_t>(field);
     return static_cast<std::uint64_t>(value < 0 ? -value : value);
@@ -53,18 +43,18 @@ bool isPng(std::span<const std::uint8_t> data) {
 }
 
 // The directory's sizes are often wrong (and say 0 for 256); the entry's own header decides.
-Entry describe(std::span<const std::uint8_t> data, const std::uint8_t* dirEntry) {
+Entry describe(std::span<const std::uint8_t> data, std::span<const std::uint8_t> dirEntry) {
     std::uint64_t width = dirEntry[0] ? dirEntry[0] : 256;
     std::uint64_t height = dirEntry[1] ? dirEntry[1] : 256;
-    unsigned depth = le16(dirEntry + 6);
+    unsigned depth = readLe16(dirEntry, 6);
     if (isPng(data) && data.size() >= 24) {
-        width = be32(data.data() + 16);
-        height = be32(data.data() + 20);
+        width = readBe32(data, 16);
+        height = readBe32(data, 20);
         depth = std::max(depth, 32u);
-    } else if (data.size() >= 16 && le32(data.data()) >= 40) {
-        width = magnitude(le32(data.data() + 4));
-        height = magnitude(le32(data.data() + 8)) / 2;
-        depth = le16(data.data() + 14);
+    } else if (data.size() >= 16 && readLe32(data) >= 40) {
+        width = magnitude(readLe32(data, 4));
+        height = magnitude(readLe32(data, 8)) / 2;
+        depth = readLe16(data, 14);
     }
     return {data, width * height, depth, std::max(width, height)};
 }
@@ -117,17 +107,17 @@ std::optional<RasterImage> drawBitmap(std::span<const std::uint8_t> data) {
 }  // namespace
 
 std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file) {
-    if (file.size() < 6 || le16(file.data()) != 0) return std::nullopt;
-    const std::uint32_t type = le16(file.data() + 2);
+    if (file.size() < 6 || readLe16(file) != 0) return std::nullopt;
+    const std::uint32_t type = readLe16(file, 2);
     if (type != 1 && type != 2) return std::nullopt;  // icons and cursors share the layout
-    const std::uint32_t count = le16(file.data() + 4);
+    const std::uint32_t count = readLe16(file, 4);
     std::vector<Entry> entries;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + 16 * std::size_t{i};
         if (at + 16 > file.size()) break;
-        const std::uint8_t* dir = file.data() + at;
-        const std::uint64_t size = le32(dir + 8);
-        const std::uint64_t offset = le32(dir + 12);
+        const auto dir = file.subspan(at, 16);
+        const std::uint64_t size = readLe32(dir, 8);
+        const std::uint64_t offset = readLe32(dir, 12);
         if (offset >= file.size() || size == 0) continue;
         // A size running past the end of the file is cut; the entry's reader then decides.
         const std::uint64_t length = std::min<std::uint64_t>(size, file.size() - offset);
@@ -150,9 +140,9 @@ std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file) {
 }
 
 std::optional<RasterImage> readIcoFile(const std::string& path) {
-    const auto bytes = readFileBytes(path);
-    if (!bytes) return std::nullopt;
-    return decodeIco(*bytes);
+    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
+    if (!file) return std::nullopt;
+    return decodeIco(file.bytes);
 }
 
 }  // namespace tessivane

@@ -4,76 +4,29 @@
 #include <tmmintrin.h>
 #endif
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "base/file_write.h"
+#include "base/system_message.h"
 #include "image/picture_loader.h"
 #include "image/png_codec.h"
 
 namespace tessivane {
 namespace {
 
-std::string systemReason(int error) {
-    return std::strerror(error);
-}
-
-// Read from /proc where it is shown, so no other thread ever sees a changed mask.
-mode_t currentUmask() {
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status))
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
-        if (found) return static_cast<mode_t>(mask);
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-// Creates a temporary file in the folder of `path`, lets `fill` write it, and renames it over
-// `path`. The finished file gets the permissions a newly created file would have.
 PictureWriteResult writeThroughTemporary(const std::string& path,
                                          const std::function<std::string(std::FILE*)>& fill) {
     if (path.empty()) return {false, "no output path given"};
-    const std::filesystem::path target(path);
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return {false, "cannot be created: " + systemReason(errno)};
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        unlink(pattern.c_str());
-        return {false, "cannot be created: " + systemReason(error)};
-    }
-    std::string failure = fill(file);
-    if (failure.empty() && std::fflush(file) != 0) failure = systemReason(errno);
-    if (failure.empty() && fchmod(fileno(file), 0666 & ~currentUmask()) != 0)
-        failure = systemReason(errno);
-    if (std::fclose(file) != 0 && failure.empty()) failure = systemReason(errno);
-    if (failure.empty() && std::rename(pattern.c_str(), path.c_str()) != 0)
-        failure = systemReason(errno);
-    if (!failure.empty()) {
-        unlink(pattern.c_str());
-        return {false, "cannot be written: " + failure};
-    }
-    return {true, {}};
+    const AtomicWriteResult written = writeFileAtomically(path, fill);
+    if (written) return {true, {}};
+    const bool created = written.failure != AtomicWriteResult::Failure::create;
+    return {false, (created ? "cannot be written: " : "cannot be created: ") + written.reason};
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -115,7 +68,7 @@ PictureWriteResult writePpm(const RasterImage& image, const std::string& path) {
         const std::string header = "P6\n" + std::to_string(image.width()) + " " +
                                    std::to_string(image.height()) + "\n255\n";
         if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
-            return systemReason(errno);
+            return systemMessage(errno);
         // A band of rows at a time keeps the writes large without a second full-size copy.
         const std::size_t bandRows = std::max<std::size_t>(1, (1u << 20) / (3 * width));
         std::vector<std::uint8_t> band(bandRows * width * 3 + 1);  // + 1: see indexed8
@@ -159,7 +112,7 @@ PictureWriteResult writePpm(const RasterImage& image, const std::string& path) {
                 }
             }
             const auto bytes = static_cast<std::size_t>(out - band.data());
-            if (std::fwrite(band.data(), 1, bytes, file) != bytes) return systemReason(errno);
+            if (std::fwrite(band.data(), 1, bytes, file) != bytes) return systemMessage(errno);
         }
         return {};
     });

@@ -1,14 +1,16 @@
 #include "image/jpeg_reader.h"
 
 // jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
-
-#include <csetjmp>
+// clang-format off
 #include <cstddef>
 #include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <csetjmp>
 #include <vector>
 
-#include "image/file_bytes.h"
+#include "base/file_read.h"
 
 namespace tessivane {
 namespace {
@@ -116,9 +118,9 @@ std::optional<RasterImage> decodeJpeg(std::span<const std::uint8_t> data) {
 }
 
 std::optional<RasterImage> readJpegFile(const std::string& path) {
-    const auto bytes = readFileBytes(path);
-    if (!bytes) return std::nullopt;
-    return decodeJpeg(*bytes);
+    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
+    if (!file) return std::nullopt;
+    return decodeJpeg(file.bytes);
 }
 
 }  // namespace tessivane

@@ -1,18 +1,15 @@
 #include "image/pcx_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "base/byte_fields.h"
+#include "base/file_read.h"
 #include "image/huge_pages.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
@@ -38,13 +35,9 @@ struct PcxLayout {
     std::uint8_t version;
 };
 
-std::uint32_t le16(const std::uint8_t* p) {
-    return p[0] | (std::uint32_t{p[1]} << 8);
-}
-
 // Everything a header asks for is checked here, before any buffer is allocated: a damaged or
 // hostile header must not make us reserve gigabytes.
-std::optional<PcxLayout> parseHeader(const std::uint8_t* h) {
+std::optional<PcxLayout> parseHeader(std::span<const std::uint8_t, kHeaderSize> h) {
     if (h[0] != 10) return std::nullopt;
     PcxLayout l{};
     const unsigned bpp = h[3];
@@ -62,13 +55,13 @@ std::optional<PcxLayout> parseHeader(const std::uint8_t* h) {
     } else {
         return std::nullopt;
     }
-    const std::int64_t width = std::int64_t{le16(h + 8)} - le16(h + 4) + 1;
-    const std::int64_t height = std::int64_t{le16(h + 10)} - le16(h + 6) + 1;
+    const std::int64_t width = std::int64_t{readLe16(h, 8)} - readLe16(h, 4) + 1;
+    const std::int64_t height = std::int64_t{readLe16(h, 10)} - readLe16(h, 6) + 1;
     if (width < 1 || height < 1 || width > RasterImage::kMaxSide || height > RasterImage::kMaxSide)
         return std::nullopt;
     l.width = static_cast<std::int32_t>(width);
     l.height = static_cast<std::int32_t>(height);
-    l.bytesPerLine = le16(h + 66);
+    l.bytesPerLine = readLe16(h, 66);
     l.version = h[1];
 
     const std::uint64_t w = static_cast<std::uint64_t>(width);
@@ -449,7 +442,7 @@ std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* he
 
 std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data) {
     if (data.size() < kHeaderSize) return std::nullopt;
-    const std::optional<PcxLayout> layout = parseHeader(data.data());
+    const std::optional<PcxLayout> layout = parseHeader(data.first<kHeaderSize>());
     if (!layout) return std::nullopt;
     const std::size_t rest = data.size() - kHeaderSize;
     const std::size_t take =
@@ -464,108 +457,32 @@ bool PcxReader::loadFromBytes(std::span<const std::uint8_t> data) {
     return image_.has_value();
 }
 
-bool PcxReader::loadFromStream(std::istream& in) {
-    image_.reset();
-    const std::istream::pos_type start = in.tellg();
-    auto fail = [&] {
-        in.clear();
-        if (start != std::istream::pos_type(-1)) in.seekg(start);
-        return false;
-    };
-    if (start == std::istream::pos_type(-1)) return fail();
-
-    std::array<std::uint8_t, kHeaderSize> header;
-    if (!in.read(reinterpret_cast<char*>(header.data()), kHeaderSize)) return fail();
-    const std::optional<PcxLayout> layout = parseHeader(header.data());
-    if (!layout) return fail();
-
-    const std::istream::pos_type packedStart = in.tellg();
-    if (!in.seekg(0, std::ios::end)) return fail();
-    const std::istream::pos_type endPos = in.tellg();
-    if (endPos == std::istream::pos_type(-1) || endPos < packedStart) return fail();
-    const auto streamSize = static_cast<std::uint64_t>(endPos);
-    const std::uint64_t rest = streamSize - static_cast<std::uint64_t>(packedStart);
-    const auto take = static_cast<std::size_t>(std::min(rest, 2 * layout->unpackedSize));
-
-    // Not zero-filled first: every byte is about to be read over.
-    std::unique_ptr<std::uint8_t[]> packedBytes(new (std::nothrow) std::uint8_t[take ? take : 1]);
-    if (!packedBytes) return fail();
-    in.seekg(packedStart);
-    if (!in.read(reinterpret_cast<char*>(packedBytes.get()), static_cast<std::streamsize>(take)))
-        return fail();
-    const std::span<const std::uint8_t> packed(packedBytes.get(), take);
-
-    // The palette sits at the end of the stream, wherever the packed data stopped. Lengths count
-    // from where the picture starts, so a picture read from inside a larger stream decodes as its
-    // bytes alone would.
-    std::array<std::uint8_t, kPaletteTail> tailBytes;
-    std::span<const std::uint8_t> tail;
-    if (streamSize - static_cast<std::uint64_t>(start) >= kPaletteTail) {
-        const bool packedReachesEnd = static_cast<std::uint64_t>(packedStart) + take == streamSize;
-        if (packedReachesEnd && take >= kPaletteTail) {
-            tail = packed.last(kPaletteTail);
-        } else {
-            in.seekg(static_cast<std::streamoff>(streamSize - kPaletteTail));
-            if (!in.read(reinterpret_cast<char*>(tailBytes.data()), kPaletteTail)) return fail();
-            tail = tailBytes;
-        }
-    }
-
-    image_ = decodeBody(*layout, header.data(), packed, tail);
-    if (!image_) return fail();
-    return true;
-}
-
 bool PcxReader::loadFromFile(const std::string& path) {
     image_.reset();
-    // Only regular files: a pipe or a device is no picture and could block or never end. The
-    // non-blocking open keeps a pipe without a writer from stopping us before we can tell.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
-    // The file is read into memory that is not zeroed first, then the span decoder takes it: the
-    // same bytes the stream would give, without its buffering. A file that shrinks meanwhile just
-    // gives fewer bytes.
-    auto readAt = [fd](std::uint8_t* into, std::size_t count, off_t at) {
-        std::size_t got = 0;
-        while (got < count) {
-            const ssize_t n = pread(fd, into + got, count - got, at + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        return got;
-    };
-    const auto size = static_cast<std::size_t>(info.st_size);
+    // Only regular files: a pipe or a device is no picture and could block or never end.
+    const ReadableFile file(path);
+    if (file.error() != 0) return false;
+    // The file is read into memory that is not zeroed first, then the span decoder takes it. A
+    // file that shrinks meanwhile just gives fewer bytes.
+    const auto size = static_cast<std::size_t>(file.size());
     // The decoder looks at no more than the header, twice the unpacked size after it and the
     // palette at the very end; of a larger file (a film renamed .pcx) only those parts are read.
     std::size_t head = size;
     std::array<std::uint8_t, kHeaderSize> header;
-    if (size > kHeaderSize + kPaletteTail && readAt(header.data(), kHeaderSize, 0) == kHeaderSize) {
-        const std::optional<PcxLayout> layout = parseHeader(header.data());
-        if (!layout) {
-            close(fd);
-            return false;
-        }
+    if (size > kHeaderSize + kPaletteTail &&
+        file.readAt(header.data(), kHeaderSize, 0).count == kHeaderSize) {
+        const std::optional<PcxLayout> layout = parseHeader(header);
+        if (!layout) return false;
         head = static_cast<std::size_t>(
             std::min<std::uint64_t>(size, kHeaderSize + 2 * layout->unpackedSize));
         if (size - head <= kPaletteTail) head = size;
     }
     const std::size_t tail = head < size ? kPaletteTail : 0;
     std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[head + tail + 1]);
-    if (!bytes) {
-        close(fd);
-        return false;
-    }
+    if (!bytes) return false;
     adviseHugePages(bytes.get(), head);
-    std::size_t got = readAt(bytes.get(), head, 0);
-    if (got == head && tail > 0)
-        got += readAt(bytes.get() + head, tail, static_cast<off_t>(size - tail));
-    close(fd);
+    std::size_t got = file.readAt(bytes.get(), head, 0).count;
+    if (got == head && tail > 0) got += file.readAt(bytes.get() + head, tail, size - tail).count;
     image_ = decodePcx({bytes.get(), got});
     return image_.has_value();
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,9 +19,6 @@ class PcxReader {
   public:
     PcxReader() = default;
 
-    // Reads from the stream's current position. On failure the position is put back where it was;
-    // on success it is left where reading ended.
-    bool loadFromStream(std::istream& in);
     bool loadFromFile(const std::string& path);
     bool loadFromBytes(std::span<const std::uint8_t> data);
 

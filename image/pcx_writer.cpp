@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+
+#include "base/byte_fields.h"
+#include "base/file_write.h"
 
 namespace tessivane {
 namespace {
-
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-    out[at] = static_cast<std::uint8_t>(value & 0xFF);
-    out[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
 
 // One plane line; runs stop at the line's end, as most writers have it.
 void packLine(const std::uint8_t* line, std::size_t size, std::vector<std::uint8_t>& out) {
@@ -92,12 +89,12 @@ std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
     out[1] = options.version;
     out[2] = 1;
     out[3] = static_cast<std::uint8_t>(shape->bitsPerPixel);
-    put16(out, 4, options.xmin);
-    put16(out, 6, options.ymin);
-    put16(out, 8, options.xmin + w - 1);
-    put16(out, 10, options.ymin + h - 1);
-    put16(out, 12, 72);
-    put16(out, 14, 72);
+    writeLe16(out, 4, options.xmin);
+    writeLe16(out, 6, options.ymin);
+    writeLe16(out, 8, static_cast<std::uint16_t>(options.xmin + w - 1));
+    writeLe16(out, 10, static_cast<std::uint16_t>(options.ymin + h - 1));
+    writeLe16(out, 12, 72);
+    writeLe16(out, 14, 72);
     const auto& palette = image.palette();
     for (std::size_t i = 0; i < 16 && i < palette.size() && palette.size() <= 16; ++i) {
         out[16 + 3 * i] = palette[i].red;
@@ -105,8 +102,8 @@ std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
         out[18 + 3 * i] = palette[i].blue;
     }
     out[65] = static_cast<std::uint8_t>(shape->planes);
-    put16(out, 66, bytesPerLine);
-    put16(out, 68, 1);  // colour palette
+    writeLe16(out, 66, static_cast<std::uint16_t>(bytesPerLine));
+    writeLe16(out, 68, 1);  // colour palette
 
     std::vector<std::uint8_t> line(static_cast<std::size_t>(bytesPerLine) * shape->planes);
     for (std::uint32_t y = 0; y < h; ++y) {
@@ -150,12 +147,7 @@ std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
 bool writePcxFile(const RasterImage& image, const std::string& path,
                   const PcxWriteOptions& options) {
     const auto bytes = encodePcx(image, options);
-    if (!bytes) return false;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes->data()),
-               static_cast<std::streamsize>(bytes->size()));
-    file.close();
-    return static_cast<bool>(file);
+    return bytes && writeFileAtomically(path, *bytes);
 }
 
 }  // namespace tessivane

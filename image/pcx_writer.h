@@ -38,7 +38,8 @@ struct PcxWriteOptions {
 std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
                                                    const PcxWriteOptions& options = {});
 
-// Writes encodePcx's bytes to `path`; false when encoding or writing fails.
+// Writes encodePcx's bytes to `path`, replacing a file there only once they are all written;
+// false when encoding or writing fails.
 bool writePcxFile(const RasterImage& image, const std::string& path,
                   const PcxWriteOptions& options = {});
 

@@ -45,6 +45,8 @@ class RasterImage {
     // Largest picture any reader may create; headers asking for more are refused before allocating.
     static constexpr std::int32_t kMaxSide = 16384;
     static constexpr std::uint64_t kMaxBytes = 512ull << 20;
+    // No such picture needs a file much larger than itself, so a larger one is refused unread.
+    static constexpr std::uint64_t kMaxFileBytes = kMaxBytes + (1u << 20);
 
     RasterImage() = default;  // the empty 0 x 0 picture
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <random>
-#include <sstream>
 
 #include "image/pcx_writer.h"
 #include "test_support.h"
@@ -18,15 +17,14 @@ using test::concat;
 using test::pcxHeader;
 using test::PcxHeaderFields;
 
-// Decodes through the byte span and through a stream that starts a few bytes in; both must agree.
+// Decodes through the byte span and through a file, as a picture is loaded; both must agree.
 std::optional<RasterImage> decodeBoth(const Bytes& file) {
     std::optional<RasterImage> fromSpan = decodePcx(file);
-    // The prefix ends in 12, the palette marker, to show that it never counts as the palette.
-    std::string text = "jun\x0C" + std::string(file.begin(), file.end());
-    std::istringstream stream(text);
-    stream.seekg(4);
+    test::TempDir dir;
+    const std::string path = dir.file("picture.pcx");
+    test::writeBytes(path, file);
     PcxReader reader;
-    const bool loaded = reader.loadFromStream(stream);
+    const bool loaded = reader.loadFromFile(path);
     EXPECT_EQ(loaded, fromSpan.has_value());
     EXPECT_EQ(reader.image(), fromSpan);
     return fromSpan;
@@ -157,8 +155,10 @@ TEST(PcxReader, PaletteComesFromTheEndOfTheStream) {
         {"version 3", 3, tailWith(12), 0},
         {"marker 0", 5, tailWith(0), 0},
         {"stream of 768 bytes or less", 5, Bytes(500, 0x11), 0},
-        // 768 bytes from where the picture starts, though the stream is longer.
-        {"768 bytes after the prefix", 5, Bytes(768 - 132, 12), 0},
+        {"768 bytes in all", 5, Bytes(768 - 132, 12), 0},
+        // A file reader skips what lies between and reads the end on its own.
+        {"far beyond the data", 5, concat(Bytes(5000, 0x55), tailWith(12)),
+         makeSplitColor(63, 0x7F, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,14 +252,15 @@ TEST(PcxReader, SizeComesFromTheFullCoordinates) {
     EXPECT_EQ(image->height(), 3);
 }
 
-TEST(PcxReader, RefusedHeadersLeaveTheStreamWhereItWas) {
+TEST(PcxReader, RefusedHeadersCostNoMemory) {
+    // Long enough that a file is refused from its header before the rest is read.
     auto with = [](auto change) {
         PcxHeaderFields f;
         f.xmax = 9;
         f.ymax = 9;
         f.bytesPerLine = 10;
         change(f);
-        return concat(pcxHeader(f), Bytes(200, 0x01));
+        return concat(pcxHeader(f), Bytes(2000, 0x01));
     };
     struct Case {
         const char* name;
@@ -286,19 +287,17 @@ TEST(PcxReader, RefusedHeadersLeaveTheStreamWhereItWas) {
         {"padding makes it over 512 MiB",
          with([](auto& f) { f.xmax = 99, f.ymax = 16383, f.bytesPerLine = 65535; })},
     };
+    test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text = "abc" + std::string(c.file.begin(), c.file.end());
-        std::istringstream stream(text);
-        stream.seekg(3);
+        const std::string path = dir.file("refused.pcx");
+        test::writeBytes(path, c.file);
         PcxReader reader;
         ASSERT_TRUE(reader.loadFromBytes(with([](auto&) {})));  // a failed load drops this image
         test::resetLargestAllocation();
-        EXPECT_FALSE(reader.loadFromStream(stream));
+        EXPECT_FALSE(reader.loadFromFile(path));
         EXPECT_LT(test::largestAllocation(), 1u << 20);
         EXPECT_FALSE(reader.image());
-        EXPECT_TRUE(stream.good());
-        EXPECT_EQ(stream.tellg(), 3);
         EXPECT_FALSE(decodePcx(c.file));
     }
 }
