@@ -69,7 +69,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
 
     EncodedSymbols symbols = encodeSymbols(firstLine(o.symbols), o.codePage);
     if (!symbols.bytes) {
-        console.err << terminalText(symbols.error) << '\n';
+        console.err << symbols.error << '\n';
         return 1;
     }
     std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);

@@ -1,11 +1,12 @@
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "cli/commands.h"
 #include "cli/picture_input.h"
-#include "cli/terminal_prompts.h"
 #include "cli/values.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_writer.h"
@@ -21,14 +22,14 @@ struct ScanOptions {
     std::string codePage{kDefaultCodePage};
 };
 
-// The symbols as typed, one UTF-8 character each, so the left-over ones print as typed.
+// The symbols as typed, one UTF-8 character each, so the left-over ones print as typed. The text
+// has been checked by the encoding already; a stray byte would still count as one.
 std::vector<std::string> utf8Characters(std::string_view text) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = 1;
-        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-        out.emplace_back(text.substr(i, n));
-        i += n;
+    while (!text.empty()) {
+        const std::size_t n = std::max<std::size_t>(decodeUtf8(text).length, 1);
+        out.emplace_back(text.substr(0, n));
+        text.remove_prefix(n);
     }
     return out;
 }
@@ -48,7 +49,7 @@ int scan(const ScanOptions& o, Console& console) {
     const std::string_view line = firstLine(o.symbols);
     EncodedSymbols symbols = encodeSymbols(line, o.codePage);
     if (!symbols.bytes) {
-        console.err << terminalText(symbols.error) << '\n';
+        console.err << symbols.error << '\n';
         return 1;
     }
     const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);

@@ -1,7 +1,9 @@
 #include "cli/inspect_output.h"
 
-#include <cstdio>
 #include <ostream>
+
+#include "base/ascii.h"
+#include "base/utf8.h"
 
 namespace tessivane::cli {
 namespace {
@@ -13,9 +15,7 @@ std::string shown(std::string_view bytes) {
         if (c >= 0x20 && c < 0x7F && c != '\\') {
             out += static_cast<char>(c);
         } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
+            out += "\\x" + hexText(c, 2);
         }
     }
     return out;
@@ -23,11 +23,7 @@ std::string shown(std::string_view bytes) {
 
 std::string hexBytes(const std::uint8_t* p, std::size_t n) {
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%s%02X", i ? " " : "", p[i]);
-        out += buf;
-    }
+    for (std::size_t i = 0; i < n; ++i) out += (i ? " " : "") + hexText(p[i], 2);
     return out;
 }
 
@@ -66,14 +62,9 @@ std::string jsonString(std::string_view bytes) {
                 break;
             default:
                 if (c < 0x20 || c == 0x7F) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04X", c);
-                    out += buf;
-                } else if (c >= 0x80) {
-                    out += static_cast<char>(0xC0 | (c >> 6));
-                    out += static_cast<char>(0x80 | (c & 0x3F));
+                    out += "\\u" + hexText(c, 4);
                 } else {
-                    out += static_cast<char>(c);
+                    appendUtf8(out, c);  // Latin-1 is the first 256 code points
                 }
         }
     }

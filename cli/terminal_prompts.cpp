@@ -3,28 +3,13 @@
 #include <istream>
 #include <ostream>
 
+#include "fontgen/run_messages.h"
+
 namespace tessivane::cli {
-namespace {
-
-constexpr char kRetryQuestion[] =
-    "Cannot rewrite file!\r\n\r\nMay be it's already opened\r\nin another program.\r\n\r\n"
-    "Do you want to try again?";
-
-}  // namespace
-
-std::string terminalText(std::string text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i];
-    }
-    return out;
-}
 
 bool TerminalPrompts::confirmRetry() {
     ++asked_;
-    console_.err << terminalText(kRetryQuestion) << " [y/N] ";
+    console_.err << withLineFeeds(kRetryText) << " [y/N] ";
     if (assumeYes_) {
         const bool yes = asked_ <= kMaxAssumedYes;
         console_.err << (yes ? "y (--yes)\n" : "n (--yes gives up after 5 tries)\n");
@@ -44,15 +29,15 @@ bool TerminalPrompts::confirmRetry() {
 }
 
 void TerminalPrompts::reportImageMissing(const std::string& path) {
-    console_.err << "File <" << path << "> not found!\n";
+    console_.err << imageMissingText(path) << '\n';
 }
 
 void TerminalPrompts::reportWritten() {
-    console_.out << "Operation complete. File created.\n";
+    console_.out << kWrittenLine << '\n';
 }
 
 void TerminalPrompts::reportFailure(const std::string& message) {
-    console_.err << terminalText(message) << '\n';
+    console_.err << withLineFeeds(message) << '\n';
 }
 
 }  // namespace tessivane::cli

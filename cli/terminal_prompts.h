@@ -29,7 +29,4 @@ class TerminalPrompts : public RunPrompts {
     int asked_ = 0;
 };
 
-// A message box text as terminal lines: CR LF becomes a line feed.
-std::string terminalText(std::string text);
-
 }  // namespace tessivane::cli

@@ -2,17 +2,11 @@
 
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "fontgen/int_field.h"
 
 namespace tessivane::cli {
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // A complete number only: the "incomplete" texts ("+", "$", "0x") are no number on a command line.
 std::optional<std::int32_t> completeNumber(std::string_view text) {
@@ -47,7 +41,7 @@ ColorChoice parseColor(std::string_view text) {
         if (text.size() != 7) return choice;
         SplitColor rgb = 0;
         for (char c : text.substr(1)) {
-            const int d = hexDigit(c);
+            const int d = hexDigitValue(c);
             if (d < 0) return choice;
             rgb = (rgb << 4) | static_cast<SplitColor>(d);
         }

@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string_view>
-#include <system_error>
 
+#include "base/ascii.h"
+#include "base/byte_fields.h"
+#include "base/file_read.h"
 #include "image/pcx_reader.h"
 
 namespace tessivane {
@@ -20,14 +21,6 @@ constexpr std::size_t kPaletteTail = 769;  // marker byte and 256 entries of thr
 constexpr std::array<std::uint8_t, 12> kSignature = {'E', 'l', 'e', 'c', 'b', 'y',
                                                      't', 'e', 'F', 'n', 't', 0};
 constexpr std::array<std::uint8_t, 4> kVersion = {0, 1, 0, 0};
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
 
 class Findings {
   public:
@@ -53,21 +46,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Plain or signed decimal, nothing else; more than 18 digits are refused, so nothing overflows.
 std::optional<std::int64_t> parseDecimal(std::string_view s) {
     bool negative = false;
@@ -88,9 +66,7 @@ std::string inQuotes(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
+            out += "\\x" + hexText(c, 2);
         } else {
             out += static_cast<char>(c);
         }
@@ -99,11 +75,10 @@ std::string inQuotes(std::string_view s) {
 }
 
 std::string symbolName(const FntMapEntry& e) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", e.symbol);
+    const std::string code = "0x" + hexText(e.symbol, 2);
     if (e.symbol > 0x20 && e.symbol < 0x7F)
-        return inQuotes(std::string(1, static_cast<char>(e.symbol))) + " (" + buf + ")";
-    return buf;
+        return inQuotes(std::string(1, static_cast<char>(e.symbol))) + " (" + code + ")";
+    return code;
 }
 
 std::string at(int line) {
@@ -115,10 +90,10 @@ void readHeader(std::span<const std::uint8_t> bytes, FntReport& report, Findings
     const std::uint8_t* p = bytes.data();
     std::copy_n(p, 12, h.signature.begin());
     std::copy_n(p + 12, 4, h.version.begin());
-    h.pcxOffset = le32(p + 16);
-    h.pcxSize = le32(p + 20);
-    h.textOffset = le32(p + 24);
-    h.textSize = le32(p + 28);
+    h.pcxOffset = readLe32(bytes, 16);
+    h.pcxSize = readLe32(bytes, 20);
+    h.textOffset = readLe32(bytes, 24);
+    h.textSize = readLe32(bytes, 28);
     const auto* comment = reinterpret_cast<const char*>(p + 32);
     h.comment.assign(comment, strnlen(comment, 32));
 
@@ -160,10 +135,10 @@ void readPicture(std::span<const std::uint8_t> block, FntReport& report, Finding
     pic.manufacturer = p[0];
     pic.version = p[1];
     pic.bitsPerPixel = p[3];
-    pic.width = std::int32_t{le16(p + 8)} - std::int32_t{le16(p + 4)} + 1;
-    pic.height = std::int32_t{le16(p + 10)} - std::int32_t{le16(p + 6)} + 1;
+    pic.width = std::int32_t{readLe16(block, 8)} - std::int32_t{readLe16(block, 4)} + 1;
+    pic.height = std::int32_t{readLe16(block, 10)} - std::int32_t{readLe16(block, 6)} + 1;
     pic.planes = p[65];
-    pic.bytesPerLine = le16(p + 66);
+    pic.bytesPerLine = readLe16(block, 66);
     if (block.size() > kPaletteTail + kPcxHeaderSize - 1) {
         pic.paletteMarker = block[block.size() - kPaletteTail];
     }
@@ -214,7 +189,7 @@ void readPicture(std::span<const std::uint8_t> block, FntReport& report, Finding
 }
 
 void readDefValue(FntReport& report, const FntDefLine& d, Findings& findings) {
-    const std::string key = lower(d.key);
+    const std::string key = toLowerAscii(d.key);
     auto numbers = [&](std::size_t count, std::optional<std::int32_t>* a,
                        std::optional<std::int32_t>* b) {
         std::string_view rest = d.value;
@@ -259,7 +234,7 @@ void readDefValue(FntReport& report, const FntDefLine& d, Findings& findings) {
         numbers(1, &f.colors, nullptr);
     } else if (key == "type") {
         report.type = d.value;
-        const std::string t = lower(d.value);
+        const std::string t = toLowerAscii(d.value);
         if (t != "variable" && t != "fixed") {
             findings.warning(at(d.line) + "Type " + inQuotes(d.value) +
                              " is neither Variable nor Fixed");
@@ -279,8 +254,9 @@ void readMapLine(FntReport& report, std::string_view line, int lineNo, Findings&
     e.line = lineNo;
     e.symbolText = std::string(words[0]);
     const std::string_view w = words[0];
-    if (w.size() == 4 && w[0] == '0' && w[1] == 'x' && hexDigit(w[2]) >= 0 && hexDigit(w[3]) >= 0) {
-        e.symbol = static_cast<std::uint8_t>(hexDigit(w[2]) * 16 + hexDigit(w[3]));
+    if (w.size() == 4 && w[0] == '0' && w[1] == 'x' && hexDigitValue(w[2]) >= 0 &&
+        hexDigitValue(w[3]) >= 0) {
+        e.symbol = static_cast<std::uint8_t>(hexDigitValue(w[2]) * 16 + hexDigitValue(w[3]));
     } else {
         e.symbol = static_cast<std::uint8_t>(w[0]);
         if (w.size() > 1) {
@@ -314,7 +290,7 @@ void readText(std::span<const std::uint8_t> block, FntReport& report, Findings& 
         if (line.empty()) continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            const std::string name = lower(
+            const std::string name = toLowerAscii(
                 trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
             if (name == "def") {
                 section = Section::def;
@@ -363,7 +339,7 @@ void checkFont(FntReport& report, Findings& findings) {
 
     const auto& width = report.properties.sizeWidth;
     bool sizeGiven = false;
-    for (const auto& d : report.def) sizeGiven = sizeGiven || lower(d.key) == "size";
+    for (const auto& d : report.def) sizeGiven = sizeGiven || toLowerAscii(d.key) == "size";
     if (!sizeGiven) {
         findings.warning("[Def] has no Size; engines take its width for the space");
     } else if (!width || *width == 0) {
@@ -371,7 +347,7 @@ void checkFont(FntReport& report, Findings& findings) {
                          "; engines take it for the width of the space");
     }
 
-    const bool fixed = lower(report.type) == "fixed";
+    const bool fixed = toLowerAscii(report.type) == "fixed";
     const std::int64_t pictureWidth =
         report.picture && report.picture->width > 0 ? report.picture->width : -1;
     std::map<std::uint8_t, std::vector<int>> seen;
@@ -452,28 +428,22 @@ FntReport readFnt(std::span<const std::uint8_t> bytes) {
 
 FntFileRead readFntFile(const std::string& path) {
     FntFileRead result;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        result.error = std::filesystem::exists(path, ec) ? path + ": not a regular file"
-                                                         : path + ": no such file";
-        return result;
+    FileBytes file = readBounded(path, UINT64_MAX);
+    switch (file.error) {
+        case 0:
+            result.report = readFnt(file.bytes);
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            result.error = path + ": no such file";
+            break;
+        case EISDIR:
+        case ENODEV:
+            result.error = path + ": not a regular file";
+            break;
+        default:
+            result.error = path + ": " + file.message;
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        result.error = path + ": " + std::strerror(errno);
-        return result;
-    }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        result.error = path + ": read error";
-        return result;
-    }
-    result.report = readFnt(bytes);
     return result;
 }
 

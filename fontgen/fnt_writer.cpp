@@ -3,20 +3,14 @@
 #include <cstring>
 #include <limits>
 
+#include "base/ascii.h"
+#include "base/byte_fields.h"
+
 namespace tessivane {
 namespace {
 
 std::string numberText(const std::optional<std::int32_t>& value) {
     return value ? std::to_string(*value) : std::string();
-}
-
-void putLe16(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void putLe32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 bool needsHexSymbol(std::uint8_t symbol) {
@@ -41,8 +35,7 @@ TextBlock FntWriter::buildTextBlock(const FontProperties& p) {
 std::string FntWriter::renderMapLine(const GlyphEntry& glyph) {
     std::string line;
     if (needsHexSymbol(glyph.symbol)) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        line = {'0', 'x', kDigits[glyph.symbol >> 4], kDigits[glyph.symbol & 0xF]};
+        line = "0x" + hexText(glyph.symbol, 2);
     } else {
         line = std::string(1, static_cast<char>(glyph.symbol));
     }
@@ -66,12 +59,12 @@ std::optional<std::vector<std::uint8_t>> FntWriter::writeFnt(
     std::vector<std::uint8_t> file(kHeaderSize + imageFile.size() + serialised.size(), 0);
     std::uint8_t* header = file.data();
     std::memcpy(header, "ElecbyteFnt", 12);  // with its zero byte
-    putLe16(header + 12, 256);
-    putLe16(header + 14, 0);
-    putLe32(header + 16, kHeaderSize);
-    putLe32(header + 20, static_cast<std::uint32_t>(imageSize));
-    putLe32(header + 24, static_cast<std::uint32_t>(imageSize + kHeaderSize));
-    putLe32(header + 28, static_cast<std::uint32_t>(serialised.size()));
+    writeLe16(file, 12, 256);
+    writeLe16(file, 14, 0);
+    writeLe32(file, 16, kHeaderSize);
+    writeLe32(file, 20, static_cast<std::uint32_t>(imageSize));
+    writeLe32(file, 24, static_cast<std::uint32_t>(imageSize + kHeaderSize));
+    writeLe32(file, 28, static_cast<std::uint32_t>(serialised.size()));
     std::memcpy(header + 32, kComment, sizeof kComment);  // the rest up to 64 stays zero
     if (!imageFile.empty()) std::memcpy(header + kHeaderSize, imageFile.data(), imageFile.size());
     if (!serialised.empty()) {

@@ -4,22 +4,17 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <vector>
 
+#include "base/system_message.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_writer.h"
 #include "fontgen/glyph_scan.h"
 #include "fontgen/run_file_system.h"
+#include "fontgen/run_messages.h"
 
 namespace tessivane {
 namespace {
-
-constexpr const char* kTooLarge = "The picture is too large for a font file (at most 4 GiB).";
-
-std::string reasonText(int error) {
-    return std::generic_category().message(error);
-}
 
 class Run {
   public:
@@ -44,32 +39,30 @@ class Run {
             prompts_.reportImageMissing(in_.imagePath);
             return RunOutcome::failed;
         }
-        const std::string readTitle = "Cannot read file <" + in_.imagePath + ">:";
-        if (image.error == EFBIG) return fail(readTitle, kTooLarge);
-        if (image.error != 0) return fail(readTitle, image.error);
+        if (image.error == EFBIG) return fail(FailedStep::readImage, kTooLargeText);
+        if (image.error != 0) return fail(FailedStep::readImage, image.error);
 
         std::optional<std::vector<std::uint8_t>> font;
         try {
             font = FntWriter::writeFnt(image.bytes, text);
         } catch (const std::bad_alloc&) {
-            return fail(writeTitle(), ENOMEM);
+            return fail(FailedStep::writeOutput, ENOMEM);
         }
-        if (!font) return fail(writeTitle(), kTooLarge);
+        if (!font) return fail(FailedStep::writeOutput, kTooLargeText);
 
         // The complete font goes into a new file first: the old one is replaced only by a file
         // that is known to be whole.
         const TemporaryFile temporary = fs_.createTemporary(in_.outputPath);
-        if (temporary.error != 0) return fail(createTitle(), temporary.error);
+        if (temporary.error != 0) return fail(FailedStep::createOutput, temporary.error);
         temporaryPath_ = temporary.path;
-        if (const int error = writeAll(temporary.handle, *font)) {
-            fs_.close(temporary.handle);
-            return fail(writeTitle(), error);
+        const int writeError = writeAll(*font, [&](const std::uint8_t* data, std::size_t size) {
+            return fs_.write(temporary.handle, data, size);
+        });
+        const int syncError = writeError != 0 ? writeError : fs_.sync(temporary.handle);
+        const int closeError = fs_.close(temporary.handle);
+        if (const int error = syncError != 0 ? syncError : closeError) {
+            return fail(FailedStep::writeOutput, error);
         }
-        if (const int error = fs_.sync(temporary.handle)) {
-            fs_.close(temporary.handle);
-            return fail(writeTitle(), error);
-        }
-        if (const int error = fs_.close(temporary.handle)) return fail(writeTitle(), error);
 
         // Replacing the old font is the deletion that may fail: a file held by another program
         // stays as it was, and from the second attempt on the user is asked first.
@@ -82,27 +75,12 @@ class Run {
             if (fs_.replace(temporaryPath_, in_.outputPath) == 0) return written();
         }
         if (const int error = fs_.replace(temporaryPath_, in_.outputPath)) {
-            return fail(createTitle(), error);
+            return fail(FailedStep::createOutput, error);
         }
         return written();
     }
 
   private:
-    std::string createTitle() const { return "Cannot create file <" + in_.outputPath + ">:"; }
-    std::string writeTitle() const { return "Cannot write file <" + in_.outputPath + ">:"; }
-
-    int writeAll(int handle, const std::vector<std::uint8_t>& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const WriteResult result = fs_.write(handle, bytes.data() + done, bytes.size() - done);
-            if (result.error != 0) return result.error;
-            // A write that takes nothing and names no reason would loop for ever.
-            if (result.written == 0) return EIO;
-            done += result.written;
-        }
-        return 0;
-    }
-
     RunOutcome written() {
         temporaryPath_.clear();
         prompts_.reportWritten();
@@ -110,13 +88,12 @@ class Run {
         return RunOutcome::written;
     }
 
-    RunOutcome fail(const std::string& title, int error) { return fail(title, reasonText(error)); }
+    RunOutcome fail(FailedStep step, int error) { return fail(step, systemMessage(error)); }
 
-    RunOutcome fail(const std::string& title, const std::string& reason) {
+    RunOutcome fail(FailedStep step, const std::string& reason) {
         discardTemporary();
-        const char* ending =
-            fs_.isFile(in_.outputPath) ? "The old file was not changed." : "No file was written.";
-        prompts_.reportFailure(title + "\r\n" + reason + "\r\n\r\n" + ending);
+        const std::string& path = step == FailedStep::readImage ? in_.imagePath : in_.outputPath;
+        prompts_.reportFailure(failureText(step, path, reason, fs_.isFile(in_.outputPath)));
         return RunOutcome::failed;
     }
 

@@ -25,19 +25,13 @@ struct GenerationInputs {
 // written or put in place; the user was told, and any old font at the output path is unchanged.
 enum class RunOutcome { written, declined, failed };
 
-// How a run talks to the user; each call blocks until the user has answered.
-//
-// The messages reportFailure receives. Lines end in "\r\n"; the angle brackets around a path are
-// literal, as in "File <path> not found!"; REASON is the system's own text (strerror), such as
-// "No space left on device", or "The picture is too large for a font file (at most 4 GiB)." for
-// a picture file beyond the header's 32-bit sizes; ENDING is "The old file was not changed." when
-// a file stands at the output path, else "No file was written.".
-//   the image exists but cannot be read, or is too large:
-//     "Cannot read file <IMAGE>:\r\n" REASON "\r\n\r\n" ENDING
+// How a run talks to the user; each call blocks until the user has answered. The texts are those
+// of run_messages.h. A failure's message names the step that failed and gives the system's own
+// reason (strerror):
+//   the image exists but cannot be read, or is too large: "Cannot read file <IMAGE>:"
 //   the new file cannot be created beside the output, or cannot be moved into place:
-//     "Cannot create file <OUTPUT>:\r\n" REASON "\r\n\r\n" ENDING
-//   a write, the flush to disk or the close failed:
-//     "Cannot write file <OUTPUT>:\r\n" REASON "\r\n\r\n" ENDING
+//     "Cannot create file <OUTPUT>:"
+//   a write, the flush to disk or the close failed: "Cannot write file <OUTPUT>:"
 // For example: "Cannot write file </home/me/a.fnt>:\r\nNo space left on device\r\n\r\n"
 //              "The old file was not changed."
 class RunPrompts {

@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "base/ascii.h"
+
 namespace tessivane {
 namespace {
 
+// The text is lower-cased before it gets here.
 int digitValue(char c, unsigned base) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    const int value = hexDigitValue(c);
+    return value < static_cast<int>(base) ? value : -1;
 }
 
 // Digits of `base`, at least one; the value wraps around modulo 2^32 however many there are.
@@ -38,10 +40,7 @@ std::optional<std::uint32_t> parse(std::string_view t) {
 }  // namespace
 
 IntTextCheck checkIntText(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lowered = toLowerAscii(text);
     if (const auto value = parse(lowered)) {
         // The two's-complement reading of the wrapped 32 bits.
         return {IntTextVerdict::accepted, static_cast<std::int32_t>(*value)};

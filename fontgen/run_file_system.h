@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_write.h"
+
 namespace tessivane {
 
 // Errors are errno values; 0 means success.
@@ -14,25 +16,15 @@ struct FileContent {
     int error = 0;  // ENOENT when there is no such file
 };
 
-struct TemporaryFile {
-    int handle = -1;   // open for writing; valid only when error is 0
-    std::string path;  // where it was created
-    int error = 0;
-};
-
-struct WriteResult {
-    std::size_t written = 0;  // may be fewer than asked, as with write(2)
-    int error = 0;
-};
-
 class RunFileSystem {
   public:
     virtual ~RunFileSystem() = default;
 
     // True for an existing file; a directory counts as not existing.
     virtual bool isFile(const std::string& path) = 0;
-    // The whole content, read once from the first byte to the end; EFBIG when it holds more than
-    // maxBytes, found out before the memory is taken where the size is known.
+    // The whole content, read once from the first byte to the end, as readBounded does; EFBIG
+    // when it holds more than maxBytes, found out before the memory is taken where the size is
+    // known.
     virtual FileContent readFile(const std::string& path, std::uint64_t maxBytes) = 0;
     // A new, empty file in the folder of `besidePath`, created exclusively under an unpredictable
     // name, with the permissions any new file gets (0666 less the umask).

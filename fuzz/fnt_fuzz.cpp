@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/utf8.h"
 #include "cli/inspect_output.h"
 #include "fontgen/fnt_reader.h"
 #include "fuzz_support.h"
@@ -13,21 +14,10 @@ using namespace tessivane::fuzzing;
 namespace {
 
 bool validJsonText(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\n') return false;
-            ++i;
-            continue;
-        }
-        const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (n == 0 || c > 0xF4 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += n;
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\n') return false;
     }
-    return true;
+    return isValidUtf8(s);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "fontgen/int_field.h"
 #include "fuzz_support.h"
 
@@ -12,18 +13,9 @@ using namespace tessivane::fuzzing;
 
 namespace {
 
-int digitValue(char c, unsigned base) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Decimal, "+"/"-" decimal, "$" hex and "0x" hex (letters in any case), wrapping in 32 bits.
 IntTextCheck reference(std::string_view typed) {
-    std::string t(typed);
-    for (char& c : t) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string t = toLowerAscii(typed);
     unsigned base = 10;
     bool negative = false;
     std::string_view digits = t;
@@ -37,8 +29,8 @@ IntTextCheck reference(std::string_view typed) {
     std::uint32_t value = 0;
     bool valid = !digits.empty();
     for (char c : digits) {
-        const int d = digitValue(c, base);
-        if (d < 0) {
+        const int d = hexDigitValue(c);
+        if (d < 0 || d >= static_cast<int>(base)) {
             valid = false;
             break;
         }

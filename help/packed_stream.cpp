@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/byte_fields.h"
+
 namespace tessivane {
 
 namespace {
@@ -17,8 +19,7 @@ constexpr std::size_t kOutputStep = 1u * 1024u * 1024u;
 
 std::optional<std::vector<uint8_t>> unpackStream(std::span<const uint8_t> packed) {
     if (packed.size() < 4) return std::nullopt;
-    const std::size_t claimed = std::size_t{packed[0]} | std::size_t{packed[1]} << 8 |
-                                std::size_t{packed[2]} << 16 | std::size_t{packed[3]} << 24;
+    const std::size_t claimed = readLe32(packed);
     const std::size_t wanted = std::min(claimed, kMaxUnpackedLength);
     std::span<const uint8_t> source = packed.subspan(4);
 
@@ -63,8 +64,7 @@ std::optional<std::vector<uint8_t>> unpackStream(std::span<const uint8_t> packed
 std::vector<uint8_t> packStream(std::span<const uint8_t> bytes, int level) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
     std::vector<uint8_t> out(4 + size);
-    const auto length = static_cast<uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(length >> (8 * i));
+    writeLe32(out, 0, static_cast<uint32_t>(bytes.size()));
     if (compress2(out.data() + 4, &size, bytes.data(), static_cast<uLong>(bytes.size()), level) !=
         Z_OK) {
         return {};

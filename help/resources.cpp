@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+
 namespace tessivane {
 
 namespace {
@@ -9,16 +11,6 @@ namespace {
 std::vector<ResourceEntry>& table() {
     static std::vector<ResourceEntry> entries;
     return entries;
-}
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
 }
 
 }  // namespace
@@ -29,7 +21,7 @@ void registerResourceTable(std::span<const ResourceEntry> entries) {
 
 std::optional<std::span<const uint8_t>> findResource(std::string_view name, ResourceType type) {
     for (const ResourceEntry& entry : table()) {
-        if (entry.type == type && sameName(entry.name, name)) return entry.bytes;
+        if (entry.type == type && iequalsAscii(entry.name, name)) return entry.bytes;
     }
     return std::nullopt;
 }

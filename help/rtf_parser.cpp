@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/ascii.h"
+#include "base/utf8.h"
 #include "help/rtf_document.h"
 #include "help/rtf_tokenizer.h"
 
@@ -17,25 +19,6 @@ namespace {
 constexpr std::size_t kMaxDepth = 512;
 constexpr int32_t kMaxLength = 31680;  // 22 inches in twips: no page is wider
 constexpr int32_t kMaxHalfPoints = 3276;
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 using CodePageTable = std::array<uint32_t, 256>;
 
@@ -581,13 +564,7 @@ class Parser {
             case RtfTokenKind::text:
                 if (unreadable_) break;
                 for (const char c : token.data) {
-                    int v = -1;
-                    if (c >= '0' && c <= '9')
-                        v = c - '0';
-                    else if (c >= 'a' && c <= 'f')
-                        v = c - 'a' + 10;
-                    else if (c >= 'A' && c <= 'F')
-                        v = c - 'A' + 10;
+                    const int v = hexDigitValue(c);
                     if (v < 0) continue;  // spaces and stray letters between the digits
                     if (nibble_ < 0) {
                         nibble_ = v;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/ascii.h"
+
 namespace tessivane {
 
 namespace {
@@ -12,13 +14,6 @@ bool isLetter(char c) {
 }
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool endsText(char c) {
@@ -88,8 +83,8 @@ RtfToken RtfTokenizer::next() {
         return token;
     }
     if (first == '\'') {
-        const int high = pos_ + 1 < input_.size() ? hexValue(input_[pos_ + 1]) : -1;
-        const int low = pos_ + 2 < input_.size() ? hexValue(input_[pos_ + 2]) : -1;
+        const int high = pos_ + 1 < input_.size() ? hexDigitValue(input_[pos_ + 1]) : -1;
+        const int low = pos_ + 2 < input_.size() ? hexDigitValue(input_[pos_ + 2]) : -1;
         if (high >= 0 && low >= 0) {
             pos_ += 3;
             token.kind = RtfTokenKind::hexByte;

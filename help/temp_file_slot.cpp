@@ -1,12 +1,11 @@
 #include "help/temp_file_slot.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <vector>
+
+#include "base/file_write.h"
 
 namespace tessivane {
 
@@ -23,19 +22,6 @@ std::string withoutSlashes(std::string text) {
         if (c == '/') c = '_';
     }
     return text;
-}
-
-bool writeAll(int fd, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (done == 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(done));
-    }
-    return true;
 }
 
 }  // namespace
@@ -58,23 +44,17 @@ std::optional<std::string> TempFileSlot::write(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return std::nullopt;
     discard();
 
-    const std::string suffix = withoutSlashes(extension_);
-    std::string pattern =
-        temporaryDirectory() + "/" + withoutSlashes(prefix_.substr(0, 3)) + "XXXXXX" + suffix;
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // mkstemps creates the file exclusively with mode 0600, so nobody can plant it beforehand.
-    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
-    if (fd < 0) return std::nullopt;
-    const std::string path(name.data());
-    const bool written = writeAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
+    const TemporaryFile file = createUniqueFile(
+        temporaryDirectory(), withoutSlashes(prefix_.substr(0, 3)), withoutSlashes(extension_));
+    if (file.error != 0) return std::nullopt;
+    const bool written = writeAll(file.handle, bytes) == 0;
+    const bool closed = closeFile(file.handle) == 0;
     if (!written || !closed) {
         // A half-written document is no document.
-        ::unlink(path.c_str());
+        ::unlink(file.path.c_str());
         return std::nullopt;
     }
-    currentPath_ = path;
+    currentPath_ = file.path;
     if (!isRegularFile(currentPath_)) return std::nullopt;
     return currentPath_;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/ascii.h"
 #include "image/bmp_reader.h"
 #include "image/ico_reader.h"
 #include "image/jpeg_reader.h"
@@ -12,11 +13,7 @@ namespace tessivane {
 std::string pictureExtension(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return {};
-    std::string extension(path.substr(dot));
-    // Only A-Z: other bytes of an 8-bit name stay as they are.
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension;
+    return toLowerAscii(path.substr(dot));
 }
 
 PictureDelivery loadPictureFile(const std::string& path) {

@@ -2,30 +2,23 @@
 
 #include <QMessageBox>
 
+#include "fontgen/run_messages.h"
+
 namespace tessivane {
 
 namespace {
 
-// Qt breaks lines at "\n" only; a lone "\r" would show as a stray glyph.
-QString shown(const std::string& text) {
-    QString result = QString::fromStdString(text);
-    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return result;
-}
-
 QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, const char* caption,
                                     const std::string& text, QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, QString::fromUtf8(caption), shown(text), buttons, owner);
+    // Qt breaks lines at "\n" only; a lone "\r" would show as a stray glyph.
+    QMessageBox box(icon, QString::fromUtf8(caption), QString::fromStdString(withLineFeeds(text)),
+                    buttons, owner);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 }  // namespace
-
-std::string imageMissingText(const std::string& path) {
-    return "File <" + path + "> not found!";
-}
 
 MessageBoxPrompts::MessageBoxPrompts(QWidget* ownerSource) : ownerSource_(ownerSource) {}
 
@@ -34,22 +27,23 @@ QWidget* MessageBoxPrompts::owner() const {
 }
 
 bool MessageBoxPrompts::confirmRetry() {
-    return showBox(owner(), QMessageBox::Critical, "Error", kRetryText,
+    return showBox(owner(), QMessageBox::Critical, kErrorCaption, kRetryText,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 void MessageBoxPrompts::reportImageMissing(const std::string& path) {
-    showBox(owner(), QMessageBox::NoIcon, "File stream Error", imageMissingText(path),
+    showBox(owner(), QMessageBox::NoIcon, kImageMissingCaption, imageMissingText(path),
             QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void MessageBoxPrompts::reportWritten() {
-    showBox(owner(), QMessageBox::Information, "Ok!", kWrittenText, QMessageBox::Ok,
+    showBox(owner(), QMessageBox::Information, kWrittenCaption, kWrittenText, QMessageBox::Ok,
             QMessageBox::Ok);
 }
 
 void MessageBoxPrompts::reportFailure(const std::string& message) {
-    showBox(owner(), QMessageBox::Critical, "Error", message, QMessageBox::Ok, QMessageBox::Ok);
+    showBox(owner(), QMessageBox::Critical, kErrorCaption, message, QMessageBox::Ok,
+            QMessageBox::Ok);
 }
 
 }  // namespace tessivane

@@ -9,14 +9,6 @@
 
 namespace tessivane {
 
-inline constexpr const char* kRetryText =
-    "Cannot rewrite file!\r\n\r\nMay be it's already opened\r\nin another program.\r\n\r\n"
-    "Do you want to try again?";
-inline constexpr const char* kWrittenText = "Operation complete.\r\n\r\nFile created.";
-
-// The text of the image-missing message for `path`.
-std::string imageMissingText(const std::string& path);
-
 class MessageBoxPrompts : public RunPrompts {
   public:
     // The boxes belong to `ownerSource`'s window, looked up when each box is shown.

@@ -1,6 +1,7 @@
 #include "fontgen/fnt_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -248,6 +249,9 @@ TEST(FntReader, FileThatCannotBeReadSaysWhy) {
     ASSERT_TRUE(dir.ok());
     EXPECT_NE(readFntFile(dir.file("none.fnt")).error.find("no such file"), std::string::npos);
     EXPECT_NE(readFntFile(dir.path()).error.find("not a regular file"), std::string::npos);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.fnt").c_str(), 0600), 0);  // refused, never waited on
+    EXPECT_NE(readFntFile(dir.file("pipe.fnt")).error.find("not a regular file"),
+              std::string::npos);
     test::writeBytes(dir.file("a.fnt"), ourFont({{'A', 1, 3}}));
     const FntFileRead read = readFntFile(dir.file("a.fnt"));
     ASSERT_TRUE(read.report);

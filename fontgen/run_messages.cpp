@@ -1,0 +1,28 @@
+#include "fontgen/run_messages.h"
+
+namespace tessivane {
+
+std::string imageMissingText(const std::string& path) {
+    return "File <" + path + "> not found!";
+}
+
+std::string failureText(FailedStep step, const std::string& path, const std::string& reason,
+                        bool oldFileKept) {
+    const char* verb = step == FailedStep::readImage      ? "read"
+                       : step == FailedStep::createOutput ? "create"
+                                                          : "write";
+    return std::string("Cannot ") + verb + " file <" + path + ">:\r\n" + reason + "\r\n\r\n" +
+           (oldFileKept ? "The old file was not changed." : "No file was written.");
+}
+
+std::string withLineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace tessivane

@@ -1,0 +1,37 @@
+// The texts a generation run shows the user, for the message boxes and the terminal alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tessivane {
+
+// Lines end in "\r\n", as in the message boxes; withLineFeeds turns them into "\n" for the
+// terminal and for Qt, which breaks lines at "\n" only.
+inline constexpr char kRetryText[] =
+    "Cannot rewrite file!\r\n\r\nMay be it's already opened\r\nin another program.\r\n\r\n"
+    "Do you want to try again?";
+inline constexpr char kWrittenText[] = "Operation complete.\r\n\r\nFile created.";
+// What the terminal says instead of kWrittenText: one line, for scripts to read.
+inline constexpr char kWrittenLine[] = "Operation complete. File created.";
+// The reason given for a picture beyond the header's 32-bit sizes.
+inline constexpr char kTooLargeText[] = "The picture is too large for a font file (at most 4 GiB).";
+
+inline constexpr char kErrorCaption[] = "Error";  // the retry question and every failure
+inline constexpr char kImageMissingCaption[] = "File stream Error";
+inline constexpr char kWrittenCaption[] = "Ok!";
+
+// "File <PATH> not found!": the angle brackets are literal.
+std::string imageMissingText(const std::string& path);
+
+enum class FailedStep { readImage, createOutput, writeOutput };
+
+// What reportFailure receives: "Cannot read file <IMAGE>:", "Cannot create file <OUTPUT>:" or
+// "Cannot write file <OUTPUT>:", then the reason and how the output was left:
+//   TITLE "\r\n" REASON "\r\n\r\n" ("The old file was not changed." | "No file was written.")
+std::string failureText(FailedStep step, const std::string& path, const std::string& reason,
+                        bool oldFileKept);
+
+std::string withLineFeeds(std::string_view text);
+
+}  // namespace tessivane
