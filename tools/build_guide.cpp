@@ -17,7 +17,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "base/byte_fields.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -44,21 +48,10 @@ std::string rtfText(const std::string& utf8) {
             out += static_cast<char>(c);
             continue;
         }
-        uint32_t cp = 0;
-        int extra = 0;
-        if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else {
-            cp = c & 0x07;
-            extra = 3;
-        }
-        for (int k = 0; k < extra && i + 1 < utf8.size(); ++k) {
-            cp = cp << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
-        }
+        const tessivane::Utf8Char character =
+            tessivane::decodeUtf8(std::string_view(utf8).substr(i));
+        const uint32_t cp = character ? character.codePoint : 0xFFFFFFFF;  // '?' for a stray byte
+        if (character) i += character.length - 1;
         char buffer[32];
         if (cp >= 0xA0 && cp <= 0xFF) {
             std::snprintf(buffer, sizeof buffer, "\\'%02x", cp);
@@ -90,12 +83,8 @@ std::optional<std::string> picture(const std::vector<fs::path>& folders, const s
             std::fprintf(stderr, "build_guide: %s is not a PNG file\n", name.c_str());
             return std::nullopt;
         }
-        const auto be32 = [&](std::size_t at) {
-            return (*bytes)[at] << 24 | (*bytes)[at + 1] << 16 | (*bytes)[at + 2] << 8 |
-                   (*bytes)[at + 3];
-        };
-        const int width = be32(16);
-        const int height = be32(20);
+        const auto width = static_cast<int>(tessivane::readBe32(*bytes, 16));
+        const auto height = static_cast<int>(tessivane::readBe32(*bytes, 20));
         std::ostringstream out;
         out << "{\\pict\\pngblip\\picw" << width << "\\pich" << height << "\\picwgoal" << width * 15
             << "\\pichgoal" << height * 15 << "\\picscalex" << percent << "\\picscaley" << percent

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_fields.h"
+
 namespace {
 
 struct Color {
@@ -221,15 +223,6 @@ bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
     return static_cast<bool>(out);
 }
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 // A bottom-up BMP with a 54-byte header. The 24-bit form ends in two padding bytes, as the
 // picture files of Windows paint programs do, which makes it 360,056 bytes at 400 x 300.
 std::vector<uint8_t> bmp(const Canvas& canvas, int bits) {
@@ -241,20 +234,20 @@ std::vector<uint8_t> bmp(const Canvas& canvas, int bits) {
     out.reserve(54 + imageSize);
     out.push_back('B');
     out.push_back('M');
-    put32(out, 54 + imageSize);
-    put32(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, static_cast<uint32_t>(canvas.width()));
-    put32(out, static_cast<uint32_t>(canvas.height()));
-    put16(out, 1);
-    put16(out, static_cast<uint32_t>(bits));
-    put32(out, 0);
-    put32(out, imageSize);
-    put32(out, 3780);
-    put32(out, 3780);
-    put32(out, 0);
-    put32(out, 0);
+    tessivane::appendLe32(out, 54 + imageSize);
+    tessivane::appendLe32(out, 0);
+    tessivane::appendLe32(out, 54);
+    tessivane::appendLe32(out, 40);
+    tessivane::appendLe32(out, static_cast<uint32_t>(canvas.width()));
+    tessivane::appendLe32(out, static_cast<uint32_t>(canvas.height()));
+    tessivane::appendLe16(out, 1);
+    tessivane::appendLe16(out, static_cast<uint16_t>(bits));
+    tessivane::appendLe32(out, 0);
+    tessivane::appendLe32(out, imageSize);
+    tessivane::appendLe32(out, 3780);
+    tessivane::appendLe32(out, 3780);
+    tessivane::appendLe32(out, 0);
+    tessivane::appendLe32(out, 0);
     for (int y = canvas.height() - 1; y >= 0; --y) {
         const std::size_t start = out.size();
         for (int x = 0; x < canvas.width(); ++x) {
