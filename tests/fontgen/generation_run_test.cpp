@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_fields.h"
 #include "faulty_file_system.h"
 #include "fontgen/fnt_writer.h"
 #include "fontgen/run_file_system.h"
+#include "image/pcx_writer.h"
+#include "image/picture_loader.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/temp_dir.h"
 
@@ -76,15 +79,17 @@ class GenerationRunTest : public ::testing::Test {
         }
         return stray;
     }
-    std::string expand(std::string text) const {
-        for (const auto& [key, value] : {std::pair{std::string("<OUT>"), outputPath()},
-                                         std::pair{std::string("<IMG>"), imagePath()}}) {
+    // <OUT> and <IMG> in a message become the paths of `in`, in angle brackets.
+    std::string expand(std::string text, const GenerationInputs& in) const {
+        for (const auto& [key, value] : {std::pair{std::string("<OUT>"), in.outputPath},
+                                         std::pair{std::string("<IMG>"), in.imagePath}}) {
             for (std::size_t at; (at = text.find(key)) != std::string::npos;) {
                 text.replace(at, key.size(), "<" + value + ">");
             }
         }
         return text;
     }
+    std::string expand(std::string text) const { return expand(std::move(text), inputs()); }
 
     TempDir dir;
 };
@@ -99,6 +104,32 @@ TEST_F(GenerationRunTest, WritesTheGoldenFontOnTheRealFileSystem) {
         EXPECT_FALSE(run.retryPending());
         EXPECT_EQ(strayFiles(), Calls{});
     }
+}
+
+// A real PCX loaded as the preview loads it: the font holds that file byte for byte where its
+// header says, and the map of the glyphs the loaded picture shows.
+TEST_F(GenerationRunTest, APictureLoadedAsThePreviewDoesBecomesTheFont) {
+    const std::vector<std::uint8_t> pcx = *encodePcx(twoGlyphPicture());
+    writeBytes(imagePath(), pcx);
+    PictureDelivery delivery = loadPictureFile(imagePath());
+    ASSERT_TRUE(delivery.delivered && delivery.picture);
+    GenerationInputs in = inputs();
+    in.image = std::move(*delivery.picture);
+    GenerationRun run;
+    ScriptedPrompts prompts;
+    ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
+
+    const std::vector<std::uint8_t> font = readBytes(outputPath());
+    ASSERT_GE(font.size(), 64 + pcx.size());
+    EXPECT_EQ(readLe32(font, 16), 64u);
+    EXPECT_EQ(readLe32(font, 20), pcx.size());
+    EXPECT_EQ(readLe32(font, 24), 64 + pcx.size());
+    EXPECT_EQ(readLe32(font, 28), font.size() - 64 - pcx.size());
+    const auto pictureEnd = font.begin() + 64 + static_cast<long>(pcx.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(font.begin() + 64, pictureEnd), pcx);
+    const std::string text(pictureEnd, font.end());
+    EXPECT_TRUE(text.starts_with("[Def]\r\n")) << text;
+    EXPECT_TRUE(text.ends_with("[Map]\r\nA 0 7\r\nB 8 6\r\n")) << text;
 }
 
 TEST_F(GenerationRunTest, NoGlyphsStillWritesAFontEndingInTheMapLine) {
@@ -236,14 +267,19 @@ TEST_F(GenerationRunTest, RetryStateTransitions) {
 }
 
 // Failures of the image, the new file and the move: a clear message with the system's reason,
-// the outcome failed, the old font (or no font) as before, and no partial file anywhere.
+// the outcome failed, the old font (or no font) as before, and no partial file anywhere. The
+// faults the system would not give root are injected; the others happen for real.
 TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
+    // What happens on the real file system after the picture was loaded and before Generate.
+    enum class Before { nothing, imageBecomesPipe, imageIsDevice, outputFolderGone };
     struct Case {
         const char* name;
         FileSystemFaults faults;
         bool outputExists;
         const char* message;
+        Before before = Before::nothing;
     };
+    const std::size_t fontSize = fixture("font_1166.fnt").size();
     const Case cases[] = {
         {"image unreadable",
          {.imageReadError = EACCES},
@@ -270,6 +306,11 @@ TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
          {.diskFullAfter = 1100},
          false,
          "Cannot write file <OUT>:\r\nNo space left on device\r\n\r\nNo file was written."},
+        {"disk full on the very last byte",
+         {.diskFullAfter = fontSize - 1},
+         true,
+         "Cannot write file <OUT>:\r\nNo space left on device\r\n\r\nThe old file was not "
+         "changed."},
         {"write stalls after 500 bytes",
          {.stallAfter = 500},
          true,
@@ -286,6 +327,22 @@ TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
          {.replaceRefusals = kAlways, .replaceError = EACCES},
          false,
          "Cannot create file <OUT>:\r\nPermission denied\r\n\r\nNo file was written."},
+        // Chosen in the open dialog after a good picture, which keeps Generate enabled.
+        {"a named pipe takes the image's place",
+         {},
+         true,
+         "Cannot read file <IMG>:\r\nNo such device\r\n\r\nThe old file was not changed.",
+         Before::imageBecomesPipe},
+        {"the image path names an endless device",
+         {},
+         true,
+         "Cannot read file <IMG>:\r\nNo such device\r\n\r\nThe old file was not changed.",
+         Before::imageIsDevice},
+        {"the output folder is gone",
+         {},
+         false,
+         "Cannot create file <OUT>:\r\nNo such file or directory\r\n\r\nNo file was written.",
+         Before::outputFolderGone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,13 +351,23 @@ TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
         } else {
             std::remove(outputPath().c_str());
         }
+        std::remove(imagePath().c_str());
+        if (c.before == Before::imageBecomesPipe) {
+            ASSERT_EQ(::mkfifo(imagePath().c_str(), 0600), 0);
+        } else {
+            writeBytes(imagePath(), fixture("image_1000.bin"));
+        }
+        GenerationInputs in = inputs();
+        if (c.before == Before::imageIsDevice) in.imagePath = "/dev/zero";
+        if (c.before == Before::outputFolderGone) in.outputPath = dir.file("gone/font.fnt");
+
         auto fs = std::make_shared<FaultyFileSystem>(c.faults);
         GenerationRun run(fs);
         ScriptedPrompts prompts;
-        EXPECT_EQ(run.run(inputs(), prompts), RunOutcome::failed);
+        EXPECT_EQ(run.run(in, prompts), RunOutcome::failed);
         EXPECT_EQ(prompts.calls, Calls{"reportFailure"});
         if (!prompts.failures.empty()) {
-            EXPECT_EQ(prompts.failures[0], expand(c.message));
+            EXPECT_EQ(prompts.failures[0], expand(c.message, in));
         }
         EXPECT_FALSE(run.retryPending());
         if (c.outputExists) {
