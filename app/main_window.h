@@ -42,7 +42,6 @@ class MainWindow : public QMainWindow {
 
     MainScrollArea* scrollBox() const { return scrollBox_.get(); }
     MainPanel* mainPanel() const { return scrollBox_->mainPanel(); }
-    QMenuBar* mainMenuBar() const { return menuBar_.get(); }
     QMenu* mainMenu() const { return mainMenu_; }
     QAction* helpAction() const { return helpAction_; }
     QAction* aboutAction() const { return aboutAction_; }

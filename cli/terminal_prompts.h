@@ -21,8 +21,6 @@ class TerminalPrompts : public RunPrompts {
     void reportWritten() override;
     void reportFailure(const std::string& message) override;
 
-    int questionsAsked() const { return asked_; }
-
   private:
     Console& console_;
     bool assumeYes_;

@@ -25,8 +25,6 @@ class TempFileSlot {
     void discard();
 
     const std::string& currentPath() const { return currentPath_; }
-    const std::string& prefix() const { return prefix_; }
-    const std::string& extension() const { return extension_; }
 
   private:
     std::string prefix_;

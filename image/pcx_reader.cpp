@@ -452,11 +452,6 @@ std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data) {
     return decodeBody(*layout, data.data(), data.subspan(kHeaderSize, take), tail);
 }
 
-bool PcxReader::loadFromBytes(std::span<const std::uint8_t> data) {
-    image_ = decodePcx(data);
-    return image_.has_value();
-}
-
 bool PcxReader::loadFromFile(const std::string& path) {
     image_.reset();
     // Only regular files: a pipe or a device is no picture and could block or never end.

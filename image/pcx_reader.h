@@ -20,7 +20,6 @@ class PcxReader {
     PcxReader() = default;
 
     bool loadFromFile(const std::string& path);
-    bool loadFromBytes(std::span<const std::uint8_t> data);
 
     // The picture of the last successful load; none after a failed one.
     const std::optional<RasterImage>& image() const { return image_; }

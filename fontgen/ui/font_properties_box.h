@@ -24,9 +24,6 @@ class IntField : public QLineEdit {
     // Writes the text as a change of its own, then puts the caret back where it was.
     void setTextKeepingCaret(const QString& text);
 
-    const QString& lastAcceptedText() const { return lastAccepted_; }
-    int lastAcceptedCaret() const { return lastCaret_; }
-
   private:
     void applyRule(const QString& text);
 

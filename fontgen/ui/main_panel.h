@@ -48,11 +48,9 @@ class MainPanel : public QWidget {
     // back to the real ones.
     void setDialogProvider(std::unique_ptr<DialogProvider> provider);
     void setRunPrompts(std::unique_ptr<RunPrompts> prompts);
-    DialogProvider& dialogProvider() const { return *dialogs_; }
     RunPrompts& runPrompts() const { return *prompts_; }
 
     const InputReadiness& readiness() const { return readiness_; }
-    GenerationRun& generationRun() { return run_; }
     // The inputs a press of Generate would use now; nothing when the symbols do not fit the
     // code page (`error` then says why).
     std::optional<GenerationInputs> collectInputs(std::string* error) const;

@@ -12,19 +12,6 @@
 #include "image/ui/raster_qimage.h"
 #include "ui/program_icon.h"
 
-#ifndef TESSIVANE_QT_VERSION
-#define TESSIVANE_QT_VERSION QT_VERSION_STR
-#endif
-#ifndef TESSIVANE_COMPILER_NAME
-#define TESSIVANE_COMPILER_NAME "C++ compiler"
-#endif
-#ifndef TESSIVANE_COMPILER_VERSION
-#define TESSIVANE_COMPILER_VERSION ""
-#endif
-#ifndef TESSIVANE_CMAKE_VERSION
-#define TESSIVANE_CMAKE_VERSION ""
-#endif
-
 namespace tessivane {
 
 namespace {

@@ -52,7 +52,6 @@ class PicturePreview : public QScrollArea {
     SplitColor backgroundColor() const;
 
     PictureControl* pictureControl() const { return control_; }
-    AsyncPictureDecoder* asyncDecoder() const { return decoder_; }
 
     // Every decoder hands its result here; none keeps the old picture but still reports.
     void deliver(std::optional<RasterImage> delivered);

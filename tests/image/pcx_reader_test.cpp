@@ -288,12 +288,13 @@ TEST(PcxReader, RefusedHeadersCostNoMemory) {
          with([](auto& f) { f.xmax = 99, f.ymax = 16383, f.bytesPerLine = 65535; })},
     };
     test::TempDir dir;
+    test::writeBytes(dir.file("good.pcx"), with([](auto&) {}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("refused.pcx");
         test::writeBytes(path, c.file);
         PcxReader reader;
-        ASSERT_TRUE(reader.loadFromBytes(with([](auto&) {})));  // a failed load drops this image
+        ASSERT_TRUE(reader.loadFromFile(dir.file("good.pcx")));  // a failed load drops this image
         test::resetLargestAllocation();
         EXPECT_FALSE(reader.loadFromFile(path));
         EXPECT_LT(test::largestAllocation(), 1u << 20);
