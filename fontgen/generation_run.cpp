@@ -55,14 +55,13 @@ class Run {
         const TemporaryFile temporary = fs_.createTemporary(in_.outputPath);
         if (temporary.error != 0) return fail(FailedStep::createOutput, temporary.error);
         temporaryPath_ = temporary.path;
-        const int writeError = writeAll(*font, [&](const std::uint8_t* data, std::size_t size) {
+        int error = writeAll(*font, [&](const std::uint8_t* data, std::size_t size) {
             return fs_.write(temporary.handle, data, size);
         });
-        const int syncError = writeError != 0 ? writeError : fs_.sync(temporary.handle);
+        if (error == 0) error = fs_.sync(temporary.handle);
         const int closeError = fs_.close(temporary.handle);
-        if (const int error = syncError != 0 ? syncError : closeError) {
-            return fail(FailedStep::writeOutput, error);
-        }
+        if (error == 0) error = closeError;
+        if (error != 0) return fail(FailedStep::writeOutput, error);
 
         // Replacing the old font is the deletion that may fail: a file held by another program
         // stays as it was, and from the second attempt on the user is asked first.
@@ -74,9 +73,8 @@ class Run {
             retryPending_ = true;
             if (fs_.replace(temporaryPath_, in_.outputPath) == 0) return written();
         }
-        if (const int error = fs_.replace(temporaryPath_, in_.outputPath)) {
-            return fail(FailedStep::createOutput, error);
-        }
+        error = fs_.replace(temporaryPath_, in_.outputPath);
+        if (error != 0) return fail(FailedStep::createOutput, error);
         return written();
     }
 
