@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "base/system_message.h"
 
@@ -61,12 +64,23 @@ FileBytes readBounded(const std::string& path, std::uint64_t maxBytes) {
     result.error = file.error();
     if (result.error == 0 && file.size() > maxBytes) result.error = EFBIG;
     if (result.error == 0) {
+        // Room for one byte beyond the limit tells a file that grows past it.
+        const std::uint64_t room =
+            std::min<std::uint64_t>(maxBytes, std::numeric_limits<std::size_t>::max() / 2 - 1) + 1;
         try {
             // One byte more than the size, so that the end is seen without a second allocation.
             result.bytes.resize(static_cast<std::size_t>(file.size()) + 1);
             std::size_t used = 0;
             for (;;) {
-                if (used == result.bytes.size()) result.bytes.resize(result.bytes.size() * 2);
+                if (used == result.bytes.size()) {
+                    const auto grown = static_cast<std::size_t>(
+                        std::min<std::uint64_t>(2 * result.bytes.size(), room));
+                    if (grown == used) {  // no memory could ever hold it
+                        result.error = EFBIG;
+                        break;
+                    }
+                    result.bytes.resize(grown);
+                }
                 const ReadableFile::Piece piece =
                     file.readAt(result.bytes.data() + used, result.bytes.size() - used, used);
                 used += piece.count;
@@ -82,6 +96,8 @@ FileBytes readBounded(const std::string& path, std::uint64_t maxBytes) {
             }
             result.bytes.resize(used);
         } catch (const std::bad_alloc&) {
+            result.error = ENOMEM;
+        } catch (const std::length_error&) {
             result.error = ENOMEM;
         }
     }

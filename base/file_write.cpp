@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "base/system_message.h"
 #include "base/umask.h"
@@ -114,7 +115,12 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
         ::unlink(temporary.path.c_str());
         return {Failure::create, systemMessage(error)};
     }
-    std::string reason = fill(file);
+    std::string reason;
+    try {
+        reason = fill(file);
+    } catch (const std::bad_alloc&) {
+        reason = systemMessage(ENOMEM);
+    }
     if (reason.empty() && std::fflush(file) != 0) reason = systemMessage(errno);
     if (reason.empty()) {
         if (const int error = syncFile(::fileno(file))) reason = systemMessage(error);

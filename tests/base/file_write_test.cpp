@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <deque>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ TEST(WriteFileAtomically, AFailureLeavesNoTraceAndSaysWhy) {
         std::string fillerSays;
         Failure failure;
         std::string reason;
+        bool fillerRunsOutOfMemory = false;
     };
     const Case cases[] = {
         {"no such folder", dir.file("gone/out.png"), "", Failure::create,
@@ -77,6 +79,7 @@ TEST(WriteFileAtomically, AFailureLeavesNoTraceAndSaysWhy) {
          "libpng ran out of memory"},
         {"a folder stands at the target", dir.file("taken.png"), "", Failure::write,
          "Is a directory"},
+        {"the filler runs out of memory", path, "", Failure::write, "Cannot allocate memory", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +88,7 @@ TEST(WriteFileAtomically, AFailureLeavesNoTraceAndSaysWhy) {
             writeFileAtomically(c.target, [&](std::FILE* file) -> std::string {
                 filled = true;
                 std::fputs("half a picture", file);
+                if (c.fillerRunsOutOfMemory) throw std::bad_alloc();
                 return c.fillerSays;
             });
         EXPECT_FALSE(result);
