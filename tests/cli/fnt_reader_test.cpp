@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <random>
 
+#include "base/byte_fields.h"
 #include "cli_support.h"
 #include "fontgen/fnt_writer.h"
 #include "image/pcx_writer.h"
@@ -33,13 +33,8 @@ Bytes fontWithText(const std::string& text, const Bytes& pcx = pcxOf()) {
     Bytes font = ourFont({}, pcx);
     font.resize(64 + pcx.size());
     font.insert(font.end(), text.begin(), text.end());
-    const auto size = static_cast<std::uint32_t>(text.size());
-    std::memcpy(font.data() + 28, &size, 4);  // the tests run on little-endian machines
+    writeLe32(font, 28, static_cast<std::uint32_t>(text.size()));
     return font;
-}
-
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 bool hasFinding(const FntReport& r, FindingSeverity s, const std::string& part) {
@@ -125,14 +120,15 @@ TEST(FntReader, DamagedFontsAreErrorsNotReads) {
         {"truncated text", [](Bytes& b) { b.resize(b.size() - 10); }, "text block"},
         {"truncated picture", [=](Bytes& b) { b.resize(64 + pcxSize / 2); }, "PCX block"},
         {"signature", [](Bytes& b) { b[0] = 'e'; }, "signature"},
-        {"PCX size past the end", [](Bytes& b) { put32(b, 20, 0xFFFFFFF0u); }, "past the end"},
+        {"PCX size past the end", [](Bytes& b) { writeLe32(b, 20, 0xFFFFFFF0u); }, "past the end"},
         {"text offset wraps in 32 bits",
          [](Bytes& b) {
-             put32(b, 24, 0xFFFFFFFFu);
-             put32(b, 28, 2);
+             writeLe32(b, 24, 0xFFFFFFFFu);
+             writeLe32(b, 28, 2);
          },
          "past the end"},
-        {"PCX inside the header", [](Bytes& b) { put32(b, 16, 8); }, "inside the 64-byte header"},
+        {"PCX inside the header", [](Bytes& b) { writeLe32(b, 16, 8); },
+         "inside the 64-byte header"},
         {"not a PCX", [](Bytes& b) { b[64] = 0; }, "not a PCX file"},
         {"entry past the picture", nullptr, "past the picture's width of 13"},
         {"4-bit picture", nullptr, "engines need 8 bits in one plane"},
@@ -184,7 +180,7 @@ TEST(FntReader, DoubtfulFontsStayReadableWithWarnings) {
              b.resize(textOffset);
              b.insert(b.end(), 4, 0);
              b.insert(b.end(), tail.begin(), tail.end());
-             put32(b, 24, textOffset + 4);
+             writeLe32(b, 24, textOffset + 4);
          },
          "not right after the PCX block"},
         {"zero size width",

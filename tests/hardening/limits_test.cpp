@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/byte_fields.h"
 #include "fontgen/fnt_reader.h"
 #include "help/packed_stream.h"
 #include "help/rtf_document.h"
@@ -32,14 +33,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kMiB = 1024 * 1024;
 
-void put16(Bytes& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
 void put32be(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
@@ -54,10 +47,10 @@ Bytes pcx(std::uint32_t width, std::uint32_t height, std::uint8_t bits, std::uin
           std::uint32_t bytesPerLine) {
     Bytes b(128, 0);
     b[0] = 10, b[1] = 5, b[2] = 1, b[3] = bits;
-    put16(b, 8, width - 1);
-    put16(b, 10, height - 1);
+    writeLe16(b, 8, width - 1);
+    writeLe16(b, 10, height - 1);
     b[65] = planes;
-    put16(b, 66, bytesPerLine);
+    writeLe16(b, 66, bytesPerLine);
     for (int i = 0; i < 2000; ++i) b.insert(b.end(), {0xFF, 0x17});
     return b;
 }
@@ -66,14 +59,14 @@ Bytes pcx(std::uint32_t width, std::uint32_t height, std::uint8_t bits, std::uin
 Bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits) {
     Bytes b(54 + 64, 0x5A);
     b[0] = 'B', b[1] = 'M';
-    put32(b, 2, static_cast<std::uint32_t>(b.size()));
-    put32(b, 6, 0);
-    put32(b, 10, 54);
-    put32(b, 14, 40);
-    put32(b, 18, static_cast<std::uint32_t>(width));
-    put32(b, 22, static_cast<std::uint32_t>(height));
-    put16(b, 26, 1);
-    put16(b, 28, bits);
+    writeLe32(b, 2, static_cast<std::uint32_t>(b.size()));
+    writeLe32(b, 6, 0);
+    writeLe32(b, 10, 54);
+    writeLe32(b, 14, 40);
+    writeLe32(b, 18, static_cast<std::uint32_t>(width));
+    writeLe32(b, 22, static_cast<std::uint32_t>(height));
+    writeLe16(b, 26, 1);
+    writeLe16(b, 28, bits);
     for (std::size_t at = 30; at < 54; ++at) b[at] = 0;
     return b;
 }
@@ -81,14 +74,14 @@ Bytes bmp(std::int32_t width, std::int32_t height, std::uint16_t bits) {
 // An icon whose directory holds `count` entries that all point at one image, or at copies of it.
 Bytes ico(std::uint16_t count, const Bytes& image, bool copies = false) {
     Bytes b(6 + 16 * std::size_t{count}, 0);
-    put16(b, 2, 1);
-    put16(b, 4, count);
+    writeLe16(b, 2, 1);
+    writeLe16(b, 4, count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + 16 * i;
-        put16(b, at + 4, 1);
-        put16(b, at + 6, 32);
-        put32(b, at + 8, static_cast<std::uint32_t>(image.size()));
-        put32(b, at + 12, static_cast<std::uint32_t>(b.size()));
+        writeLe16(b, at + 4, 1);
+        writeLe16(b, at + 6, 32);
+        writeLe32(b, at + 8, static_cast<std::uint32_t>(image.size()));
+        writeLe32(b, at + 12, static_cast<std::uint32_t>(b.size()));
         if (copies || i + 1 == count) b.insert(b.end(), image.begin(), image.end());
     }
     return b;
@@ -204,10 +197,10 @@ Bytes font(std::uint32_t pcxOffset, std::uint32_t pcxSize, std::uint32_t textOff
     Bytes b(64 + tail.size(), 0);
     std::memcpy(b.data(), "ElecbyteFnt", 11);
     b[13] = 1;
-    put32(b, 16, pcxOffset);
-    put32(b, 20, pcxSize);
-    put32(b, 24, textOffset);
-    put32(b, 28, textSize);
+    writeLe32(b, 16, pcxOffset);
+    writeLe32(b, 20, pcxSize);
+    writeLe32(b, 24, textOffset);
+    writeLe32(b, 28, textSize);
     std::copy(tail.begin(), tail.end(), b.begin() + 64);
     return b;
 }
@@ -302,8 +295,8 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
         {"icon directory claiming 65535 entries in six bytes",
          [] {
              Bytes b(6, 0);
-             put16(b, 2, 1);
-             put16(b, 4, 65535);
+             writeLe16(b, 2, 1);
+             writeLe16(b, 4, 65535);
              return b;
          },
          noIco},

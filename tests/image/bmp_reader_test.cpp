@@ -4,15 +4,13 @@
 
 #include <climits>
 
+#include "base/byte_fields.h"
 #include "test_support.h"
 
 namespace tessivane {
 namespace {
 
 using test::Bytes;
-
-using test::put16;
-using test::put32;
 
 struct BmpLayout {
     std::uint32_t headerSize = 40;  // 12, 40, 108 or 124
@@ -27,28 +25,29 @@ struct BmpLayout {
 
 Bytes bmpFile(const BmpLayout& s) {
     Bytes info;
-    put32(info, s.headerSize);
+    appendLe32(info, s.headerSize);
     if (s.headerSize == 12) {
-        put16(info, static_cast<std::uint32_t>(s.width));
-        put16(info, static_cast<std::uint32_t>(s.height));
-        put16(info, 1);
-        put16(info, s.bitsPerPixel);
+        appendLe16(info, static_cast<std::uint32_t>(s.width));
+        appendLe16(info, static_cast<std::uint32_t>(s.height));
+        appendLe16(info, 1);
+        appendLe16(info, s.bitsPerPixel);
     } else {
-        put32(info, static_cast<std::uint32_t>(s.width));
-        put32(info, static_cast<std::uint32_t>(s.height));
-        put16(info, 1);
-        put16(info, s.bitsPerPixel);
-        put32(info, s.compression);
-        put32(info, static_cast<std::uint32_t>(s.pixels.size()));
-        put32(info, 2835);
-        put32(info, 2835);
-        put32(info, static_cast<std::uint32_t>(s.palette.size()));
-        put32(info, 0);
+        appendLe32(info, static_cast<std::uint32_t>(s.width));
+        appendLe32(info, static_cast<std::uint32_t>(s.height));
+        appendLe16(info, 1);
+        appendLe16(info, s.bitsPerPixel);
+        appendLe32(info, s.compression);
+        appendLe32(info, static_cast<std::uint32_t>(s.pixels.size()));
+        appendLe32(info, 2835);
+        appendLe32(info, 2835);
+        appendLe32(info, static_cast<std::uint32_t>(s.palette.size()));
+        appendLe32(info, 0);
         if (s.headerSize > 40) {
-            for (std::size_t i = 0; i < 4; ++i) put32(info, i < s.masks.size() ? s.masks[i] : 0);
+            for (std::size_t i = 0; i < 4; ++i)
+                appendLe32(info, i < s.masks.size() ? s.masks[i] : 0);
             info.resize(s.headerSize, 0);
         } else {
-            for (std::uint32_t m : s.masks) put32(info, m);
+            for (std::uint32_t m : s.masks) appendLe32(info, m);
         }
     }
     for (const Rgb& c : s.palette) {
@@ -56,9 +55,9 @@ Bytes bmpFile(const BmpLayout& s) {
         if (s.headerSize != 12) info.push_back(0);
     }
     Bytes file = {'B', 'M'};
-    put32(file, static_cast<std::uint32_t>(14 + info.size() + s.pixels.size()));
-    put32(file, 0);
-    put32(file, static_cast<std::uint32_t>(14 + info.size()));
+    appendLe32(file, static_cast<std::uint32_t>(14 + info.size() + s.pixels.size()));
+    appendLe32(file, 0);
+    appendLe32(file, static_cast<std::uint32_t>(14 + info.size()));
     return test::concat(test::concat(file, info), s.pixels);
 }
 

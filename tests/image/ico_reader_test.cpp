@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "base/byte_fields.h"
 #include "test_support.h"
 
 namespace tessivane {
 namespace {
 
 using test::Bytes;
-
-using test::put16;
-using test::put32;
 
 constexpr SplitColor kWhite = 0x00FFFFFF;
 
@@ -21,14 +19,14 @@ template <typename Color, typename Masked>
 Bytes dibEntry(int size, unsigned bpp, const std::vector<Rgb>& palette, Color color,
                Masked masked) {
     Bytes b;
-    put32(b, 40);
-    put32(b, static_cast<std::uint32_t>(size));
-    put32(b, static_cast<std::uint32_t>(size * 2));
-    put16(b, 1);
-    put16(b, bpp);
-    for (int i = 0; i < 4; ++i) put32(b, 0);
-    put32(b, static_cast<std::uint32_t>(palette.size()));  // colours used
-    put32(b, 0);
+    appendLe32(b, 40);
+    appendLe32(b, static_cast<std::uint32_t>(size));
+    appendLe32(b, static_cast<std::uint32_t>(size * 2));
+    appendLe16(b, 1);
+    appendLe16(b, bpp);
+    for (int i = 0; i < 4; ++i) appendLe32(b, 0);
+    appendLe32(b, static_cast<std::uint32_t>(palette.size()));  // colours used
+    appendLe32(b, 0);
     for (const Rgb& c : palette)
         b.push_back(c.blue), b.push_back(c.green), b.push_back(c.red), b.push_back(0);
     for (int y = size - 1; y >= 0; --y) {
@@ -36,7 +34,7 @@ Bytes dibEntry(int size, unsigned bpp, const std::vector<Rgb>& palette, Color co
         for (int x = 0; x < size; ++x) {
             const std::uint32_t v = color(x, y);
             if (bpp == 32) {
-                put32(row, v);
+                appendLe32(row, v);
             } else if (x % 2 == 0) {
                 row.push_back(static_cast<std::uint8_t>(v << 4));
             } else {
@@ -80,18 +78,18 @@ struct IconEntry {
 
 Bytes icoFile(const std::vector<IconEntry>& entries) {
     Bytes b;
-    put16(b, 0);
-    put16(b, 1);
-    put16(b, static_cast<std::uint32_t>(entries.size()));
+    appendLe16(b, 0);
+    appendLe16(b, 1);
+    appendLe16(b, static_cast<std::uint32_t>(entries.size()));
     std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
     for (const IconEntry& e : entries) {
         b.push_back(static_cast<std::uint8_t>(e.size == 256 ? 0 : e.size));
         b.push_back(static_cast<std::uint8_t>(e.size == 256 ? 0 : e.size));
         b.push_back(0), b.push_back(0);
-        put16(b, 1);
-        put16(b, e.bpp);
-        put32(b, static_cast<std::uint32_t>(e.data.size()));
-        put32(b, offset);
+        appendLe16(b, 1);
+        appendLe16(b, e.bpp);
+        appendLe32(b, static_cast<std::uint32_t>(e.data.size()));
+        appendLe32(b, offset);
         offset += static_cast<std::uint32_t>(e.data.size());
     }
     for (const IconEntry& e : entries) b.insert(b.end(), e.data.begin(), e.data.end());

@@ -12,22 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_fields.h"
 #include "image/raster_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Little-endian fields appended to a file being built.
-inline void put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-inline void put32(Bytes& b, std::uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
 
 using test::TempDir;
 
@@ -43,25 +34,21 @@ struct PcxHeaderFields {
 
 inline Bytes pcxHeader(const PcxHeaderFields& f) {
     Bytes h(128, 0);
-    auto put16 = [&](std::size_t at, std::uint16_t v) {
-        h[at] = static_cast<std::uint8_t>(v & 0xFF);
-        h[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
     h[0] = f.manufacturer;
     h[1] = f.version;
     h[2] = 1;
     h[3] = f.bitsPerPixel;
-    put16(4, f.xmin);
-    put16(6, f.ymin);
-    put16(8, f.xmax);
-    put16(10, f.ymax);
+    writeLe16(h, 4, f.xmin);
+    writeLe16(h, 6, f.ymin);
+    writeLe16(h, 8, f.xmax);
+    writeLe16(h, 10, f.ymax);
     for (std::size_t i = 0; i < f.palette16.size() && i < 16; ++i) {
         h[16 + 3 * i] = f.palette16[i].red;
         h[17 + 3 * i] = f.palette16[i].green;
         h[18 + 3 * i] = f.palette16[i].blue;
     }
     h[65] = f.planes;
-    put16(66, f.bytesPerLine);
+    writeLe16(h, 66, f.bytesPerLine);
     return h;
 }
 
