@@ -21,6 +21,10 @@ std::string localPath(const QString& text) {
 
 }  // namespace
 
+std::string refusalText(const std::string& path, const std::string& reason) {
+    return "Cannot load picture <" + path + ">:\r\n" + reason;
+}
+
 MainPanel::MainPanel(QWidget* parent)
     : QWidget(parent),
       dialogs_(std::make_unique<QtDialogProvider>()),
@@ -79,6 +83,8 @@ MainPanel::MainPanel(QWidget* parent)
         fontProperties_->takePictureHeight(preview_->pictureHeight());
         setFlag(&InputReadiness::imageLoaded);
     });
+    connect(preview_.get(), &PicturePreview::pictureRefused, this,
+            [this](const QString& path, const QString& reason) { reportRefusal(path, reason); });
     connect(preview_.get(), &PicturePreview::pictureClicked, this, [this] { pickFromPreview(); });
     connect(swatch_.get(), &SplitColorSwatch::splitColorChosen, this,
             [this](SplitColor) { setFlag(&InputReadiness::colorChosen); });
@@ -169,22 +175,38 @@ std::optional<GenerationInputs> MainPanel::collectInputs(std::string* error) con
     }
     GenerationInputs inputs;
     inputs.symbols = std::move(*symbols.bytes);
-    inputs.image = preview_->picture();
+    inputs.image = preview_->sharedPicture();
     inputs.imagePath = localPath(imageFileBox_->text());
+    inputs.decodedFrom = preview_->pictureFileBytes();
     inputs.splitColor = swatch_->currentSplitColor().value_or(0);
     inputs.fontProperties = fontProperties_->fontProperties();
     inputs.outputPath = localPath(outputFileBox_->text());
     return inputs;
 }
 
+void MainPanel::reportRefusal(const QString& path, const QString& reason) {
+    prompts_->reportFailure(refusalText(localPath(path), reason.toStdString()));
+}
+
 void MainPanel::generate() {
+    preview_->finishLoading();
+    // A refused picture is never written, nor the map of the one before it.
+    if (!preview_->hasPicture()) {
+        reportRefusal(imageFileBox_->text(), preview_->refusal());
+        return;
+    }
     std::string error;
     std::optional<GenerationInputs> inputs = collectInputs(&error);
     if (!inputs) {
         prompts_->reportFailure(error);
         return;
     }
-    run_.run(*inputs, *prompts_);
+    if (run_.run(*inputs, *prompts_) != RunOutcome::pictureChanged) return;
+    // Edited on disk since it was scanned: show what the file holds now before saying so. A file
+    // that no longer decodes has said so through its refusal.
+    preview_->loadPicture(imageFileBox_->text());
+    preview_->finishLoading();
+    if (preview_->hasPicture()) prompts_->reportFailure(pictureChangedText(inputs->imagePath));
 }
 
 void MainPanel::keyPressEvent(QKeyEvent* event) {

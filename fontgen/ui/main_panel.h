@@ -16,6 +16,9 @@
 
 namespace tessivane {
 
+// The "Error" message for a picture file that gives no picture: names the file and the reason.
+std::string refusalText(const std::string& path, const std::string& reason);
+
 // The four conditions for Generate; each is set once and never cleared.
 struct InputReadiness {
     bool outputChosen = false;
@@ -76,6 +79,7 @@ class MainPanel : public QWidget {
     std::unique_ptr<QPushButton> browseButton(int left, int top);
     void setFlag(bool InputReadiness::*flag);
     void pickFromPreview();
+    void reportRefusal(const QString& path, const QString& reason);
 
     std::unique_ptr<DialogProvider> dialogs_;
     std::unique_ptr<RunPrompts> prompts_;

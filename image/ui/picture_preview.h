@@ -4,15 +4,18 @@
 #include <QPoint>
 #include <QScrollArea>
 #include <QString>
+#include <QThreadPool>
+#include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
+#include <vector>
 
+#include "image/picture_loader.h"
 #include "image/raster_image.h"
-#include "image/ui/async_decoder.h"
 
 namespace tessivane {
 
-// The widget inside the preview that shows the picture unscaled from its top-left corner.
+// The widget inside the preview that shows the picture from its top-left corner.
 class PictureControl : public QWidget {
   public:
     explicit PictureControl(QWidget* parent);
@@ -35,14 +38,27 @@ class PicturePreview : public QScrollArea {
     static constexpr int kLineStep = 16;
 
     explicit PicturePreview(QWidget* parent = nullptr);
+    ~PicturePreview() override;
 
-    // Starts the asynchronous decode, decodes at once by the extension, then scrolls to 0,0.
+    // Reads and decodes the file (a JPEG on a worker thread, its result arriving through the
+    // event loop), then scrolls to 0,0. Whatever was shown before is no longer used: the file is
+    // either delivered (pictureLoaded) or refused (pictureRefused).
     void loadPicture(const QString& path);
+    // A decode still running on the worker is waited for and delivered now.
+    void finishLoading();
+    bool isLoading() const { return pending_ != nullptr; }
     void resetScroll();
 
-    const RasterImage& picture() const { return picture_; }
-    int pictureWidth() const { return picture_.width(); }
-    int pictureHeight() const { return picture_.height(); }
+    // The displayed picture: the one decode of the file that the scan and the pick use.
+    const RasterImage& picture() const { return *picture_; }
+    // The same picture, shared, and the file bytes it was decoded from (null when none).
+    std::shared_ptr<const RasterImage> sharedPicture() const { return picture_; }
+    std::shared_ptr<const std::vector<std::uint8_t>> pictureFileBytes() const { return bytes_; }
+    bool hasPicture() const { return bytes_ != nullptr; }
+    int pictureWidth() const { return picture_->width(); }
+    int pictureHeight() const { return picture_->height(); }
+    // Why the last file was refused; empty after a delivery.
+    const QString& refusal() const { return refusal_; }
 
     // Where the last left click on the picture control landed, in the control's coordinates.
     QPoint lastClickPosition() const { return lastClick_; }
@@ -52,21 +68,27 @@ class PicturePreview : public QScrollArea {
     SplitColor backgroundColor() const;
 
     PictureControl* pictureControl() const { return control_; }
-    AsyncPictureDecoder* asyncDecoder() const { return decoder_; }
-
-    // Every decoder hands its result here; none keeps the old picture but still reports.
-    void deliver(std::optional<RasterImage> delivered);
 
   signals:
     void pictureClicked();
-    // `delivered` is null when the decoder delivered no picture; valid only during the call.
+    // Fired for every picture delivered; valid only during the call.
     void pictureLoaded(const tessivane::RasterImage* delivered);
+    // The file named by `path` gave no picture; `reason` is one sentence.
+    void pictureRefused(const QString& path, const QString& reason);
 
   private:
+    struct PendingLoad;
+    void deliver(PictureFile file, const QString& path);
+    void collect(std::shared_ptr<PendingLoad> load);
+
     PictureControl* control_;
-    AsyncPictureDecoder* decoder_;
-    RasterImage picture_;
+    std::shared_ptr<const RasterImage> picture_;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    QString refusal_;
     QPoint lastClick_;
+    std::shared_ptr<PendingLoad> pending_;
+    // Last member: its jobs post back to this preview, so it is waited for before anything goes.
+    QThreadPool workers_;
 };
 
 }  // namespace tessivane

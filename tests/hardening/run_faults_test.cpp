@@ -219,7 +219,7 @@ TEST(RunFaults, EveryFaultLosesNothingAndSaysSo) {
         ASSERT_TRUE(delivery.delivered && delivery.picture);
         GenerationInputs inputs;
         inputs.symbols = "AB";
-        inputs.image = *delivery.picture;
+        inputs.image = std::make_shared<const RasterImage>(*delivery.picture);
         inputs.imagePath = imagePath;
         inputs.splitColor = makeSplitColor(255, 0, 255);
         inputs.outputPath = outputPath;
