@@ -1,4 +1,4 @@
-// PicturePreview: the scrollable preview of the chosen picture.
+// PicturePreview: the scrollable, zoomable preview of the chosen picture, with boxes over columns.
 #pragma once
 
 #include <QPoint>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "image/picture_loader.h"
@@ -15,34 +16,66 @@
 
 namespace tessivane {
 
-// The widget inside the preview that shows the picture from its top-left corner.
+// A run of picture columns drawn as a box over the picture, with a label under it.
+struct ColumnBox {
+    int x = 0;
+    int width = 0;
+    QString label;        // under the box; empty draws nothing
+    QString toolTip;      // shown while the mouse rests on the box or its label
+    bool marked = false;  // drawn in red: something is wrong with this one
+};
+
+// The widget inside the preview that shows the picture from its top-left corner, each picture
+// pixel as a square of `zoom` screen pixels, the boxes over it and their labels in a strip below.
 class PictureControl : public QWidget {
   public:
     explicit PictureControl(QWidget* parent);
 
     // The picture to show; not owned, it must outlive the control or be replaced first.
     void setPicture(const RasterImage* picture);
+    // Sorted by x, not overlapping.
+    void setBoxes(std::vector<ColumnBox> boxes);
+    const std::vector<ColumnBox>& boxes() const { return boxes_; }
+    void setZoom(int zoom);
+    int zoom() const { return zoom_; }
+
+    // The size the control takes for its picture, zoom and boxes.
+    QSize contentSize() const;
+    // The picture pixel under a point of the control, if any.
+    std::optional<QPoint> pixelAt(QPoint position) const;
+    // The box under a point of the control (over the picture or on its label), if any.
+    const ColumnBox* boxAt(QPoint position) const;
+    int labelStripHeight() const;
+
     std::function<void(QPoint)> onLeftClick;
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    void placeLabels();
+
     const RasterImage* picture_ = nullptr;
+    std::vector<ColumnBox> boxes_;
+    std::vector<bool> labelShown_;  // labels that fit beside their neighbours at this zoom
+    int zoom_ = 1;
 };
 
 class PicturePreview : public QScrollArea {
     Q_OBJECT
   public:
     static constexpr int kLineStep = 16;
+    static constexpr int kMinZoom = 1;
+    static constexpr int kMaxZoom = 16;
 
     explicit PicturePreview(QWidget* parent = nullptr);
     ~PicturePreview() override;
 
     // Reads and decodes the file (a JPEG on a worker thread, its result arriving through the
-    // event loop), then scrolls to 0,0. Whatever was shown before is no longer used: the file is
-    // either delivered (pictureLoaded) or refused (pictureRefused).
+    // event loop), shows it at 1x and scrolls to 0,0. Whatever was shown before is no longer
+    // used: the file is either delivered (pictureLoaded) or refused (pictureRefused).
     void loadPicture(const QString& path);
     // A decode still running on the worker is waited for and delivered now.
     void finishLoading();
@@ -60,10 +93,17 @@ class PicturePreview : public QScrollArea {
     // Why the last file was refused; empty after a delivery.
     const QString& refusal() const { return refusal_; }
 
+    void setBoxes(std::vector<ColumnBox> boxes);
+
+    int zoom() const { return control_->zoom(); }
+    // Clamped to 1..16. The picture point under `anchor` (viewport coordinates; the middle of
+    // the view without one) stays under it.
+    void setZoom(int zoom, std::optional<QPoint> anchor = std::nullopt);
+
     // Where the last left click on the picture control landed, in the control's coordinates.
     QPoint lastClickPosition() const { return lastClick_; }
-    // The colour shown at a point of the picture control: the picture's pixel, or the
-    // background where no picture is drawn.
+    // The colour shown at a point of the picture control: the picture's pixel under it at the
+    // current zoom, or the background where no picture is drawn.
     SplitColor displayedColorAt(QPoint position) const;
     SplitColor backgroundColor() const;
 
@@ -75,11 +115,16 @@ class PicturePreview : public QScrollArea {
     void pictureLoaded(const tessivane::RasterImage* delivered);
     // The file named by `path` gave no picture; `reason` is one sentence.
     void pictureRefused(const QString& path, const QString& reason);
+    void zoomChanged(int zoom);
+
+  protected:
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     struct PendingLoad;
     void deliver(PictureFile file, const QString& path);
     void collect(std::shared_ptr<PendingLoad> load);
+    void fitControl();
 
     PictureControl* control_;
     std::shared_ptr<const RasterImage> picture_;
@@ -87,6 +132,8 @@ class PicturePreview : public QScrollArea {
     QString refusal_;
     QPoint lastClick_;
     std::shared_ptr<PendingLoad> pending_;
+    bool loadedOnce_ = false;
+    int wheelRest_ = 0;
     // Last member: its jobs post back to this preview, so it is waited for before anything goes.
     QThreadPool workers_;
 };

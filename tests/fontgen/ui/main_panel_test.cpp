@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "tests/support/font_cases.h"
 #include "tests/support/scripted_prompts.h"
@@ -224,6 +228,117 @@ TEST(MainPanel, PictureEditedSinceLoadingIsReloadedAndNothingWritten) {
     ASSERT_EQ(f.prompts->failures.size(), 1u);
     EXPECT_EQ(f.prompts->failures.front().rfind("Cannot load picture <", 0), 0u);
     EXPECT_EQ(test::readText(f.dir.file("out.fnt")), font);
+}
+
+// The strip of the fixture: 4 glyphs of 6 columns, each after a magenta separator.
+std::vector<ColumnBox> boxesOf(PanelFixture& f) {
+    return f.panel.preview()->pictureControl()->boxes();
+}
+
+TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
+    PanelFixture f;
+    StatusLine* status = f.panel.statusLine();
+    EXPECT_EQ(status->text(), "Choose a picture file.");
+    EXPECT_TRUE(status->accessibleName().isEmpty()) << "its text is what is read";
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    EXPECT_EQ(status->text(), "Click a separator column to pick the split color.");
+    f.chooseColor(test::kMagenta);
+    EXPECT_EQ(status->text(), "4 glyphs, 0 symbols; 4 glyphs without a symbol");
+    const std::vector<std::pair<const char*, const char*>> typing{
+        {"a", "4 glyphs, 1 symbol; 3 glyphs without a symbol"},
+        {"bcd", "4 glyphs, 4 symbols"},
+        {"ef", "4 glyphs, 6 symbols; symbols left over: \"ef\""},
+    };
+    for (const auto& [typed, expected] : typing) {
+        f.typeSymbols(typed);
+        EXPECT_EQ(status->text(), expected) << typed;
+    }
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Backspace);
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Backspace);
+    EXPECT_EQ(status->text(), "4 glyphs, 4 symbols");
+
+    // Another split colour cuts the strip differently: black is in no column from top to bottom.
+    f.chooseColor(0);
+    EXPECT_EQ(status->text(), "1 glyph, 4 symbols; symbols left over: \"bcd\"");
+    // A symbol the code page cannot hold says so before Generate does.
+    f.chooseColor(test::kMagenta);
+    f.panel.symbolsBox()->insertPlainText(QString::fromUtf8("\u0416"));
+    EXPECT_EQ(status->text().toStdString(),
+              "The symbol \"\u0416\" (U+0416) cannot be written in windows-1252.");
+    f.panel.symbolsBox()->clear();
+
+    test::writeText(f.dir.file("bad.pcx"), "not a picture");
+    f.chooseImage(f.dir.qfile("bad.pcx"));
+    EXPECT_EQ(status->text(), "No picture: It does not decode as a PCX picture.");
+    EXPECT_TRUE(f.panel.glyphSpans().empty());
+    EXPECT_TRUE(boxesOf(f).empty());
+}
+
+TEST(MainPanel, GlyphBoxesCarryTheirSymbolsAndMarkTheGlyphsWithout) {
+    PanelFixture f;
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("a c");
+    const std::vector<ColumnBox> boxes = boxesOf(f);
+    ASSERT_EQ(boxes.size(), 4u);
+    const std::vector<std::tuple<int, int, QString, bool, QString>> expected{
+        {1, 6, "a", false, "Symbol \"a\": x 1, width 6"},
+        {8, 6, QString::fromUtf8("\u2423"), false, "Symbol \" \": x 8, width 6"},
+        {15, 6, "c", false, "Symbol \"c\": x 15, width 6"},
+        {22, 6, "?", true, "No symbol: x 22, width 6"},
+    };
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto& [x, width, label, marked, tip] = expected[i];
+        EXPECT_EQ(boxes[i].x, x) << i;
+        EXPECT_EQ(boxes[i].width, width) << i;
+        EXPECT_EQ(boxes[i].label, label) << i;
+        EXPECT_EQ(boxes[i].marked, marked) << i;
+        EXPECT_EQ(boxes[i].toolTip, tip) << i;
+    }
+    // The boxes are cut as the font's map is: its lines are the boxes with a symbol.
+    std::string error;
+    const auto inputs = f.panel.collectInputs(&error);
+    ASSERT_TRUE(inputs) << error;
+    const auto entries = scanGlyphs(*inputs->image, inputs->symbols, inputs->splitColor);
+    ASSERT_EQ(entries.size(), 3u);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].x, boxes[i].x);
+        EXPECT_EQ(entries[i].width, boxes[i].width);
+    }
+}
+
+// Symbols without a glyph are red in the symbols box; lines after the first, which do not count,
+// are greyed; and the first line stays in view whatever line the caret is on.
+TEST(MainPanel, SymbolsBoxKeepsTheLineThatCountsInViewAndMarksTheRest) {
+    PanelFixture f;
+    f.panel.show();
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.chooseColor(test::kMagenta);
+    QPlainTextEdit* box = f.panel.symbolsBox();
+
+    box->insertPlainText("0123456789\n");  // pasted with its line end
+    QApplication::processEvents();
+    EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(box->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << "the top line shown";
+    QList<QTextEdit::ExtraSelection> marks = box->extraSelections();
+    ASSERT_FALSE(marks.isEmpty());
+    // 4 glyphs: "456789" has none.
+    EXPECT_EQ(marks.front().cursor.selectedText(), "456789");
+    EXPECT_EQ(marks.front().format.foreground().color(), QColor(200, 0, 0));
+
+    box->clear();
+    f.typeSymbols("AB");
+    QTest::keyClick(box, Qt::Key_Return);
+    f.typeSymbols("CD");
+    QApplication::processEvents();
+    EXPECT_EQ(box->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << "the top line shown";
+    EXPECT_EQ(f.panel.statusLine()->text(),
+              "4 glyphs, 2 symbols; 2 glyphs without a symbol; only the first line of symbols "
+              "counts");
+    marks = box->extraSelections();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.front().cursor.selectedText(), "CD");
+    EXPECT_TRUE(marks.front().format.fontItalic());
 }
 
 TEST(MainPanel, ClickOnThePreviewPicksTheColorShown) {

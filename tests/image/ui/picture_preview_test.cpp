@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 #include <filesystem>
 #include <random>
 
@@ -288,6 +291,70 @@ TEST(PicturePreview, PaintsThePictureUnscaledFromTheCorner) {
         EXPECT_EQ(makeSplitColor(qRed(c), qGreen(c), qBlue(c)), strip.pixelColor(p.x(), p.y()))
             << p.x() << "," << p.y();
     }
+}
+
+QColor shownAt(const QImage& image, QPoint p) {
+    return image.pixelColor(p);
+}
+
+// Boxes lie over their columns with a tint and a 1-pixel outline; labels sit in a strip under the
+// picture, where a click picks nothing; hovering a box shows its tool tip.
+TEST(PicturePreview, BoxesOverTheColumnsLabelsUnderThemAndTheirToolTips) {
+    TempDir dir;
+    RasterImage strip = test::makeStrip(3, 8, 20);  // glyphs at x 1, 10, 19, 8 wide
+    test::writePcx(strip, dir.file("strip.pcx"));
+    PicturePreview preview;
+    preview.resize(260, 245);
+    preview.show();
+    preview.loadPicture(dir.qfile("strip.pcx"));
+    preview.setBoxes({{1, 8, "A", "Symbol \"A\": x 1, width 8", false},
+                      {10, 8, "B", "Symbol \"B\": x 10, width 8", false},
+                      {19, 8, "?", "No symbol: x 19, width 8", true}});
+    PictureControl* control = preview.pictureControl();
+    const int stripHeight = control->labelStripHeight();
+    ASSERT_GT(stripHeight, 8);
+    EXPECT_EQ(control->size(), QSize(strip.width(), 20 + stripHeight));
+
+    const QImage shown = control->grab().toImage();
+    auto asColor = [&](int x, int y) {
+        const SplitColor c = strip.pixelColor(x, y);
+        return QColor(redOf(c), greenOf(c), blueOf(c));
+    };
+    // The separator between boxes is untouched; inside a box the picture is tinted, not hidden.
+    EXPECT_EQ(shownAt(shown, {9, 10}), asColor(9, 10));
+    const QColor inside = shownAt(shown, {5, 10});
+    EXPECT_NE(inside, asColor(5, 10));
+    EXPECT_LT(std::abs(inside.red() - asColor(5, 10).red()), 60) << "a light tint";
+    // Outlines: the first box blue, the marked one red.
+    EXPECT_GT(shownAt(shown, {1, 0}).blue(), 200);
+    const QColor red = shownAt(shown, {19, 0});
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(red.green(), 40);
+    // Neighbouring boxes have different tints.
+    EXPECT_NE(shownAt(shown, {10, 0}), shownAt(shown, {1, 0}));
+    // Something is written under each box.
+    const QColor face = control->palette().color(QPalette::Button);
+    for (int box : {1, 10, 19}) {
+        bool ink = false;
+        for (int y = 20; y < 20 + stripHeight && !ink; ++y) {
+            for (int x = box; x < box + 8 && !ink; ++x) ink = shownAt(shown, {x, y}) != face;
+        }
+        EXPECT_TRUE(ink) << "label under the box at " << box;
+    }
+
+    int clicks = 0;
+    QObject::connect(&preview, &PicturePreview::pictureClicked, [&] { ++clicks; });
+    test::clickAt(control, QPoint(5, 20 + stripHeight / 2));
+    EXPECT_EQ(clicks, 0) << "a label is no pixel";
+    test::clickAt(control, QPoint(5, 19));
+    EXPECT_EQ(clicks, 1);
+
+    EXPECT_EQ(control->boxAt(QPoint(12, 25))->label, "B");
+    EXPECT_EQ(control->boxAt(QPoint(9, 5)), nullptr);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(20, 3), control->mapToGlobal(QPoint(20, 3)));
+    QApplication::sendEvent(control, &hover);
+    EXPECT_EQ(QToolTip::text(), "No symbol: x 19, width 8");
+    QToolTip::hideText();
 }
 
 // Every pixel layout paints the colours that pixelColor reports.
