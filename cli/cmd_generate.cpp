@@ -91,7 +91,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
     }
 
     inputs.symbols = std::move(*symbols.bytes);
-    inputs.image = std::move(*picture);
+    inputs.image = std::make_shared<const RasterImage>(std::move(*picture));
     inputs.imagePath = o.image;
     inputs.splitColor = *splitColor;
     inputs.outputPath = o.output;

@@ -34,10 +34,6 @@ std::vector<std::string> utf8Characters(std::string_view text) {
     return out;
 }
 
-std::string counted(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 int scan(const ScanOptions& o, Console& console) {
     const ColorChoice color = parseColor(o.splitColor);
     if (!color.valid) {
@@ -64,25 +60,18 @@ int scan(const ScanOptions& o, Console& console) {
     for (const GlyphEntry& glyph : scanGlyphs(*picture, *symbols.bytes, *splitColor)) {
         console.out << FntWriter::renderMapLine(glyph) << '\n';
     }
-    // Every second column at most starts a glyph, so this many symbols never run out.
-    const std::string enough(static_cast<std::size_t>(picture->width()) / 2 + 1, 'x');
-    const std::size_t glyphs = scanGlyphs(*picture, enough, *splitColor).size();
+    const std::size_t glyphs = findGlyphs(*picture, *splitColor).size();
     const std::size_t given = symbols.bytes->size();
-
-    std::string summary =
-        counted(glyphs, "glyph", "glyphs") + ", " + counted(given, "symbol", "symbols");
+    std::string left;
     if (given > glyphs) {
         const auto characters = utf8Characters(line);
-        std::string left;
         if (characters.size() == given) {
             for (std::size_t i = glyphs; i < given; ++i) left += characters[i];
         } else {
             left = symbols.bytes->substr(glyphs);
         }
-        summary += "; symbols left over: \"" + left + "\"";
-    } else if (glyphs > given) {
-        summary += "; " + counted(glyphs - given, "glyph", "glyphs") + " without a symbol";
     }
+    const std::string summary = pairingSummary(glyphs, given, left);
     console.err << summary << '\n';
     return 0;
 }

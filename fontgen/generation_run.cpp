@@ -23,9 +23,11 @@ class Run {
 
     RunOutcome go() {
         TextBlock text = FntWriter::buildTextBlock(in_.fontProperties);
-        for (const GlyphEntry& glyph :
-             scanGlyphs(in_.image, firstLine(in_.symbols), in_.splitColor)) {
-            text.append(FntWriter::renderMapLine(glyph));
+        if (in_.image) {
+            for (const GlyphEntry& glyph :
+                 scanGlyphs(*in_.image, firstLine(in_.symbols), in_.splitColor)) {
+                text.append(FntWriter::renderMapLine(glyph));
+            }
         }
 
         // The picture is read before anything happens to the output, so a missing or unreadable
@@ -41,6 +43,8 @@ class Run {
         }
         if (image.error == EFBIG) return fail(FailedStep::readImage, kTooLargeText);
         if (image.error != 0) return fail(FailedStep::readImage, image.error);
+        // The map was cut from the bytes that were decoded; other bytes would get the wrong map.
+        if (in_.decodedFrom && image.bytes != *in_.decodedFrom) return RunOutcome::pictureChanged;
 
         std::optional<std::vector<std::uint8_t>> font;
         try {
@@ -108,6 +112,12 @@ class Run {
 };
 
 }  // namespace
+
+std::string pictureChangedText(const std::string& imagePath) {
+    return "The picture <" + imagePath +
+           "> has changed since it was loaded.\r\n\r\nIt has been loaded again: check the "
+           "glyphs and press Generate again.\r\n\r\nNothing was written.";
+}
 
 GenerationRun::GenerationRun() : GenerationRun(std::make_shared<PosixRunFileSystem>()) {}
 

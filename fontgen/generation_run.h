@@ -1,8 +1,10 @@
 // GenerationRun: from the press of Generate to a complete font file on disk.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fontgen/font_properties.h"
 #include "image/raster_image.h"
@@ -12,9 +14,13 @@ namespace tessivane {
 class RunFileSystem;
 
 struct GenerationInputs {
-    std::string symbols;    // 8-bit, already in the font's code page; only this line counts
-    RasterImage image;      // the picture shown in the preview; only the scan reads it
+    std::string symbols;  // 8-bit, already in the font's code page; only this line counts
+    // The decoded picture, shared rather than copied; only the scan reads it. Null scans nothing.
+    std::shared_ptr<const RasterImage> image;
     std::string imagePath;  // copied byte for byte into the font
+    // The file's bytes as they were when `image` was decoded from them. When given, a picture
+    // file that reads differently at the run (edited since) is not written with the old map.
+    std::shared_ptr<const std::vector<std::uint8_t>> decodedFrom;
     SplitColor splitColor = 0;
     FontProperties fontProperties;
     std::string outputPath;
@@ -23,7 +29,13 @@ struct GenerationInputs {
 // written: the font is in place and reportWritten was called. declined: the user answered No to
 // the retry question. failed: the image was missing or unreadable, or the new font could not be
 // written or put in place; the user was told, and any old font at the output path is unchanged.
-enum class RunOutcome { written, declined, failed };
+// pictureChanged: the picture file no longer holds the bytes `decodedFrom` gave; nothing was
+// written and nothing was said yet: the caller loads the picture again and then tells the user
+// (pictureChangedText).
+enum class RunOutcome { written, declined, failed, pictureChanged };
+
+// "The picture <PATH> has changed since it was loaded. ..." for RunOutcome::pictureChanged.
+std::string pictureChangedText(const std::string& imagePath);
 
 // How a run talks to the user; each call blocks until the user has answered. The texts are those
 // of run_messages.h. A failure's message names the step that failed and gives the system's own

@@ -108,4 +108,41 @@ std::vector<GlyphEntry> scanGlyphs(const RasterImage& image, std::string_view sy
     return entries;
 }
 
+std::vector<GlyphSpan> findGlyphs(const RasterImage& image, SplitColor splitColor) {
+    std::vector<GlyphSpan> spans;
+    if (image.empty()) return spans;
+    const std::vector<std::uint8_t> separator = classifyColumns(image, splitColor);
+    const std::uint8_t* const begin = separator.data();
+    const std::uint8_t* const end = begin + separator.size();
+    for (const std::uint8_t* at = begin; at < end;) {
+        const auto* first = static_cast<const std::uint8_t*>(std::memchr(at, 0, end - at));
+        if (first == nullptr) break;
+        const auto* stop = static_cast<const std::uint8_t*>(std::memchr(first, 1, end - first));
+        if (stop == nullptr) stop = end;
+        spans.push_back(
+            {static_cast<std::int32_t>(first - begin), static_cast<std::int32_t>(stop - first)});
+        at = stop;
+    }
+    return spans;
+}
+
+namespace {
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string pairingSummary(std::size_t glyphs, std::size_t symbols, std::string_view leftOver) {
+    std::string summary =
+        counted(glyphs, "glyph", "glyphs") + ", " + counted(symbols, "symbol", "symbols");
+    if (symbols > glyphs) {
+        summary += "; symbols left over: \"" + std::string(leftOver) + "\"";
+    } else if (glyphs > symbols) {
+        summary += "; " + counted(glyphs - symbols, "glyph", "glyphs") + " without a symbol";
+    }
+    return summary;
+}
+
 }  // namespace tessivane

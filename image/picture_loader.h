@@ -1,9 +1,12 @@
 // PictureLoader: decodes a picture file chosen by its extension.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/raster_image.h"
 
@@ -21,5 +24,21 @@ struct PictureDelivery {
 std::string pictureExtension(std::string_view path);
 
 PictureDelivery loadPictureFile(const std::string& path);
+
+// A picture file read once and decoded by its extension: the one decode whose pixels the glyph
+// scan, the colour pick and the glyph boxes all use, whatever a viewer would draw. The bytes are
+// kept so that a later read of the file can tell whether it was edited since.
+struct PictureFile {
+    std::shared_ptr<const RasterImage> picture;              // null when the file is refused
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // the file as it was decoded
+    std::string failure;  // why it was refused, one sentence, e.g. "No such file."
+};
+
+// Refuses, with a reason, what the command line refuses too: a missing file, a folder or other
+// non-file, an extension no reader takes, a file that cannot be read or is too large for any
+// picture, and a file that does not decode or decodes to an empty picture.
+PictureFile readPictureFile(const std::string& path);
+// The same decision for bytes already read, the format named by `extension` (".pcx", ...).
+PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes);
 
 }  // namespace tessivane

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <algorithm>
 
 #include "fontgen/code_page.h"
@@ -20,6 +22,10 @@ std::string localPath(const QString& text) {
 }
 
 }  // namespace
+
+std::string refusalText(const std::string& path, const std::string& reason) {
+    return "Cannot load picture <" + path + ">:\r\n" + reason;
+}
 
 MainPanel::MainPanel(QWidget* parent)
     : QWidget(parent),
@@ -61,6 +67,18 @@ MainPanel::MainPanel(QWidget* parent)
     swatch_->setGeometry(270, 230, 60, 20);
     swatch_->setColorChooser(dialogs_.get());
 
+    // Added below the Generate button, where the layout leaves a line free.
+    statusLine_ = std::make_unique<StatusLine>(this);
+    statusLine_->setGeometry(270, 351, 192, 17);
+
+    // The line that counts stays in view: the box is one line high, and scrolling to the caret
+    // on a later line would show an empty box while it holds symbols.
+    // The box scrolls with its bar's signals blocked, but every scroll asks for an update.
+    connect(symbolsBox_.get(), &QPlainTextEdit::updateRequest, this, [this](const QRect&, int) {
+        QScrollBar* bar = symbolsBox_->verticalScrollBar();
+        if (bar->value() != 0) bar->setValue(0);
+    });
+
     // Tab follows the order a font is put together in, not the order of creation.
     setTabOrder(symbolsBox_.get(), imageButton_.get());
     setTabOrder(imageButton_.get(), fontProperties_->sizeWidthField());
@@ -74,17 +92,28 @@ MainPanel::MainPanel(QWidget* parent)
         if (!firstLine(symbolsBox_->toPlainText().toStdString()).empty()) {
             setFlag(&InputReadiness::symbolsGiven);
         }
+        refreshPairing();
     });
     connect(preview_.get(), &PicturePreview::pictureLoaded, this, [this](const RasterImage*) {
         fontProperties_->takePictureHeight(preview_->pictureHeight());
         setFlag(&InputReadiness::imageLoaded);
+        refreshGlyphs();
     });
+    connect(preview_.get(), &PicturePreview::pictureRefused, this,
+            [this](const QString& path, const QString& reason) {
+                refreshGlyphs();
+                reportRefusal(path, reason);
+            });
     connect(preview_.get(), &PicturePreview::pictureClicked, this, [this] { pickFromPreview(); });
-    connect(swatch_.get(), &SplitColorSwatch::splitColorChosen, this,
-            [this](SplitColor) { setFlag(&InputReadiness::colorChosen); });
+    connect(swatch_.get(), &SplitColorSwatch::splitColorChosen, this, [this](SplitColor) {
+        setFlag(&InputReadiness::colorChosen);
+        refreshGlyphs();
+    });
+    refreshGlyphs();
 }
 
 MainPanel::~MainPanel() {
+    statusLine_.reset();
     outputLabel_.reset();
     outputFileBox_.reset();
     outputButton_.reset();
@@ -144,6 +173,8 @@ void MainPanel::chooseOutputFile() {
 void MainPanel::setImagePath(const QString& path) {
     imageFileBox_->setText(path);
     preview_->loadPicture(path);
+    // A JPEG arrives later; until then nothing of the picture before is cut or counted.
+    if (preview_->isLoading()) refreshGlyphs();
 }
 
 void MainPanel::setOutputPath(const QString& path) {
@@ -160,6 +191,108 @@ void MainPanel::pickFromPreview() {
     swatch_->setSplitColor(preview_->displayedColorAt(preview_->lastClickPosition()));
 }
 
+void MainPanel::refreshGlyphs() {
+    const auto color = swatch_->currentSplitColor();
+    spans_ = preview_->hasPicture() && color ? findGlyphs(preview_->picture(), *color)
+                                             : std::vector<GlyphSpan>{};
+    refreshPairing();
+}
+
+namespace {
+
+// How a symbol reads under its box and in its tool tip: a space would show as nothing.
+QString shownSymbol(const QString& symbol) {
+    return symbol == QStringLiteral(" ") ? QStringLiteral("\u2423") : symbol;
+}
+
+}  // namespace
+
+void MainPanel::refreshPairing() {
+    const QString typed = symbolsBox_->toPlainText();
+    const qsizetype lineEnd = typed.indexOf(QLatin1Char('\n'));
+    const QString line = lineEnd < 0 ? typed : typed.left(lineEnd);
+    const bool laterLines = lineEnd >= 0 && !typed.mid(lineEnd + 1).trimmed().isEmpty();
+    QStringList symbols;
+    for (const char32_t codePoint : line.toUcs4()) symbols.append(QString::fromUcs4(&codePoint, 1));
+
+    const int glyphs = static_cast<int>(spans_.size());
+    std::vector<ColumnBox> boxes;
+    boxes.reserve(spans_.size());
+    for (int g = 0; g < glyphs; ++g) {
+        const GlyphSpan& span = spans_[static_cast<std::size_t>(g)];
+        ColumnBox box{span.x, span.width, {}, {}, g >= symbols.size()};
+        const QString where = QStringLiteral("x %1, width %2").arg(span.x).arg(span.width);
+        if (box.marked) {
+            box.label = QStringLiteral("?");
+            box.toolTip = QStringLiteral("No symbol: ") + where;
+        } else {
+            box.label = shownSymbol(symbols[g]);
+            box.toolTip = QStringLiteral("Symbol \"%1\": ").arg(symbols[g]) + where;
+        }
+        boxes.push_back(std::move(box));
+    }
+    preview_->setBoxes(std::move(boxes));
+    markSymbols(preview_->hasPicture() && swatch_->currentSplitColor() ? glyphs : -1);
+
+    QString status;
+    const EncodedSymbols encoded = encodeSymbols(line.toStdString());
+    if (preview_->isLoading()) {
+        status = QStringLiteral("Loading the picture...");
+    } else if (!preview_->hasPicture()) {
+        status = preview_->refusal().isEmpty()
+                     ? QStringLiteral("Choose a picture file.")
+                     : QStringLiteral("No picture: ") + preview_->refusal();
+    } else if (!swatch_->currentSplitColor()) {
+        status = QStringLiteral("Click a separator column to pick the split color.");
+    } else if (!encoded.bytes) {
+        status = QString::fromStdString(encoded.error);
+    } else {
+        const QString leftOver =
+            symbols.mid(std::min<qsizetype>(glyphs, symbols.size())).join(QString());
+        status = QString::fromStdString(pairingSummary(
+            spans_.size(), static_cast<std::size_t>(symbols.size()), leftOver.toStdString()));
+    }
+    if (laterLines) status += QStringLiteral("; only the first line of symbols counts");
+    statusLine_->setStatus(status);
+}
+
+// Symbols without a glyph in red, and the lines after the first, which do not count, greyed.
+// `glyphs` is -1 while nothing has been cut.
+void MainPanel::markSymbols(int glyphs) {
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextDocument* document = symbolsBox_->document();
+    const QTextBlock first = document->firstBlock();
+    if (glyphs >= 0) {
+        // Positions count UTF-16 units; a symbol outside the basic plane takes two.
+        const QString text = first.text();
+        int position = 0;
+        for (int symbol = 0; position < text.size(); ++symbol) {
+            const int length = text.at(position).isHighSurrogate() ? 2 : 1;
+            if (symbol >= glyphs) {
+                QTextEdit::ExtraSelection mark;
+                mark.cursor = QTextCursor(document);
+                mark.cursor.setPosition(first.position() + position);
+                mark.cursor.setPosition(first.position() + text.size(), QTextCursor::KeepAnchor);
+                mark.format.setForeground(QColor(200, 0, 0));
+                mark.format.setFontUnderline(true);
+                marks.append(mark);
+                break;
+            }
+            position += length;
+        }
+    }
+    if (first.next().isValid()) {
+        QTextEdit::ExtraSelection rest;
+        rest.cursor = QTextCursor(document);
+        rest.cursor.setPosition(first.next().position());
+        rest.cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        rest.format.setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        rest.format.setFontItalic(true);
+        marks.append(rest);
+    }
+    symbolsBox_->setExtraSelections(marks);
+}
+
 std::optional<GenerationInputs> MainPanel::collectInputs(std::string* error) const {
     const std::string typed = symbolsBox_->toPlainText().toStdString();
     EncodedSymbols symbols = encodeSymbols(firstLine(typed));
@@ -169,22 +302,38 @@ std::optional<GenerationInputs> MainPanel::collectInputs(std::string* error) con
     }
     GenerationInputs inputs;
     inputs.symbols = std::move(*symbols.bytes);
-    inputs.image = preview_->picture();
+    inputs.image = preview_->sharedPicture();
     inputs.imagePath = localPath(imageFileBox_->text());
+    inputs.decodedFrom = preview_->pictureFileBytes();
     inputs.splitColor = swatch_->currentSplitColor().value_or(0);
     inputs.fontProperties = fontProperties_->fontProperties();
     inputs.outputPath = localPath(outputFileBox_->text());
     return inputs;
 }
 
+void MainPanel::reportRefusal(const QString& path, const QString& reason) {
+    prompts_->reportFailure(refusalText(localPath(path), reason.toStdString()));
+}
+
 void MainPanel::generate() {
+    preview_->finishLoading();
+    // A refused picture is never written, nor the map of the one before it.
+    if (!preview_->hasPicture()) {
+        reportRefusal(imageFileBox_->text(), preview_->refusal());
+        return;
+    }
     std::string error;
     std::optional<GenerationInputs> inputs = collectInputs(&error);
     if (!inputs) {
         prompts_->reportFailure(error);
         return;
     }
-    run_.run(*inputs, *prompts_);
+    if (run_.run(*inputs, *prompts_) != RunOutcome::pictureChanged) return;
+    // Edited on disk since it was scanned: show what the file holds now before saying so. A file
+    // that no longer decodes has said so through its refusal.
+    preview_->loadPicture(imageFileBox_->text());
+    preview_->finishLoading();
+    if (preview_->hasPicture()) prompts_->reportFailure(pictureChangedText(inputs->imagePath));
 }
 
 void MainPanel::keyPressEvent(QKeyEvent* event) {

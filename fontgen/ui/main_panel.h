@@ -9,12 +9,17 @@
 #include <memory>
 
 #include "fontgen/generation_run.h"
+#include "fontgen/glyph_scan.h"
 #include "fontgen/ui/dialog_provider.h"
 #include "fontgen/ui/font_properties_box.h"
 #include "image/ui/picture_preview.h"
 #include "image/ui/split_color_swatch.h"
+#include "ui/status_line.h"
 
 namespace tessivane {
+
+// The "Error" message for a picture file that gives no picture: names the file and the reason.
+std::string refusalText(const std::string& path, const std::string& reason);
 
 // The four conditions for Generate; each is set once and never cleared.
 struct InputReadiness {
@@ -64,6 +69,10 @@ class MainPanel : public QWidget {
     PicturePreview* preview() const { return preview_.get(); }
     FontPropertiesBox* fontPropertiesBox() const { return fontProperties_.get(); }
     SplitColorSwatch* swatch() const { return swatch_.get(); }
+    // Says how the glyphs and the symbols pair up, or what is missing for that.
+    StatusLine* statusLine() const { return statusLine_.get(); }
+    // Every glyph of the picture for the current split colour, symbol or not.
+    const std::vector<GlyphSpan>& glyphSpans() const { return spans_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -74,6 +83,12 @@ class MainPanel : public QWidget {
     std::unique_ptr<QPushButton> browseButton(int left, int top);
     void setFlag(bool InputReadiness::*flag);
     void pickFromPreview();
+    void reportRefusal(const QString& path, const QString& reason);
+    // The glyphs are cut again when the picture or the split colour changes; typing only pairs
+    // them with the symbols again.
+    void refreshGlyphs();
+    void refreshPairing();
+    void markSymbols(int glyphs);
 
     std::unique_ptr<DialogProvider> dialogs_;
     std::unique_ptr<RunPrompts> prompts_;
@@ -94,6 +109,9 @@ class MainPanel : public QWidget {
     std::unique_ptr<PicturePreview> preview_;
     std::unique_ptr<FontPropertiesBox> fontProperties_;
     std::unique_ptr<SplitColorSwatch> swatch_;
+    std::unique_ptr<StatusLine> statusLine_;
+
+    std::vector<GlyphSpan> spans_;
 };
 
 }  // namespace tessivane

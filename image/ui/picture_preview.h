@@ -1,71 +1,141 @@
-// PicturePreview: the scrollable preview of the chosen picture.
+// PicturePreview: the scrollable, zoomable preview of the chosen picture, with boxes over columns.
 #pragma once
 
 #include <QPoint>
 #include <QScrollArea>
 #include <QString>
+#include <QThreadPool>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "image/picture_loader.h"
 #include "image/raster_image.h"
-#include "image/ui/async_decoder.h"
 
 namespace tessivane {
 
-// The widget inside the preview that shows the picture unscaled from its top-left corner.
+// A run of picture columns drawn as a box over the picture, with a label under it.
+struct ColumnBox {
+    int x = 0;
+    int width = 0;
+    QString label;        // under the box; empty draws nothing
+    QString toolTip;      // shown while the mouse rests on the box or its label
+    bool marked = false;  // drawn in red: something is wrong with this one
+};
+
+// The widget inside the preview that shows the picture from its top-left corner, each picture
+// pixel as a square of `zoom` screen pixels, the boxes over it and their labels in a strip below.
 class PictureControl : public QWidget {
   public:
     explicit PictureControl(QWidget* parent);
 
     // The picture to show; not owned, it must outlive the control or be replaced first.
     void setPicture(const RasterImage* picture);
+    // Sorted by x, not overlapping.
+    void setBoxes(std::vector<ColumnBox> boxes);
+    const std::vector<ColumnBox>& boxes() const { return boxes_; }
+    void setZoom(int zoom);
+    int zoom() const { return zoom_; }
+
+    // The size the control takes for its picture, zoom and boxes.
+    QSize contentSize() const;
+    // The picture pixel under a point of the control, if any.
+    std::optional<QPoint> pixelAt(QPoint position) const;
+    // The box under a point of the control (over the picture or on its label), if any.
+    const ColumnBox* boxAt(QPoint position) const;
+    int labelStripHeight() const;
+
     std::function<void(QPoint)> onLeftClick;
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    void placeLabels();
+
     const RasterImage* picture_ = nullptr;
+    std::vector<ColumnBox> boxes_;
+    std::vector<bool> labelShown_;  // labels that fit beside their neighbours at this zoom
+    int zoom_ = 1;
 };
 
 class PicturePreview : public QScrollArea {
     Q_OBJECT
   public:
     static constexpr int kLineStep = 16;
+    static constexpr int kMinZoom = 1;
+    static constexpr int kMaxZoom = 16;
 
     explicit PicturePreview(QWidget* parent = nullptr);
+    ~PicturePreview() override;
 
-    // Starts the asynchronous decode, decodes at once by the extension, then scrolls to 0,0.
+    // Reads and decodes the file (a JPEG on a worker thread, its result arriving through the
+    // event loop), shows it at 1x and scrolls to 0,0. Whatever was shown before is no longer
+    // used: the file is either delivered (pictureLoaded) or refused (pictureRefused).
     void loadPicture(const QString& path);
+    // A decode still running on the worker is waited for and delivered now.
+    void finishLoading();
+    bool isLoading() const { return pending_ != nullptr; }
     void resetScroll();
 
-    const RasterImage& picture() const { return picture_; }
-    int pictureWidth() const { return picture_.width(); }
-    int pictureHeight() const { return picture_.height(); }
+    // The displayed picture: the one decode of the file that the scan and the pick use.
+    const RasterImage& picture() const { return *picture_; }
+    // The same picture, shared, and the file bytes it was decoded from (null when none).
+    std::shared_ptr<const RasterImage> sharedPicture() const { return picture_; }
+    std::shared_ptr<const std::vector<std::uint8_t>> pictureFileBytes() const { return bytes_; }
+    bool hasPicture() const { return bytes_ != nullptr; }
+    int pictureWidth() const { return picture_->width(); }
+    int pictureHeight() const { return picture_->height(); }
+    // Why the last file was refused; empty after a delivery.
+    const QString& refusal() const { return refusal_; }
+
+    void setBoxes(std::vector<ColumnBox> boxes);
+
+    int zoom() const { return control_->zoom(); }
+    // Clamped to 1..16. The picture point under `anchor` (viewport coordinates; the middle of
+    // the view without one) stays under it.
+    void setZoom(int zoom, std::optional<QPoint> anchor = std::nullopt);
 
     // Where the last left click on the picture control landed, in the control's coordinates.
     QPoint lastClickPosition() const { return lastClick_; }
-    // The colour shown at a point of the picture control: the picture's pixel, or the
-    // background where no picture is drawn.
+    // The colour shown at a point of the picture control: the picture's pixel under it at the
+    // current zoom, or the background where no picture is drawn.
     SplitColor displayedColorAt(QPoint position) const;
     SplitColor backgroundColor() const;
 
     PictureControl* pictureControl() const { return control_; }
 
-    // Every decoder hands its result here; none keeps the old picture but still reports.
-    void deliver(std::optional<RasterImage> delivered);
-
   signals:
     void pictureClicked();
-    // `delivered` is null when the decoder delivered no picture; valid only during the call.
+    // Fired for every picture delivered; valid only during the call.
     void pictureLoaded(const tessivane::RasterImage* delivered);
+    // The file named by `path` gave no picture; `reason` is one sentence.
+    void pictureRefused(const QString& path, const QString& reason);
+    void zoomChanged(int zoom);
+
+  protected:
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
+    struct PendingLoad;
+    void deliver(PictureFile file, const QString& path);
+    void collect(std::shared_ptr<PendingLoad> load);
+    void fitControl();
+
     PictureControl* control_;
-    AsyncPictureDecoder* decoder_;
-    RasterImage picture_;
+    std::shared_ptr<const RasterImage> picture_;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    QString refusal_;
     QPoint lastClick_;
+    std::shared_ptr<PendingLoad> pending_;
+    bool loadedOnce_ = false;
+    int wheelRest_ = 0;
+    // Last member: its jobs post back to this preview, so it is waited for before anything goes.
+    QThreadPool workers_;
 };
 
 }  // namespace tessivane

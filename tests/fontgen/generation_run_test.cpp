@@ -59,7 +59,7 @@ class GenerationRunTest : public ::testing::Test {
     GenerationInputs inputs(std::string symbols = "AB") const {
         GenerationInputs in;
         in.symbols = std::move(symbols);
-        in.image = twoGlyphPicture();
+        in.image = std::make_shared<const RasterImage>(twoGlyphPicture());
         in.imagePath = imagePath();
         in.splitColor = makeSplitColor(255, 0, 255);
         in.outputPath = outputPath();
@@ -114,7 +114,7 @@ TEST_F(GenerationRunTest, APictureLoadedAsThePreviewDoesBecomesTheFont) {
     PictureDelivery delivery = loadPictureFile(imagePath());
     ASSERT_TRUE(delivery.delivered && delivery.picture);
     GenerationInputs in = inputs();
-    in.image = std::move(*delivery.picture);
+    in.image = std::make_shared<const RasterImage>(std::move(*delivery.picture));
     GenerationRun run;
     ScriptedPrompts prompts;
     ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
@@ -130,6 +130,32 @@ TEST_F(GenerationRunTest, APictureLoadedAsThePreviewDoesBecomesTheFont) {
     const std::string text(pictureEnd, font.end());
     EXPECT_TRUE(text.starts_with("[Def]\r\n")) << text;
     EXPECT_TRUE(text.ends_with("[Map]\r\nA 0 7\r\nB 8 6\r\n")) << text;
+}
+
+// The map is cut from the bytes that were decoded: a file edited since is neither written with
+// the old map nor reported; the caller reloads it and tells the user.
+TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
+    const auto decoded =
+        std::make_shared<const std::vector<std::uint8_t>>(fixture("image_1000.bin"));
+    GenerationRun run;
+    putOldFont();
+    std::vector<std::uint8_t> edited = *decoded;
+    edited[500] ^= 1;
+    writeBytes(imagePath(), edited);
+    GenerationInputs in = inputs();
+    in.decodedFrom = decoded;
+    ScriptedPrompts prompts;
+    EXPECT_EQ(run.run(in, prompts), RunOutcome::pictureChanged);
+    EXPECT_EQ(prompts.calls, Calls{});
+    EXPECT_EQ(readBytes(outputPath()), kOldFont);
+    EXPECT_EQ(strayFiles(), Calls{});
+
+    writeBytes(imagePath(), *decoded);
+    EXPECT_EQ(run.run(in, prompts), RunOutcome::written);
+    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(pictureChangedText("a.pcx"),
+              "The picture <a.pcx> has changed since it was loaded.\r\n\r\nIt has been loaded "
+              "again: check the glyphs and press Generate again.\r\n\r\nNothing was written.");
 }
 
 TEST_F(GenerationRunTest, NoGlyphsStillWritesAFontEndingInTheMapLine) {

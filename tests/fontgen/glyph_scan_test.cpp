@@ -99,6 +99,30 @@ TEST(GlyphScan, WideGlyphsAndLongStrips) {
     EXPECT_EQ(scanGlyphs(image, symbols, kMagenta), expected);
 }
 
+// Every glyph, symbol or not, is where the scan cuts it: the window's boxes and counts.
+TEST(GlyphScan, FindGlyphsListsEveryGlyphTheScanWouldCut) {
+    using S = std::vector<GlyphSpan>;
+    EXPECT_EQ(findGlyphs(strip("..##...#.###"), kMagenta), (S{{2, 2}, {7, 1}, {9, 3}}));
+    EXPECT_EQ(findGlyphs(strip("##.#"), kMagenta), (S{{0, 2}, {3, 1}}));
+    EXPECT_EQ(findGlyphs(strip("...."), kMagenta), S{});
+    EXPECT_EQ(findGlyphs(RasterImage{}, kMagenta), S{});
+    const RasterImage many = strip("#.##.#.###.#");
+    const auto spans = findGlyphs(many, kMagenta);
+    const auto entries = scanGlyphs(many, "abc", kMagenta);
+    ASSERT_EQ(spans.size(), 5u);
+    for (std::size_t g = 0; g < entries.size(); ++g) {
+        EXPECT_EQ(spans[g], (GlyphSpan{entries[g].x, entries[g].width}));
+    }
+}
+
+TEST(GlyphScan, PairingSummarySaysWhatIsMissing) {
+    EXPECT_EQ(pairingSummary(94, 94, ""), "94 glyphs, 94 symbols");
+    EXPECT_EQ(pairingSummary(1, 1, ""), "1 glyph, 1 symbol");
+    EXPECT_EQ(pairingSummary(10, 12, "AB"), "10 glyphs, 12 symbols; symbols left over: \"AB\"");
+    EXPECT_EQ(pairingSummary(12, 10, ""), "12 glyphs, 10 symbols; 2 glyphs without a symbol");
+    EXPECT_EQ(pairingSummary(3, 2, ""), "3 glyphs, 2 symbols; 1 glyph without a symbol");
+}
+
 TEST(GlyphScan, ColorsCompareExactlyInEveryFormat) {
     // Column 0: split colour; column 1: blue off by one in its last row; column 2: split colour.
     // Both palette entries 1 and 2 have the split colour, entry 3 is the near miss.

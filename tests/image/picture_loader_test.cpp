@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/file_read.h"
 #include "image/pcx_writer.h"
 #include "test_support.h"
 
@@ -93,6 +94,26 @@ TEST_F(PictureLoaderFiles, UnreadableFilesFollowTheirFormatsRule) {
             EXPECT_TRUE(d.picture->empty());
         }
     }
+}
+
+TEST_F(PictureLoaderFiles, ReadPictureFileKeepsTheBytesItDecoded) {
+    const std::string path = put("strip.PCX", pcx_);
+    const PictureFile file = readPictureFile(path);
+    ASSERT_TRUE(file.picture) << file.failure;
+    EXPECT_EQ(*file.picture, *loadPictureFile(path).picture);
+    ASSERT_TRUE(file.bytes);
+    EXPECT_EQ(*file.bytes, pcx_);
+    EXPECT_TRUE(file.failure.empty());
+}
+
+// A sparse file costs no disk; it must be refused from its size, before any of it is read.
+TEST_F(PictureLoaderFiles, ReadPictureFileRefusesAFileLargerThanAnyPicture) {
+    const std::string path = put("huge.pcx", pcx_);
+    std::filesystem::resize_file(path, RasterImage::kMaxFileBytes + 1);
+    const PictureFile file = readPictureFile(path);
+    EXPECT_FALSE(file.picture);
+    EXPECT_FALSE(file.bytes);
+    EXPECT_EQ(file.failure, "The file is larger than any picture Tessivane can hold.");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,16 @@ std::optional<T> takeFirst(std::deque<std::optional<T>>& answers) {
 
 void writePcx(const RasterImage& picture, const std::string& path) {
     ASSERT_TRUE(writePcxFile(picture, path)) << path;
+}
+
+void clickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers) {
+    const QPointF global = widget->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      modifiers);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton,
+                        Qt::NoButton, modifiers);
+    QApplication::sendEvent(widget, &release);
 }
 
 std::optional<QString> ScriptedDialogs::chooseImageFile(QWidget*, const QString& initialName) {

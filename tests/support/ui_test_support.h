@@ -2,7 +2,9 @@
 // scripted stand-ins for the dialogs and the run's message boxes.
 #pragma once
 
+#include <QPoint>
 #include <QString>
+#include <QWidget>
 #include <deque>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ class UiTempDir : public TempDir {
 };
 
 void writePcx(const RasterImage& picture, const std::string& path);
+
+// A left click exactly at `at`: QTest::mouseClick takes the point 0,0 for "the middle".
+void clickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Answers the dialogs from queues; an empty queue answers Cancel. Records what each was given.
 class ScriptedDialogs : public DialogProvider {

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <tuple>
 
 #include "tests/support/font_cases.h"
 #include "tests/support/scripted_prompts.h"
@@ -146,25 +151,194 @@ TEST(MainPanel, ChoosingTheSameImageAgainReloadsIt) {
     EXPECT_EQ(f.dialogs->imageInitialNames.back(), f.dir.qfile("strip.pcx"));
 }
 
-TEST(MainPanel, FailedImageStillCountsAsLoadedAndKeepsTheHeight) {
-    PanelFixture f;
-    test::writeText(f.dir.file("bad.pcx"), "not a picture");
+// Everything Generate needs, with the strip picture; the prompts are then cleared.
+void makeReady(PanelFixture& f) {
+    f.chooseOutput(f.dir.qfile("out.fnt"));
     f.chooseImage(f.dir.qfile("strip.pcx"));
-    f.panel.fontPropertiesBox()->sizeHeightField()->setText("5");
-    f.chooseImage(f.dir.qfile("bad.pcx"));
-    EXPECT_EQ(f.panel.fontPropertiesBox()->fontProperties().sizeHeight, 12);
-    EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile("bad.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("abcd");
+    ASSERT_TRUE(f.panel.generateButton()->isEnabled());
+    f.prompts->calls.clear();
+}
 
+TEST(MainPanel, RefusedPictureSaysWhyAndGenerateWritesNothingForIt) {
+    struct Case {
+        const char* file;
+        const char* content;  // nullptr: no such file
+        const char* reason;
+    } cases[] = {
+        {"bad.pcx", "not a picture", "It does not decode as a PCX picture."},
+        {"bad.jpg", "not a picture", "It does not decode as a JPEG picture."},
+        {"gone.pcx", nullptr, "No such file."},
+        {"strip.png", "whatever",
+         "Tessivane reads only .pcx, .bmp, .ico, .jpg and .jpeg pictures."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PanelFixture f;
+        makeReady(f);
+        f.panel.fontPropertiesBox()->sizeHeightField()->setText("5");
+        if (c.content) test::writeText(f.dir.file(c.file), c.content);
+        f.chooseImage(f.dir.qfile(c.file));
+        f.panel.preview()->finishLoading();
+        const std::string expected =
+            "Cannot load picture <" + f.dir.file(c.file) + ">:\r\n" + c.reason;
+        ASSERT_EQ(f.prompts->failures, std::vector<std::string>{expected});
+        EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile(c.file));
+        // The previous picture is gone from the preview and the scan; no delivery, so the height
+        // typed stays.
+        EXPECT_FALSE(f.panel.preview()->hasPicture());
+        EXPECT_EQ(f.panel.fontPropertiesBox()->sizeHeightField()->text(), "5");
+
+        QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+        EXPECT_EQ(f.prompts->failures, (std::vector<std::string>{expected, expected}));
+        EXPECT_FALSE(std::filesystem::exists(f.dir.file("out.fnt")));
+    }
+
+    // A refused file is no load: Generate stays disabled on a fresh panel.
     PanelFixture fresh;
-    test::writeText(fresh.dir.file("bad.pcx"), "not a picture");
-    fresh.chooseImage(fresh.dir.qfile("bad.pcx"));
-    EXPECT_TRUE(fresh.panel.readiness().imageLoaded);
-    EXPECT_EQ(fresh.panel.fontPropertiesBox()->sizeHeightField()->text(), "0");
+    fresh.chooseImage(fresh.dir.qfile("gone.pcx"));
+    EXPECT_FALSE(fresh.panel.readiness().imageLoaded);
+}
 
-    // A missing file is no load at all.
-    PanelFixture missing;
-    missing.chooseImage(missing.dir.qfile("gone.pcx"));
-    EXPECT_FALSE(missing.panel.readiness().imageLoaded);
+TEST(MainPanel, PictureEditedSinceLoadingIsReloadedAndNothingWritten) {
+    PanelFixture f;
+    makeReady(f);
+    test::writeText(f.dir.file("out.fnt"), "old font");
+    // Re-exported with another glyph and another height while the window showed the old one.
+    test::writePcx(test::makeStrip(5, 6, 17), f.dir.file("strip.pcx"));
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"reportFailure"});
+    EXPECT_EQ(f.prompts->failures.front(), pictureChangedText(f.dir.file("strip.pcx")));
+    EXPECT_EQ(test::readText(f.dir.file("out.fnt")), "old font");
+    EXPECT_EQ(f.panel.preview()->pictureHeight(), 17);
+    EXPECT_EQ(f.panel.fontPropertiesBox()->sizeHeightField()->text(), "17");
+
+    // The next press writes the picture as it is now, with its own map.
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    EXPECT_EQ(f.prompts->calls.back(), "reportWritten");
+    const std::string font = test::readText(f.dir.file("out.fnt"));
+    EXPECT_NE(font.find("d 22 6"), std::string::npos) << font;
+
+    // Edited into something that no longer decodes: the refusal alone says why.
+    f.prompts->calls.clear();
+    f.prompts->failures.clear();
+    test::writeText(f.dir.file("strip.pcx"), "scribbled over");
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->failures.size(), 1u);
+    EXPECT_EQ(f.prompts->failures.front().rfind("Cannot load picture <", 0), 0u);
+    EXPECT_EQ(test::readText(f.dir.file("out.fnt")), font);
+}
+
+// The strip of the fixture: 4 glyphs of 6 columns, each after a magenta separator.
+std::vector<ColumnBox> boxesOf(PanelFixture& f) {
+    return f.panel.preview()->pictureControl()->boxes();
+}
+
+TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
+    PanelFixture f;
+    StatusLine* status = f.panel.statusLine();
+    EXPECT_EQ(status->text(), "Choose a picture file.");
+    EXPECT_TRUE(status->accessibleName().isEmpty()) << "its text is what is read";
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    EXPECT_EQ(status->text(), "Click a separator column to pick the split color.");
+    f.chooseColor(test::kMagenta);
+    EXPECT_EQ(status->text(), "4 glyphs, 0 symbols; 4 glyphs without a symbol");
+    const std::vector<std::pair<const char*, const char*>> typing{
+        {"a", "4 glyphs, 1 symbol; 3 glyphs without a symbol"},
+        {"bcd", "4 glyphs, 4 symbols"},
+        {"ef", "4 glyphs, 6 symbols; symbols left over: \"ef\""},
+    };
+    for (const auto& [typed, expected] : typing) {
+        f.typeSymbols(typed);
+        EXPECT_EQ(status->text(), expected) << typed;
+    }
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Backspace);
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Backspace);
+    EXPECT_EQ(status->text(), "4 glyphs, 4 symbols");
+
+    // Another split colour cuts the strip differently: black is in no column from top to bottom.
+    f.chooseColor(0);
+    EXPECT_EQ(status->text(), "1 glyph, 4 symbols; symbols left over: \"bcd\"");
+    // A symbol the code page cannot hold says so before Generate does.
+    f.chooseColor(test::kMagenta);
+    f.panel.symbolsBox()->insertPlainText(QString::fromUtf8("\u0416"));
+    EXPECT_EQ(status->text().toStdString(),
+              "The symbol \"\u0416\" (U+0416) cannot be written in windows-1252.");
+    f.panel.symbolsBox()->clear();
+
+    test::writeText(f.dir.file("bad.pcx"), "not a picture");
+    f.chooseImage(f.dir.qfile("bad.pcx"));
+    EXPECT_EQ(status->text(), "No picture: It does not decode as a PCX picture.");
+    EXPECT_TRUE(f.panel.glyphSpans().empty());
+    EXPECT_TRUE(boxesOf(f).empty());
+}
+
+TEST(MainPanel, GlyphBoxesCarryTheirSymbolsAndMarkTheGlyphsWithout) {
+    PanelFixture f;
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("a c");
+    const std::vector<ColumnBox> boxes = boxesOf(f);
+    ASSERT_EQ(boxes.size(), 4u);
+    const std::vector<std::tuple<int, int, QString, bool, QString>> expected{
+        {1, 6, "a", false, "Symbol \"a\": x 1, width 6"},
+        {8, 6, QString::fromUtf8("\u2423"), false, "Symbol \" \": x 8, width 6"},
+        {15, 6, "c", false, "Symbol \"c\": x 15, width 6"},
+        {22, 6, "?", true, "No symbol: x 22, width 6"},
+    };
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto& [x, width, label, marked, tip] = expected[i];
+        EXPECT_EQ(boxes[i].x, x) << i;
+        EXPECT_EQ(boxes[i].width, width) << i;
+        EXPECT_EQ(boxes[i].label, label) << i;
+        EXPECT_EQ(boxes[i].marked, marked) << i;
+        EXPECT_EQ(boxes[i].toolTip, tip) << i;
+    }
+    // The boxes are cut as the font's map is: its lines are the boxes with a symbol.
+    std::string error;
+    const auto inputs = f.panel.collectInputs(&error);
+    ASSERT_TRUE(inputs) << error;
+    const auto entries = scanGlyphs(*inputs->image, inputs->symbols, inputs->splitColor);
+    ASSERT_EQ(entries.size(), 3u);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].x, boxes[i].x);
+        EXPECT_EQ(entries[i].width, boxes[i].width);
+    }
+}
+
+// Symbols without a glyph are red in the symbols box; lines after the first, which do not count,
+// are greyed; and the first line stays in view whatever line the caret is on.
+TEST(MainPanel, SymbolsBoxKeepsTheLineThatCountsInViewAndMarksTheRest) {
+    PanelFixture f;
+    f.panel.show();
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.chooseColor(test::kMagenta);
+    QPlainTextEdit* box = f.panel.symbolsBox();
+
+    box->insertPlainText("0123456789\n");  // pasted with its line end
+    QApplication::processEvents();
+    EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(box->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << "the top line shown";
+    QList<QTextEdit::ExtraSelection> marks = box->extraSelections();
+    ASSERT_FALSE(marks.isEmpty());
+    // 4 glyphs: "456789" has none.
+    EXPECT_EQ(marks.front().cursor.selectedText(), "456789");
+    EXPECT_EQ(marks.front().format.foreground().color(), QColor(200, 0, 0));
+
+    box->clear();
+    f.typeSymbols("AB");
+    QTest::keyClick(box, Qt::Key_Return);
+    f.typeSymbols("CD");
+    QApplication::processEvents();
+    EXPECT_EQ(box->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << "the top line shown";
+    EXPECT_EQ(f.panel.statusLine()->text(),
+              "4 glyphs, 2 symbols; 2 glyphs without a symbol; only the first line of symbols "
+              "counts");
+    marks = box->extraSelections();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.front().cursor.selectedText(), "CD");
+    EXPECT_TRUE(marks.front().format.fontItalic());
 }
 
 TEST(MainPanel, ClickOnThePreviewPicksTheColorShown) {
@@ -236,7 +410,9 @@ TEST(MainPanel, InputsAreTheBoxesAsTheyStandAtThePress) {
     EXPECT_EQ(inputs->imagePath, f.dir.file("strip.pcx"));
     EXPECT_EQ(inputs->outputPath, f.dir.file("out.fnt"));
     EXPECT_EQ(inputs->splitColor, test::kMagenta);
-    EXPECT_EQ(inputs->image, f.panel.preview()->picture());
+    // Shared with the preview, not copied.
+    EXPECT_EQ(inputs->image.get(), &f.panel.preview()->picture());
+    EXPECT_EQ(inputs->decodedFrom, f.panel.preview()->pictureFileBytes());
     const FontProperties expected{0, 12, 0, std::nullopt, 255, 0, 0};
     EXPECT_EQ(inputs->fontProperties, expected);
 }
@@ -296,13 +472,16 @@ void typePair(const test::FontCase& c, const char* option, IntField* first, IntF
                                                                       : value->substr(comma + 1)));
 }
 
-// Every PCX font case typed into the window gives the case's font byte for byte.
-TEST(MainPanelEndToEnd, EveryPcxFontCaseGivesTheExpectedFont) {
+// Every font case typed into the window gives the case's font byte for byte, whatever the
+// picture's format: the window scans and picks the same decode as the command line.
+TEST(MainPanelEndToEnd, EveryFontCaseGivesTheExpectedFont) {
+    std::set<std::string> formats;
     for (const test::FontCase& c : test::fontCases()) {
-        if (c.extension() != ".pcx") continue;
         SCOPED_TRACE(c.name);
+        formats.insert(c.extension());
         PanelFixture f;
         f.chooseImage(QString::fromStdString(c.picture));
+        f.panel.preview()->finishLoading();
         f.chooseOutput(f.dir.qfile("window.fnt"));
         f.typeSymbols(QString::fromStdString(c.option("--symbols").value_or("")));
         const std::string color = c.option("--split-color").value_or("");
@@ -311,8 +490,7 @@ TEST(MainPanelEndToEnd, EveryPcxFontCaseGivesTheExpectedFont) {
         } else {
             int x = 0, y = 0;
             ASSERT_EQ(std::sscanf(color.c_str(), "pixel:%d,%d", &x, &y), 2) << color;
-            QTest::mouseClick(f.panel.preview()->pictureControl(), Qt::LeftButton, {},
-                              QPoint(x, y));
+            test::clickAt(f.panel.preview()->pictureControl(), QPoint(x, y));
         }
         FontPropertiesBox* box = f.panel.fontPropertiesBox();
         typePair(c, "--size", box->sizeWidthField(), box->sizeHeightField());
@@ -326,6 +504,7 @@ TEST(MainPanelEndToEnd, EveryPcxFontCaseGivesTheExpectedFont) {
         ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"});
         EXPECT_EQ(test::readText(f.dir.file("window.fnt")), test::readText(c.expectedFont));
     }
+    EXPECT_EQ(formats, (std::set<std::string>{".bmp", ".ico", ".jpg", ".pcx"}));
 }
 
 }  // namespace

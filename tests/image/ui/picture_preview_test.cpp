@@ -2,15 +2,21 @@
 #include "image/ui/picture_preview.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
+#include <QToolTip>
 #include <filesystem>
 #include <random>
 
+#include "image/picture_loader.h"
 #include "image/ui/raster_qimage.h"
 #include "tests/support/ui_test_support.h"
 
@@ -42,141 +48,186 @@ void writeQtImage(const QString& path, int width, int height, QColor color, cons
     ASSERT_TRUE(image.save(path, format)) << path.toStdString();
 }
 
-struct ExtensionCase {
-    const char* name;
-    enum Kind { file, directory, nothing };
-    const char* relativePath;  // what is put there: a PCX file, a folder or nothing
-    Kind kind;
-    int deliveries;  // after the asynchronous decoder has had its turn too
+std::string fixture(const char* name) {
+    return std::string(TESSIVANE_SOURCE_DIR "/tests/image/fixtures/") + name;
+}
+
+// Records refusals as the main panel receives them.
+struct RefusalLog {
+    explicit RefusalLog(PicturePreview& preview) {
+        QObject::connect(&preview, &PicturePreview::pictureRefused,
+                         [this](const QString& path, const QString& reason) {
+                             paths.push_back(path);
+                             reasons.push_back(reason.toStdString());
+                         });
+    }
+    std::vector<QString> paths;
+    std::vector<std::string> reasons;
 };
 
-class PreviewExtensions : public ::testing::TestWithParam<ExtensionCase> {};
+struct PathCase {
+    const char* name;
+    enum Kind { pcx, png, junk, directory, nothing };
+    const char* relativePath;
+    Kind kind;
+    const char* refusal;  // nullptr: delivered
+};
 
-TEST_P(PreviewExtensions, OnlyRecognisedExtensionsDecodeSynchronously) {
-    const ExtensionCase& c = GetParam();
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PreviewPaths : public ::testing::TestWithParam<PathCase> {};
+
+// What the command line refuses, the preview refuses, naming the reason; the picture shown
+// before is dropped either way.
+TEST_P(PreviewPaths, DeliversWhatTheCoreDecodesAndRefusesTheRest) {
+    const PathCase& c = GetParam();
     TempDir dir;
     const std::string path = dir.file(c.relativePath);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (c.kind == ExtensionCase::directory) std::filesystem::create_directories(path);
-    if (c.kind == ExtensionCase::file) test::writePcx(test::makeStrip(3, 4, 9), path);
+    switch (c.kind) {
+        case PathCase::pcx:
+            test::writePcx(test::makeStrip(3, 4, 9), path);
+            break;
+        case PathCase::png:
+            writeQtImage(QString::fromStdString(path), 4, 3, Qt::blue, "PNG");
+            break;
+        case PathCase::junk:
+            test::writeText(path, "BM but nothing after it");
+            break;
+        case PathCase::directory:
+            std::filesystem::create_directories(path);
+            break;
+        case PathCase::nothing:
+            break;
+    }
+    test::writePcx(test::makeStrip(2, 5, 23), dir.file("previous.pcx"));
     PicturePreview preview;
+    preview.loadPicture(dir.qfile("previous.pcx"));
     DeliveryLog log(preview);
+    RefusalLog refusals(preview);
     preview.loadPicture(QString::fromStdString(path));
+    preview.finishLoading();
     settle();
-    ASSERT_EQ(static_cast<int>(log.withPicture.size()), c.deliveries);
-    if (c.deliveries > 0) {
+    if (!c.refusal) {
+        EXPECT_EQ(log.withPicture, std::vector<bool>{true});
+        EXPECT_TRUE(refusals.reasons.empty());
         EXPECT_EQ(preview.pictureHeight(), 9);
         EXPECT_EQ(preview.pictureControl()->size(), QSize(16, 9));
-    } else {
-        EXPECT_EQ(preview.pictureHeight(), 0);
-        EXPECT_EQ(preview.pictureControl()->size(), QSize(10, 10));
+        EXPECT_TRUE(preview.hasPicture());
+        return;
     }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, PreviewExtensions,
-    ::testing::Values(ExtensionCase{"Lower_case", "font.pcx", ExtensionCase::file, 1},
-                      ExtensionCase{"Capitals", "FONT.PCX", ExtensionCase::file, 1},
-                      ExtensionCase{"Last_dot_wins", "font.pcx.bak", ExtensionCase::file, 0},
-                      ExtensionCase{"Dot_in_folder_name", "my.files/font", ExtensionCase::file, 0},
-                      ExtensionCase{"Directory", "folder.pcx", ExtensionCase::directory, 0},
-                      ExtensionCase{"Missing_file", "none.pcx", ExtensionCase::nothing, 0}),
-    [](const ::testing::TestParamInfo<ExtensionCase>& info) {
-        return std::string(info.param.name);
-    });
-
-TEST(PicturePreview, UnreadableBitmapEmptiesThePreview) {
-    TempDir dir;
-    test::writePcx(test::makeStrip(2, 5, 23), dir.file("good.pcx"));
-    test::writeText(dir.file("broken.bmp"), "BM but nothing after it");
-    PicturePreview preview;
-    DeliveryLog log(preview);
-    preview.loadPicture(dir.qfile("good.pcx"));
-    preview.loadPicture(dir.qfile("broken.bmp"));
-    settle();
-    EXPECT_EQ(log.withPicture, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(log.withPicture.empty());
+    ASSERT_EQ(refusals.reasons, std::vector<std::string>{c.refusal});
+    EXPECT_EQ(refusals.paths.front(), QString::fromStdString(path));
+    EXPECT_FALSE(preview.hasPicture());
     EXPECT_EQ(preview.pictureHeight(), 0);
     EXPECT_EQ(preview.pictureControl()->size(), QSize(0, 0));
+    EXPECT_EQ(preview.refusal().toStdString(), c.refusal);
 }
 
-TEST(PicturePreview, FailedPcxKeepsThePictureButStillReports) {
+constexpr const char* kOnlyOurs = "Tessivane reads only .pcx, .bmp, .ico, .jpg and .jpeg pictures.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PreviewPaths,
+    ::testing::Values(
+        PathCase{"Lower_case", "font.pcx", PathCase::pcx, nullptr},
+        PathCase{"Capitals", "FONT.PCX", PathCase::pcx, nullptr},
+        PathCase{"Last_dot_wins", "font.pcx.bak", PathCase::pcx, kOnlyOurs},
+        PathCase{"Dot_in_folder_name", "my.files/font", PathCase::pcx, kOnlyOurs},
+        PathCase{"Png_the_command_line_refuses", "blue.png", PathCase::png, kOnlyOurs},
+        PathCase{"Broken_bitmap", "broken.bmp", PathCase::junk,
+                 "It does not decode as a BMP picture."},
+        PathCase{"Broken_pcx", "broken.pcx", PathCase::junk,
+                 "It does not decode as a PCX picture."},
+        PathCase{"Broken_icon", "broken.ico", PathCase::junk, "It does not decode as an icon."},
+        PathCase{"Broken_jpeg", "broken.jpg", PathCase::junk,
+                 "It does not decode as a JPEG picture."},
+        PathCase{"Directory", "folder.pcx", PathCase::directory,
+                 "It is a folder, not a picture file."},
+        PathCase{"Missing_file", "none.pcx", PathCase::nothing, "No such file."}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST(PicturePreview, AFifoNamedLikeAPictureIsRefusedWithoutWaiting) {
     TempDir dir;
-    test::writePcx(test::makeStrip(2, 5, 23), dir.file("good.pcx"));
-    test::writeText(dir.file("bad.pcx"), "this is no picture");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.pcx").c_str(), 0600), 0);
     PicturePreview preview;
-    DeliveryLog log(preview);
-
-    preview.loadPicture(dir.qfile("bad.pcx"));
-    ASSERT_EQ(log.withPicture, std::vector<bool>{false});
-    EXPECT_EQ(preview.pictureHeight(), 0);  // nothing shown yet
-    EXPECT_EQ(preview.pictureControl()->size(), QSize(0, 0));
-
-    preview.loadPicture(dir.qfile("good.pcx"));
-    preview.loadPicture(dir.qfile("bad.pcx"));
-    settle();
-    EXPECT_EQ(log.withPicture, (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(preview.pictureHeight(), 23);
-    EXPECT_EQ(preview.pictureWidth(), 13);
-    EXPECT_EQ(preview.pictureControl()->size(), QSize(13, 23));
-    EXPECT_EQ(preview.picture().pixelColor(0, 0), test::kMagenta);
+    RefusalLog refusals(preview);
+    preview.loadPicture(dir.qfile("pipe.pcx"));
+    EXPECT_EQ(refusals.reasons, std::vector<std::string>{"It is not a regular file."});
 }
 
-TEST(PicturePreview, BothDecodersDeliverABitmapSynchronousFirst) {
-    TempDir dir;
-    writeQtImage(dir.qfile("red.bmp"), 7, 5, QColor(255, 0, 0), "BMP");
-    PicturePreview preview;
-    DeliveryLog log(preview);
-    preview.loadPicture(dir.qfile("red.bmp"));
-    ASSERT_EQ(log.withPicture.size(), 1u);  // the system decoder waits for the event loop
-    settle();
-    ASSERT_EQ(log.withPicture, (std::vector<bool>{true, true}));
-    EXPECT_EQ(preview.picture().pixelFormat(), PixelFormat::screen);
-    EXPECT_EQ(preview.picture().pixelColor(6, 4), makeSplitColor(255, 0, 0));
-}
-
-TEST(PicturePreview, UnknownExtensionComesOnlyFromTheSystemDecoder) {
-    TempDir dir;
-    writeQtImage(dir.qfile("blue.png"), 4, 3, QColor(0, 0, 255), "PNG");
-    PicturePreview preview;
-    DeliveryLog log(preview);
-    preview.loadPicture(dir.qfile("blue.png"));
-    EXPECT_TRUE(log.withPicture.empty());
-    settle();
-    ASSERT_EQ(log.sizes, std::vector<QSize>{QSize(4, 3)});
-    EXPECT_EQ(preview.picture().pixelColor(0, 0), makeSplitColor(0, 0, 255));
-}
-
-TEST(PicturePreview, TransparentIconPartsShowWhiteFromBothDecoders) {
-    TempDir dir;
-    QImage icon(16, 16, QImage::Format_ARGB32);
-    icon.fill(Qt::transparent);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 8; ++x) icon.setPixelColor(x, y, QColor(200, 10, 10));
+// The scan, the pick and the boxes read the same pixels as the command line: the core's decode,
+// with the bytes it came from kept for Generate.
+TEST(PicturePreview, ThePictureIsTheCoresDecodeOfTheFileBytes) {
+    const std::string source = TESSIVANE_SOURCE_DIR "/tests/fonts/";
+    for (const char* name : {"bmp_alpha/picture.bmp", "ico/picture.ico", "jpeg/picture.jpg",
+                             "pcx_digits/picture.pcx"}) {
+        SCOPED_TRACE(name);
+        const std::string path = source + name;
+        PicturePreview preview;
+        DeliveryLog log(preview);
+        preview.loadPicture(QString::fromStdString(path));
+        preview.finishLoading();
+        settle();
+        ASSERT_EQ(log.withPicture, std::vector<bool>{true});
+        const PictureDelivery core = loadPictureFile(path);
+        ASSERT_TRUE(core.picture);
+        EXPECT_EQ(preview.picture(), *core.picture);
+        ASSERT_NE(preview.pictureFileBytes(), nullptr);
+        EXPECT_EQ(*preview.pictureFileBytes(), test::readBytes(path));
     }
-    ASSERT_TRUE(icon.save(dir.qfile("half.ico"), "ICO"));
-    PicturePreview preview;
-    DeliveryLog log(preview);
-    preview.loadPicture(dir.qfile("half.ico"));
-    ASSERT_EQ(log.withPicture.size(), 1u);
-    EXPECT_EQ(preview.picture().pixelColor(12, 3), makeSplitColor(255, 255, 255));
-    EXPECT_EQ(preview.picture().pixelColor(2, 3), makeSplitColor(200, 10, 10));
-    settle();
-    ASSERT_EQ(log.withPicture.size(), 2u);
-    EXPECT_EQ(preview.picture().pixelColor(12, 3), makeSplitColor(255, 255, 255));
-    EXPECT_EQ(preview.picture().pixelColor(2, 3), makeSplitColor(200, 10, 10));
 }
 
-TEST(PicturePreview, NewerLoadReplacesAPendingSystemDecode) {
+TEST(PicturePreview, JpegDecodesOffTheUiThreadAndArrivesThroughTheEventLoop) {
     TempDir dir;
-    writeQtImage(dir.qfile("first.png"), 40, 30, Qt::green, "PNG");
-    writeQtImage(dir.qfile("second.png"), 4, 3, Qt::blue, "PNG");
+    test::writePcx(test::makeStrip(2, 5, 23), dir.file("previous.pcx"));
+    PicturePreview preview;
+    preview.loadPicture(dir.qfile("previous.pcx"));
+    DeliveryLog log(preview);
+    preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    EXPECT_TRUE(log.withPicture.empty());
+    EXPECT_TRUE(preview.isLoading());
+    // Nothing of the previous picture is left to scan or pick while the decode runs.
+    EXPECT_FALSE(preview.hasPicture());
+    EXPECT_EQ(preview.pictureWidth(), 0);
+    for (int i = 0; i < 200 && log.withPicture.empty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(log.withPicture, std::vector<bool>{true});
+    EXPECT_FALSE(preview.isLoading());
+    EXPECT_EQ(preview.pictureWidth(), 16);
+    settle();
+    EXPECT_EQ(log.withPicture.size(), 1u);
+}
+
+TEST(PicturePreview, NewerLoadReplacesAPendingJpeg) {
+    TempDir dir;
+    test::writePcx(test::makeStrip(3, 4, 9), dir.file("strip.pcx"));
     PicturePreview preview;
     DeliveryLog log(preview);
-    preview.loadPicture(dir.qfile("first.png"));
-    preview.loadPicture(dir.qfile("second.png"));
+    preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    preview.loadPicture(dir.qfile("strip.pcx"));
+    QThread::msleep(50);
     settle();
-    EXPECT_EQ(log.sizes, std::vector<QSize>{QSize(4, 3)});
-    EXPECT_EQ(preview.pictureControl()->size(), QSize(4, 3));
+    EXPECT_EQ(log.sizes, std::vector<QSize>{QSize(16, 9)});
+
+    // Waiting for a decode delivers it at once, and only once.
+    preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    preview.finishLoading();
+    EXPECT_EQ(log.sizes.back(), QSize(16, 16));
+    settle();
+    EXPECT_EQ(log.sizes.size(), 2u);
+}
+
+TEST(PicturePreview, GoingAwayWhileAJpegDecodesIsSafe) {
+    {
+        PicturePreview preview;
+        preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    }
+    settle();  // the worker's posted result must find nothing to call
 }
 
 TEST(PicturePreview, LoadingScrollsBackToTheCorner) {
@@ -240,6 +291,70 @@ TEST(PicturePreview, PaintsThePictureUnscaledFromTheCorner) {
         EXPECT_EQ(makeSplitColor(qRed(c), qGreen(c), qBlue(c)), strip.pixelColor(p.x(), p.y()))
             << p.x() << "," << p.y();
     }
+}
+
+QColor shownAt(const QImage& image, QPoint p) {
+    return image.pixelColor(p);
+}
+
+// Boxes lie over their columns with a tint and a 1-pixel outline; labels sit in a strip under the
+// picture, where a click picks nothing; hovering a box shows its tool tip.
+TEST(PicturePreview, BoxesOverTheColumnsLabelsUnderThemAndTheirToolTips) {
+    TempDir dir;
+    RasterImage strip = test::makeStrip(3, 8, 20);  // glyphs at x 1, 10, 19, 8 wide
+    test::writePcx(strip, dir.file("strip.pcx"));
+    PicturePreview preview;
+    preview.resize(260, 245);
+    preview.show();
+    preview.loadPicture(dir.qfile("strip.pcx"));
+    preview.setBoxes({{1, 8, "A", "Symbol \"A\": x 1, width 8", false},
+                      {10, 8, "B", "Symbol \"B\": x 10, width 8", false},
+                      {19, 8, "?", "No symbol: x 19, width 8", true}});
+    PictureControl* control = preview.pictureControl();
+    const int stripHeight = control->labelStripHeight();
+    ASSERT_GT(stripHeight, 8);
+    EXPECT_EQ(control->size(), QSize(strip.width(), 20 + stripHeight));
+
+    const QImage shown = control->grab().toImage();
+    auto asColor = [&](int x, int y) {
+        const SplitColor c = strip.pixelColor(x, y);
+        return QColor(redOf(c), greenOf(c), blueOf(c));
+    };
+    // The separator between boxes is untouched; inside a box the picture is tinted, not hidden.
+    EXPECT_EQ(shownAt(shown, {9, 10}), asColor(9, 10));
+    const QColor inside = shownAt(shown, {5, 10});
+    EXPECT_NE(inside, asColor(5, 10));
+    EXPECT_LT(std::abs(inside.red() - asColor(5, 10).red()), 60) << "a light tint";
+    // Outlines: the first box blue, the marked one red.
+    EXPECT_GT(shownAt(shown, {1, 0}).blue(), 200);
+    const QColor red = shownAt(shown, {19, 0});
+    EXPECT_GT(red.red(), 200);
+    EXPECT_LT(red.green(), 40);
+    // Neighbouring boxes have different tints.
+    EXPECT_NE(shownAt(shown, {10, 0}), shownAt(shown, {1, 0}));
+    // Something is written under each box.
+    const QColor face = control->palette().color(QPalette::Button);
+    for (int box : {1, 10, 19}) {
+        bool ink = false;
+        for (int y = 20; y < 20 + stripHeight && !ink; ++y) {
+            for (int x = box; x < box + 8 && !ink; ++x) ink = shownAt(shown, {x, y}) != face;
+        }
+        EXPECT_TRUE(ink) << "label under the box at " << box;
+    }
+
+    int clicks = 0;
+    QObject::connect(&preview, &PicturePreview::pictureClicked, [&] { ++clicks; });
+    test::clickAt(control, QPoint(5, 20 + stripHeight / 2));
+    EXPECT_EQ(clicks, 0) << "a label is no pixel";
+    test::clickAt(control, QPoint(5, 19));
+    EXPECT_EQ(clicks, 1);
+
+    EXPECT_EQ(control->boxAt(QPoint(12, 25))->label, "B");
+    EXPECT_EQ(control->boxAt(QPoint(9, 5)), nullptr);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(20, 3), control->mapToGlobal(QPoint(20, 3)));
+    QApplication::sendEvent(control, &hover);
+    EXPECT_EQ(QToolTip::text(), "No symbol: x 19, width 8");
+    QToolTip::hideText();
 }
 
 // Every pixel layout paints the colours that pixelColor reports.
