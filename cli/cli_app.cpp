@@ -1,8 +1,10 @@
 #include <exception>
 #include <ostream>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "version.h"
 
 namespace tessivane::cli {
 
@@ -11,7 +13,7 @@ int runCli(int argc, const char* const* argv, Console& console) {
         "Tessivane: turns a strip of drawn glyphs in a PCX picture into an Elecbyte FNT "
         "font, the font format of the M.U.G.E.N. engine.",
         "tessivane-cli"};
-    app.set_version_flag("--version", "tessivane-cli " TESSIVANE_VERSION);
+    app.set_version_flag("--version", std::string("tessivane-cli ") + kVersion);
     // At most one; none is reported after parsing, so that a stray word is named first.
     app.require_subcommand(0, 1);
     app.footer(
