@@ -17,12 +17,17 @@ if(NOT changelog MATCHES "\n -- ([^\n]*[^ \n])  [A-Z][a-z][a-z], ([0-9]+) ([A-Z]
     message(FATAL_ERROR "packaging/changelog: the newest entry has no \" -- NAME <MAIL>  DATE\" line")
 endif()
 set(TESSIVANE_MAINTAINER "${CMAKE_MATCH_1}")
+set(day ${CMAKE_MATCH_2})
+set(year ${CMAKE_MATCH_4})
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND months ${CMAKE_MATCH_3} month)
+if(month LESS 0)
+    message(FATAL_ERROR "packaging/changelog: the newest entry's date has no month")
+endif()
 math(EXPR month "${month} + 1")
 string(REGEX REPLACE "^([0-9])$" "0\\1" month "${month}")
-string(REGEX REPLACE "^([0-9])$" "0\\1" day "${CMAKE_MATCH_2}")
-set(TESSIVANE_RELEASE_DATE "${CMAKE_MATCH_4}-${month}-${day}")
+string(REGEX REPLACE "^([0-9])$" "0\\1" day "${day}")
+set(TESSIVANE_RELEASE_DATE "${year}-${month}-${day}")
 
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tessivane)
 set(pack_dir ${PROJECT_BINARY_DIR}/packaging)
@@ -53,6 +58,13 @@ install(FILES ${pack_dir}/tessivane-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}
 install(FILES README.md packaging/copyright ${pack_dir}/changelog.gz DESTINATION ${doc_dir})
 install(FILES examples/README.md examples/digits.pcx DESTINATION ${doc_dir}/examples)
 if(TESSIVANE_GUI)
+    configure_file(packaging/tessivane.1.in ${pack_dir}/tessivane.1 @ONLY)
+    add_custom_command(OUTPUT ${pack_dir}/tessivane.1.gz
+        COMMAND ${GZIP} -9nkf ${pack_dir}/tessivane.1
+        DEPENDS ${pack_dir}/tessivane.1
+        VERBATIM)
+    add_custom_target(tessivane_gui_docs ALL DEPENDS ${pack_dir}/tessivane.1.gz)
+    install(FILES ${pack_dir}/tessivane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     configure_file(resources/tessivane.metainfo.xml.in
         ${pack_dir}/io.github.tessivane.Tessivane.metainfo.xml @ONLY)
     install(FILES resources/tessivane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -66,18 +78,22 @@ set(CPACK_PACKAGE_VERSION ${TESSIVANE_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Tessivane developers")
 set(CPACK_PACKAGE_CONTACT "${TESSIVANE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${summary}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tessivane turns a strip picture of hand-drawn glyphs into a bitmap font in \
-Elecbyte's FNT format, the font format of the M.U.G.E.N. fighting-game engine \
-and its open-source re-implementations. Draw the letters side by side in a PCX \
-picture, separate neighbours by at least one column of one split colour, type \
+# Lines of at most 80 characters, as terminals show the description.
+set(CPACK_PACKAGE_DESCRIPTION "\
+Tessivane turns a strip picture of hand-drawn glyphs into a bitmap font in
+Elecbyte's FNT format, the font format of the M.U.G.E.N. fighting-game engine
+and its open-source re-implementations. Draw the letters side by side in a PCX
+picture, separate neighbours by at least one column of one split colour, type
 the symbols in the order they stand, pick the split colour and press Generate.
 
-The package holds the desktop program, tessivane, and its command line, \
-tessivane-cli, which drives the same engine for scripts and machines without \
-a display.")
+The package holds the desktop program, tessivane, and its command line,
+tessivane-cli, which drives the same engine for scripts and machines without a
+display.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Stripped as dh_strip does: also without the compilers' .comment notes.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/strip_comments.cmake)
+set(CPACK_OBJCOPY_EXECUTABLE ${CMAKE_OBJCOPY})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

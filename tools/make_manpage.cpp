@@ -97,7 +97,10 @@ bool startsWith(const std::string& s, const std::string& prefix) {
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
-    for (const std::string& line : lines) out += (out.empty() ? "" : "\n") + line;
+    for (const std::string& line : lines) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
     return out;
 }
 
@@ -108,7 +111,8 @@ Block parseBlock(const std::vector<std::string>& paragraph) {
         const bool continuation = startsWith(line, "   ");
         if (continuation && !block.entries.empty()) {
             std::string& text = block.entries.back().text;
-            text += (text.empty() ? "" : " ") + trimmed(line);
+            if (!text.empty()) text += ' ';
+            text += trimmed(line);
             continue;
         }
         // The names end where the column of descriptions begins: the first run of two spaces.
