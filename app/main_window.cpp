@@ -9,6 +9,7 @@
 #include "help/ui/help_window.h"
 #include "ui/classic_font.h"
 #include "ui/program_icon.h"
+#include "version.h"
 
 namespace tessivane {
 
@@ -26,7 +27,7 @@ MainScrollArea::MainScrollArea(QWidget* parent) : QScrollArea(parent), panel_(ne
 MainScrollArea::~MainScrollArea() = default;
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Tessivane v0.5b"));
+    setWindowTitle(QStringLiteral("Tessivane v") + QLatin1String(kVersion));
     setWindowIcon(programIcon());
     setFont(classicFont());
     setBackgroundRole(QPalette::Button);

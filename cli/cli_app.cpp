@@ -1,8 +1,10 @@
 #include <exception>
 #include <ostream>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "version.h"
 
 namespace tessivane::cli {
 
@@ -11,17 +13,27 @@ int runCli(int argc, const char* const* argv, Console& console) {
         "Tessivane: turns a strip of drawn glyphs in a PCX picture into an Elecbyte FNT "
         "font, the font format of the M.U.G.E.N. engine.",
         "tessivane-cli"};
-    app.set_version_flag("--version", "tessivane-cli " TESSIVANE_VERSION);
+    app.set_version_flag("--version", std::string("tessivane-cli ") + kVersion);
     // At most one; none is reported after parsing, so that a stray word is named first.
     app.require_subcommand(0, 1);
-    app.footer(
+    const std::string footer =
         "Exit status: 0 done, 1 failed or declined, 2 bad usage.\n"
-        "Run 'tessivane-cli COMMAND --help' for the options of a command.");
+        "Run 'tessivane-cli COMMAND --help' for the options of a command.";
+    app.footer(footer);
     int status = 0;
     addGenerateCommand(app, status, console);
     addScanCommand(app, status, console);
     addDecodeCommand(app, status, console);
     addInspectCommand(app, status, console);
+    // Each command copied the footer when it was added; the examples are for this help only, and
+    // for the manual page made from it.
+    app.footer(footer +
+               "\n\nExamples:\n"
+               "  tessivane-cli generate --image digits.pcx --symbols 0123456789 \\\n"
+               "      --split-color '#FF00FF' --output digits.fnt\n"
+               "  tessivane-cli scan digits.pcx --symbols 0123456789 --split-color pixel:0,0\n"
+               "  tessivane-cli decode digits.pcx --output digits.png\n"
+               "  tessivane-cli inspect digits.fnt --json");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -1,6 +1,6 @@
 // make_artwork: draws the program's own pictures from code, so no third-party art is carried:
 // the About artwork (a 32-bit and a 24-bit BMP of the same 400 x 300 picture), the program icon
-// and the guide's correct and incorrect example strips.
+// (256 pixels, and 32, 64 and 128 for menus) and the guide's correct and incorrect example strips.
 //   make_artwork <output folder>
 #include <png.h>
 
@@ -191,6 +191,7 @@ Canvas aboutArtwork() {
     return art;
 }
 
+// Drawn in units of size / 32, so it is exact at every multiple of 32 pixels.
 Canvas icon(int size) {
     Canvas picture(size, size, {0, 0, 0, 0});
     const int s = size / 32;
@@ -319,6 +320,9 @@ int main(int argc, char** argv) {
         writeFile(dir / "about32.bmp", bmp(art, 32)) &&
         writeFile(dir / "about24.bmp", bmp(art, 24)) && writePng(dir / "about.png", art) &&
         writePng(dir / "tessivane.png", icon(256)) &&
+        writePng(dir / "tessivane-32.png", icon(32)) &&
+        writePng(dir / "tessivane-64.png", icon(64)) &&
+        writePng(dir / "tessivane-128.png", icon(128)) &&
         writePng(dir / "example-correct.png", enlarged(glyphStrip("ABC123", 2), 3)) &&
         writePng(dir / "example-incorrect.png", enlarged(glyphStrip("ABC123", 2, 2), 3));
     if (!ok) {

@@ -11,6 +11,7 @@
 #include "help/ui/window_shape.h"
 #include "image/ui/raster_qimage.h"
 #include "ui/program_icon.h"
+#include "version.h"
 
 namespace tessivane {
 
@@ -95,9 +96,8 @@ AboutWindow::~AboutWindow() = default;
 
 QStringList AboutWindow::textLines() {
     const QString text =
-        QStringLiteral(
-            "Tessivane (v0.5b)\r\n\r\nTessivane\r\nfor M.U.G.E.N.\r\n\r\nCreated "
-            "with:\r\nQt ") +
+        QStringLiteral("Tessivane (v") + QLatin1String(kVersion) +
+        QStringLiteral(")\r\n\r\nTessivane\r\nfor M.U.G.E.N.\r\n\r\nCreated with:\r\nQt ") +
         QStringLiteral(TESSIVANE_QT_VERSION) + QStringLiteral(" Widgets\r\n") +
         (QStringLiteral(TESSIVANE_CMAKE_VERSION).isEmpty()
              ? QString()

@@ -1,6 +1,7 @@
 // tessivane-cli as scripts use it: the built program run in a private folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli_support.h"
@@ -242,6 +243,23 @@ TEST_F(Cli, HelpAndVersion) {
     const CliResult generateHelp = run({"generate", "--help"});
     EXPECT_EQ(generateHelp.status, 0);
     EXPECT_NE(generateHelp.out.find("--split-color"), std::string::npos);
+}
+
+// The examples under --help are the manual page's too: each runs as printed, on the example strip.
+TEST_F(Cli, HelpExamplesRunAsPrinted) {
+    const CliResult help = run({"--help"});
+    const std::string heading = "\nExamples:\n";
+    const auto start = help.out.find(heading);
+    ASSERT_NE(start, std::string::npos) << help.out;
+    std::filesystem::copy_file(TESSIVANE_SOURCE_DIR "/examples/digits.pcx", dir.file("digits.pcx"));
+    const std::string cliDir = std::filesystem::path(TESSIVANE_CLI).parent_path().string();
+    writeText(dir.file("examples.sh"), "set -e\nPATH='" + cliDir + "':\"$PATH\"\n" +
+                                           help.out.substr(start + heading.size()));
+    const std::string command = "cd '" + dir.path() + "' && sh examples.sh >examples.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readText(dir.file("examples.log"));
+    for (const char* made : {"digits.fnt", "digits.png"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file(made))) << made;
+    }
 }
 
 TEST_F(Cli, ScanPrintsTheMapLinesAndHowGlyphsAndSymbolsPairUp) {
