@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/resources.h"
 #include "help/packed_stream.h"
-#include "help/resources.h"
 #include "help/rtf_document.h"
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"

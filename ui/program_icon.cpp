@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "help/resources.h"
+#include "base/resources.h"
 
 namespace tessivane {
 

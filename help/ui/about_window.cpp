@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "base/resources.h"
 #include "help/packed_stream.h"
-#include "help/resources.h"
 #include "help/ui/window_shape.h"
 #include "image/ui/raster_qimage.h"
 #include "ui/program_icon.h"

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "base/resources.h"
 #include "help/packed_stream.h"
-#include "help/resources.h"
 #include "help/ui/rich_text_view.h"
 #include "ui/program_icon.h"
 

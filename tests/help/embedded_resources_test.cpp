@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "base/resources.h"
 #include "help/packed_stream.h"
-#include "help/resources.h"
 #include "help/rtf_document.h"
 
 namespace tessivane {

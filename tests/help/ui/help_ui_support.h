@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/resources.h"
 #include "help/packed_stream.h"
-#include "help/resources.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane::test {

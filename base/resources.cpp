@@ -1,4 +1,4 @@
-#include "help/resources.h"
+#include "base/resources.h"
 
 #include <algorithm>
 
