@@ -236,6 +236,7 @@ void readMap(Lines& lines, EngineText& text) {
             ++skipped;
         }
         ofs = static_cast<std::uint16_t>(ofs + sizeWidth);
+        if (!words[0].empty()) text.map.back().nextX = ofs;
         ++text.mapLines;
     }
 }
@@ -261,7 +262,7 @@ void readDef(Lines& lines, EngineText& text) {
         if (e.hasEquals) e.value = trimEngineSpace(line.substr(eq + 1));
         e.line = lines.number();
         if (defValue(text, e.name)) {
-            text.repeatedKeyLines.push_back(e.line);
+            text.repeatedKeys.push_back(std::move(e));
         } else {
             text.defEntries.push_back(std::move(e));
         }

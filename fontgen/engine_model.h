@@ -82,6 +82,7 @@ struct EngineMapLine {
     // Where Ikemen GO cuts the glyph, which takes the numbers literally whatever Type says.
     std::uint16_t x = 0;
     std::uint16_t width = 0;
+    std::uint16_t nextX = 0;  // where the running position stands after this line
     // How many lines of [Map] come before this one, blank and comment lines included: each moves
     // the running position on by the Size width, so this is also the glyph's cell in a fixed font.
     std::uint64_t cell = 0;
@@ -98,8 +99,8 @@ struct EngineText {
     std::uint64_t strayLine = 0;  // the first line of text before any section
     EngineDef def;
     std::vector<EngineDefEntry> defEntries;
-    std::vector<std::uint64_t> repeatedKeyLines;  // [Def] lines whose key came before
-    std::vector<std::uint64_t> unreadDefLines;    // [Def] lines that hold no key
+    std::vector<EngineDefEntry> repeatedKeys;   // [Def] lines whose key came before
+    std::vector<std::uint64_t> unreadDefLines;  // [Def] lines that hold no key
     std::vector<EngineMapLine> map;
     std::uint64_t mapLines = 0;      // every line of [Map], blank and comment lines too
     std::uint16_t mapSizeWidth = 0;  // the Size width in force while [Map] was read

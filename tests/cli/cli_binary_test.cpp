@@ -3,13 +3,29 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "cli_support.h"
+#include "engine_fonts.h"
 
 namespace tessivane::test {
 namespace {
 
 using Args = std::vector<std::string>;
+using Json = nlohmann::json;
+
+// Fails the test, and gives null, for output that is not JSON or not UTF-8.
+Json parseJson(const std::string& text) {
+    Json json = Json::parse(text, nullptr, false);
+    EXPECT_FALSE(json.is_discarded()) << text;
+    return json.is_discarded() ? Json() : json;
+}
+
+std::string messages(const Json& json) {
+    std::string out;
+    for (const Json& f : json["findings"]) out += f["message"].get<std::string>() + "\n";
+    return out;
+}
 
 // The text block of a font file, as lines without their CR LF.
 std::vector<std::string> textLines(const std::string& font) {
@@ -77,14 +93,15 @@ TEST_F(Cli, GenerateWritesTheFontAndInspectReadsItBack) {
     EXPECT_NE(shown.out.find("warning: Size width is 0"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("readable font"), std::string::npos) << shown.out;
 
-    const CliResult json = run({"inspect", font, "--json"});
-    EXPECT_EQ(json.status, 0);
-    EXPECT_NE(json.out.find("{\"symbol\": \";\", \"code\": 59, \"written\": \"0x3B\", \"x\": 5, "
-                            "\"width\": 2, \"implied\": false, \"line\": 10}"),
-              std::string::npos)
-        << json.out;
-    EXPECT_NE(json.out.find("\"size\": [0, 5]"), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"readable\": true"), std::string::npos) << json.out;
+    const CliResult shownJson = run({"inspect", font, "--json"});
+    EXPECT_EQ(shownJson.status, 0);
+    const Json json = parseJson(shownJson.out);
+    EXPECT_EQ(json["map"][1],
+              Json::parse(R"({"code": 59, "symbol": ";", "written": "0x3B", "x": 5, "width": 2,
+                              "line": 10})"));
+    EXPECT_EQ(json["def"]["size"], Json::parse("[0, 5]"));
+    EXPECT_EQ(json["def"]["banks"], 1);
+    EXPECT_EQ(json["readable"], true);
 }
 
 TEST_F(Cli, NumbersTakeTheFieldFormsAndEmptyIsNoValue) {
@@ -308,23 +325,101 @@ TEST_F(Cli, InspectTellsReadableFontsFromDamagedOnes) {
 
     std::string outside = good;
     outside[23] = '\x7F';  // the PCX size now reaches far past the end
-    const CliResult json = inspectBytes(outside, {"--json"});
-    EXPECT_EQ(json.status, 1);
-    EXPECT_NE(json.out.find("\"severity\": \"error\", \"message\": \"PCX block (offset 64, size"),
-              std::string::npos)
-        << json.out;
-    EXPECT_NE(json.out.find("\"readable\": false"), std::string::npos);
+    const CliResult shown = inspectBytes(outside, {"--json"});
+    EXPECT_EQ(shown.status, 1);
+    const Json json = parseJson(shown.out);
+    EXPECT_EQ(json["findings"][0]["severity"], "error");
+    EXPECT_EQ(
+        json["findings"][0]["message"].get<std::string>().rfind("PCX block (offset 64, size", 0),
+        0u)
+        << shown.out;
+    EXPECT_EQ(json["readable"], false);
 
     const CliResult header = inspectBytes(good.substr(0, 30), {"--json"});
     EXPECT_EQ(header.status, 1);
-    EXPECT_NE(header.out.find("\"header\": null"), std::string::npos) << header.out;
+    EXPECT_TRUE(parseJson(header.out)["header"].is_null()) << header.out;
 
-    // Hand-made in the style of other tools: lower-case keys, comments, 0xHH, Type = Fixed.
+    // Hand-made in the style of other tools: lower-case keys, comments, 0xHH, Type = Fixed. Its
+    // Colors = 32 makes seven banks, which leave the strip's colours 1 and 2 as they are.
     const std::string fixtures = TESSIVANE_FIXTURES;
     const CliResult other = run({"inspect", fixtures + "/other_tool.fnt"});
     EXPECT_EQ(other.status, 0) << other.out;
-    EXPECT_NE(other.out.find("no findings"), std::string::npos) << other.out;
+    EXPECT_NE(other.out.find("findings\n  warning: glyph pixels use palette indexes 1, 2, outside "
+                             "the top 32 entries that the 7 palette banks replace"),
+              std::string::npos)
+        << other.out;
     EXPECT_NE(other.out.find("  0x20 8 4  (fixed width)\n"), std::string::npos) << other.out;
+}
+
+TEST_F(Cli, InspectJudgesFontsShapedLikeRealOnesAsTheEngineReadsThem) {
+    for (const EngineFontCase& c : engineShapedFonts()) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        writeBytes(path, c.bytes);
+        const CliResult text = run({"inspect", path});
+        EXPECT_EQ(text.status, c.readable ? 0 : 1) << text.out << text.err;
+        const CliResult shown = run({"inspect", path, "--json"});
+        EXPECT_EQ(shown.status, text.status);
+        const Json json = parseJson(shown.out);
+        EXPECT_EQ(json["readable"], c.readable);
+        std::vector<ExpectedCut> cuts;
+        for (const Json& e : json["map"]) cuts.push_back({e["code"], e["x"], e["width"]});
+        EXPECT_TRUE(cuts == c.cuts) << shown.out;
+        EXPECT_EQ(json["findings"].size(), c.findingCount) << messages(json);
+        for (const std::string& part : c.findings) {
+            EXPECT_NE(messages(json).find(part), std::string::npos) << part << "\n"
+                                                                    << messages(json);
+            EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+        }
+    }
+}
+
+TEST_F(Cli, InspectJsonNamesSymbolsInTheCodePageAndKeepsTextUtf8) {
+    const auto fonts = engineShapedFonts();
+    const std::string fixed = dir.file(fonts[0].file);
+    writeBytes(fixed, fonts[0].bytes);
+    const Json grid = parseJson(run({"inspect", fixed, "--json"}).out);
+    EXPECT_EQ(grid["fixed"], true);
+    EXPECT_EQ(grid["map"][2], Json::parse(R"({"code": 50, "symbol": "2", "written": "2", "x": 12,
+                                               "width": 6, "writtenX": 0, "writtenWidth": 0,
+                                               "line": 9})"));
+    const CliResult gridText = run({"inspect", fixed});
+    EXPECT_NE(gridText.out.find("[Map]       10 entries, fixed width: glyph i at i x 6, 6 wide\n"
+                                "  0 0 6  (fixed width; written 0 0)\n"),
+              std::string::npos)
+        << gridText.out;
+
+    // A UTF-8 name stays as it is, a Latin-1 one is escaped; a symbol byte names its character.
+    const FontBytes accented = fontFile(
+        stripePicture(9, 8), "[Def]\nSize = 3,8\nColors = 255\n[Map]\n\xE9 0 3\n\x01x 3 3\n");
+    const std::string utf8Name = dir.file("caf\xC3\xA9.fnt");
+    const std::string latin1Name = dir.file("caf\xE9.fnt");
+    writeBytes(utf8Name, accented);
+    writeBytes(latin1Name, accented);
+    const Json utf8 = parseJson(run({"inspect", utf8Name, "--json"}).out);
+    EXPECT_EQ(utf8["file"], utf8Name);
+    EXPECT_EQ(utf8["map"][0]["code"], 0xE9);
+    EXPECT_EQ(utf8["map"][0]["symbol"], "\xC3\xA9");
+    EXPECT_EQ(utf8["map"][0]["written"], "\\xE9");
+    EXPECT_EQ(utf8["map"][1]["symbol"], "\x01");
+    const Json cyrillic =
+        parseJson(run({"inspect", utf8Name, "--json", "--codepage", "ISO-8859-5"}).out);
+    EXPECT_EQ(cyrillic["map"][0]["symbol"], "\xD1\x89") << "0xE9 is \u0449 in ISO-8859-5";
+    const Json latin1 = parseJson(run({"inspect", latin1Name, "--json"}).out);
+    EXPECT_EQ(latin1["file"], dir.file("caf\\xE9.fnt"));
+
+    // The text form escapes what would not print, in the map and in the findings alike.
+    const CliResult text = run({"inspect", latin1Name});
+    EXPECT_NE(text.out.find("file        " + dir.file("caf\\xE9.fnt")), std::string::npos);
+    EXPECT_NE(text.out.find("  \\x01x 3 3\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("symbol \"\\x01x\" is more than one character"), std::string::npos)
+        << text.out;
+    EXPECT_EQ(
+        std::count_if(text.out.begin(), text.out.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
+        0);
+    EXPECT_EQ(run({"inspect", utf8Name, "--codepage", "no-such-page"}).err,
+              "tessivane-cli inspect: Unknown code page \"no-such-page\".\n");
 }
 
 TEST_F(Cli, DecodeWritesThePixelsAsTheProgramSeesThem) {

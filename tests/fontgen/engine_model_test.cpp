@@ -115,6 +115,8 @@ TEST(EngineModel, TheMapRemembersWhatAReportNeeds) {
     EXPECT_EQ(text.map[1].cell, 3u);
     EXPECT_EQ(text.map[1].skippedBefore, 2u);
     EXPECT_EQ(text.map[1].xWord, "");
+    EXPECT_EQ(text.map[0].nextX, 4) << "1 + 3";
+    EXPECT_EQ(text.map[1].nextX, 16);
     EXPECT_EQ(text.mapEndLine, 9u);
     EXPECT_FALSE(text.mapEndIsSection);
     EXPECT_EQ(text.repeatedMapLine, 11u);
@@ -150,8 +152,9 @@ TEST(EngineModel, DefValuesAreReadAsTheEngineReadsThem) {
         EXPECT_EQ(text.def.colors, row.colors);
         EXPECT_EQ(text.def.type, row.type);
     }
-    EXPECT_EQ(readEngineText("[Def]\nSize = 5,5\nsize = 9,9\n").repeatedKeyLines,
-              std::vector<std::uint64_t>{3});
+    const EngineText twice = readEngineText("[Def]\nSize = 5,5\nsize = 9,9\n");
+    ASSERT_EQ(twice.repeatedKeys.size(), 1u);
+    EXPECT_EQ(twice.repeatedKeys[0].line, 3u);
 }
 
 TEST(EngineModel, NumbersAsTheEngineReadsThem) {
