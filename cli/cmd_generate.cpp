@@ -8,7 +8,7 @@
 #include "cli/values.h"
 #include "fontgen/code_page.h"
 #include "fontgen/generation_run.h"
-#include "image/picture_loader.h"
+#include "fontgen/generation_warnings.h"
 
 namespace tessivane::cli {
 namespace {
@@ -80,10 +80,6 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
         console.err << "tessivane-cli generate: --split-color " << error << '\n';
         return 1;
     }
-    if (pictureExtension(o.image) != ".pcx" || picture->pixelFormat() != PixelFormat::indexed8) {
-        console.err << "tessivane-cli generate: warning: " << o.image
-                    << " is not an 8-bit PCX picture; engines read only those from a font\n";
-    }
     // As in the desktop program after a picture is loaded: the height field follows the picture.
     if (!sizeGiven) {
         p.sizeWidth = 0;
@@ -95,6 +91,8 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
     inputs.imagePath = o.image;
     inputs.splitColor = *splitColor;
     inputs.outputPath = o.output;
+    for (const std::string& warning : generationWarnings(inputs, o.codePage))
+        console.err << "tessivane-cli generate: warning: " << warning << '\n';
 
     GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
     TerminalPrompts prompts(console, o.yes);

@@ -1,7 +1,10 @@
 #include "fontgen/engine_model.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "fontgen/code_page.h"
 
 namespace tessivane {
 namespace {
@@ -379,6 +382,27 @@ std::array<Rgb, 256> paletteBank(const std::array<Rgb, 256>& palette, std::int32
     const auto from = palette.begin() + (256 - c * (bank + 1));
     std::copy(from, from + c, out.begin() + (256 - c));
     return out;
+}
+
+std::string undrawableSymbolsMessage(const std::vector<std::uint8_t>& listed, std::uint64_t count,
+                                     std::string_view codePage) {
+    std::string list;
+    for (const std::uint8_t code : listed) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", code);
+        list += (list.empty() ? "" : ", ") + std::string(hex);
+        // Named by its character where the code page has one there, not another control code.
+        const auto c = decodeSymbol(code, codePage);
+        const bool control = c && c->size() == 2 && static_cast<std::uint8_t>((*c)[0]) == 0xC2 &&
+                             static_cast<std::uint8_t>((*c)[1]) < 0xA0;
+        if (c && !control) list += " (" + *c + ")";
+    }
+    if (count > listed.size()) list += " and " + std::to_string(count - listed.size()) + " more";
+    return std::string(count == 1 ? "symbol " : "symbols ") + list +
+           " can never be drawn from text: Ikemen GO looks each character of a text up by its "
+           "Unicode code point, and U+0080 to U+009F are control codes, not the characters these "
+           "bytes stand for in " +
+           std::string(codePage);
 }
 
 EngineFont::EngineFont(EngineText text, EnginePicture picture)

@@ -128,6 +128,16 @@ int paletteBankCount(std::int32_t colors);  // 0 without [Def]
 std::array<Rgb, 256> paletteBank(const std::array<Rgb, 256>& palette, std::int32_t colors,
                                  int bank);
 
+// Ikemen GO looks a text's characters up by Unicode code point, so map symbols 0x80 to 0x9F (the
+// C1 control codes there) can never be drawn from text, although code pages such as
+// windows-1252 put characters there. The sentence that says so of `listed` (the first of `count`
+// such symbols), naming their characters in `codePage`.
+std::string undrawableSymbolsMessage(const std::vector<std::uint8_t>& listed, std::uint64_t count,
+                                     std::string_view codePage);
+inline bool undrawableSymbol(std::int32_t code) {
+    return code >= 0x80 && code <= 0x9F;
+}
+
 // A font as the engine holds it once loaded.
 class EngineFont {
   public:

@@ -135,30 +135,6 @@ bool checkBlock(const char* name, std::uint64_t offset, std::uint64_t size, std:
     return true;
 }
 
-std::string differenceReasons(const EnginePcxNotes& notes) {
-    std::vector<std::string> reasons;
-    if (notes.runsCut) reasons.push_back("runs cross line ends");
-    if (notes.unpacked)
-        reasons.push_back("its data is taken unpacked (encoding byte " +
-                          std::to_string(notes.encoding) + ")");
-    if (notes.dataRanOut)
-        reasons.push_back("its data runs out and the engine repeats its last byte");
-    if (reasons.empty()) return "its data is read otherwise";
-    std::string out;
-    for (const auto& r : reasons) out += (out.empty() ? "" : "; ") + r;
-    return out;
-}
-
-std::uint64_t pixelsDiffering(const RasterImage& ours, const EnginePicture& engine) {
-    std::uint64_t n = 0;
-    for (std::int32_t y = 0; y < engine.height; ++y) {
-        const std::uint8_t* a = ours.row(y);
-        const std::uint8_t* b = engine.indexes.data() + static_cast<std::size_t>(y) * engine.width;
-        for (std::int32_t x = 0; x < engine.width; ++x) n += a[x] != b[x];
-    }
-    return n;
-}
-
 // Returns the picture as the engine decodes it, when it does.
 std::optional<EnginePicture> readPicture(std::span<const std::uint8_t> block, FntReport& report,
                                          Findings& findings) {
@@ -245,9 +221,9 @@ std::optional<EnginePicture> readPicture(std::span<const std::uint8_t> block, Fn
         return std::nullopt;
     }
     pic.engineDecoded = true;
-    if (ours && ours->pixelFormat() == PixelFormat::indexed8 &&
-        ours->width() == engine.picture->width && ours->height() == engine.picture->height) {
-        pic.pixelsDrawnDifferently = pixelsDiffering(*ours, *engine.picture);
+    if (const auto differing =
+            ours ? pixelsDrawnDifferently(*ours, *engine.picture) : std::nullopt) {
+        pic.pixelsDrawnDifferently = *differing;
         if (pic.pixelsDrawnDifferently) {
             findings.error("the engine draws " + std::to_string(pic.pixelsDrawnDifferently) +
                            " of " +
@@ -384,7 +360,7 @@ void checkMap(const FntReport& report, const std::optional<EnginePicture>& pictu
                                           : -1;
     std::map<std::int32_t, LineList> seen;
     LineList zeroWidths, offGrid;
-    std::vector<std::int32_t> unreachable;
+    std::vector<std::uint8_t> unreachable;
     std::uint64_t unreachableCount = 0;
 
     for (const EngineMapLine& m : t.map) {
@@ -403,8 +379,9 @@ void checkMap(const FntReport& report, const std::optional<EnginePicture>& pictu
             findings.warning(at(m.line) + "symbol " + quoted(m.symbolWord) +
                              " is above 0xFF; Ikemen GO draws it for the character U+" +
                              hexCode(static_cast<std::uint32_t>(m.code), 4).substr(2));
-        } else if (m.code >= 0x80 && m.code <= 0x9F) {
-            if (unreachable.size() < kListed) unreachable.push_back(m.code);
+        } else if (undrawableSymbol(m.code)) {
+            if (unreachable.size() < kListed)
+                unreachable.push_back(static_cast<std::uint8_t>(m.code));
             ++unreachableCount;
         }
         if (!m.xWord.empty()) {
@@ -493,22 +470,8 @@ void checkMap(const FntReport& report, const std::optional<EnginePicture>& pictu
                          std::to_string(lines.count) + " times (" + lines.text() +
                          "); Ikemen GO uses text line " + std::to_string(lines.last));
     }
-    if (unreachableCount) {
-        std::string list;
-        for (const std::int32_t code : unreachable) {
-            list += (list.empty() ? "" : ", ") + hexCode(static_cast<std::uint32_t>(code));
-            if (const auto c = decodeSymbol(static_cast<std::uint8_t>(code), report.codePage))
-                list += " (" + *c + ")";
-        }
-        if (unreachableCount > unreachable.size())
-            list += " and " + std::to_string(unreachableCount - unreachable.size()) + " more";
-        findings.warning(
-            std::string(unreachableCount == 1 ? "symbol " : "symbols ") + list +
-            " can never be drawn from text: Ikemen GO looks each character of a text up by its "
-            "Unicode code point, and U+0080 to U+009F are control codes, not the characters these "
-            "bytes stand for in " +
-            report.codePage);
-    }
+    if (unreachableCount)
+        findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage));
 }
 
 void checkText(FntReport& report, const std::optional<EnginePicture>& picture, Findings& findings) {

@@ -124,4 +124,28 @@ EnginePcx decodePcxAsEngine(std::span<const std::uint8_t> block) {
     return out;
 }
 
+std::optional<std::uint64_t> pixelsDrawnDifferently(const RasterImage& ours,
+                                                    const EnginePicture& engine) {
+    if (ours.pixelFormat() != PixelFormat::indexed8 || ours.width() != engine.width ||
+        ours.height() != engine.height)
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (std::int32_t y = 0; y < engine.height; ++y) {
+        const std::uint8_t* a = ours.row(y);
+        const std::uint8_t* b = engine.indexes.data() + static_cast<std::size_t>(y) * engine.width;
+        for (std::int32_t x = 0; x < engine.width; ++x) n += a[x] != b[x];
+    }
+    return n;
+}
+
+std::string differenceReasons(const EnginePcxNotes& notes) {
+    std::string out;
+    auto add = [&](const std::string& reason) { out += (out.empty() ? "" : "; ") + reason; };
+    if (notes.runsCut) add("runs cross line ends");
+    if (notes.unpacked)
+        add("its data is taken unpacked (encoding byte " + std::to_string(notes.encoding) + ")");
+    if (notes.dataRanOut) add("its data runs out and the engine repeats its last byte");
+    return out.empty() ? "its data is read otherwise" : out;
+}
+
 }  // namespace tessivane

@@ -48,4 +48,12 @@ inline constexpr std::uint64_t kMaxEnginePixels = std::uint64_t{1} << 24;
 // `block` is the whole picture as embedded in the font, header to palette.
 EnginePcx decodePcxAsEngine(std::span<const std::uint8_t> block);
 
+// How many pixels the engine draws otherwise than `ours`, an 8-bit picture of the same size as
+// decoded by this program's reader; nothing when they are not alike enough to compare.
+std::optional<std::uint64_t> pixelsDrawnDifferently(const RasterImage& ours,
+                                                    const EnginePicture& engine);
+
+// Why they differ, for a message: "runs cross line ends", and the like.
+std::string differenceReasons(const EnginePcxNotes& notes);
+
 }  // namespace tessivane

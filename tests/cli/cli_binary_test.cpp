@@ -43,6 +43,11 @@ std::vector<std::string> textLines(const std::string& font) {
     return lines;
 }
 
+// What generate says of its default Size, 0 wide.
+constexpr char kSizeWarning[] =
+    "tessivane-cli generate: warning: the Size width is 0; engines use it for the width of the "
+    "space\n";
+
 std::string line(const std::string& font, std::size_t index) {
     const auto lines = textLines(font);
     return index < lines.size() ? lines[index] : "<missing>";
@@ -73,7 +78,7 @@ TEST_F(Cli, GenerateWritesTheFontAndInspectReadsItBack) {
     const CliResult made = generate();
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.out, "Operation complete. File created.\n");
-    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.err, kSizeWarning);
 
     const std::string bytes = readText(font);
     const std::string pcx = readText(strip);
@@ -151,10 +156,27 @@ TEST_F(Cli, APictureEnginesCannotUseStillMakesAFontWithAWarning) {
     ASSERT_TRUE(writePcxFile(*rgb, strip));
     const CliResult made = generate({}, "A");
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_NE(made.err.find("is not an 8-bit PCX picture; engines read only those"),
+    EXPECT_NE(made.err.find("tessivane-cli generate: warning: the picture is not an 8-bit PCX in "
+                            "one plane with a 256-colour palette; engines read only those"),
               std::string::npos)
         << made.err;
     EXPECT_EQ(run({"inspect", font}).status, 1) << "and inspect says why";
+}
+
+TEST_F(Cli, GenerateWarnsOfWhatTheEngineWillShowWrongAndStillWritesTheFont) {
+    const CliResult made = generate({"--size", "4,5"}, "A\x80");  // U+0080, byte 0x80 in Latin-1
+    EXPECT_EQ(made.status, 1) << "not in windows-1252: " << made.err;
+    const CliResult latin1 = generate({"--size", "4,5", "--codepage", "ISO-8859-1"}, "A\xC2\x80");
+    EXPECT_EQ(latin1.status, 0) << latin1.err;
+    EXPECT_EQ(latin1.out, "Operation complete. File created.\n");
+    EXPECT_EQ(latin1.err,
+              "tessivane-cli generate: warning: 3 glyphs, 2 symbols: 1 glyph without a symbol, the "
+              "first at column 8\n"
+              "tessivane-cli generate: warning: symbol 0x80 can never be drawn from text: Ikemen "
+              "GO looks each character of a text up by its Unicode code point, and "
+              "U+0080 to U+009F are control codes, not the characters these bytes stand for in "
+              "ISO-8859-1\n");
+    EXPECT_EQ(textLines(readText(font)).back(), "\x80 5 2");
 }
 
 TEST_F(Cli, OnlyTheFirstLineOfTheSymbolsCounts) {
@@ -167,9 +189,9 @@ TEST_F(Cli, OnlyTheFirstLineOfTheSymbolsCounts) {
 TEST_F(Cli, AnExistingFontIsReplacedWithoutAQuestion) {
     // Each run is a new process, so the first, silent replacement applies every time.
     writeText(font, "old font");
-    const CliResult made = generate();
+    const CliResult made = generate({"--size", "4,5"});
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.err, "") << "no question, and no warning either";
     EXPECT_EQ(readText(font).substr(0, 11), "ElecbyteFnt");
 }
 
@@ -244,8 +266,8 @@ TEST_F(Cli, AFontThatCannotBeWrittenIsAFailureWithTheSystemsReason) {
     const CliResult made = generate();
     EXPECT_EQ(made.status, 1);
     EXPECT_EQ(made.out, "");
-    EXPECT_EQ(made.err, "Cannot create file <" + font +
-                            ">:\nNo such file or directory\n\nNo file was written.\n");
+    EXPECT_EQ(made.err, kSizeWarning + ("Cannot create file <" + font +
+                                        ">:\nNo such file or directory\n\nNo file was written.\n"));
 }
 
 TEST_F(Cli, HelpAndVersion) {
