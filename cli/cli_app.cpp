@@ -25,6 +25,7 @@ int runCli(int argc, const char* const* argv, Console& console) {
     addScanCommand(app, status, console);
     addDecodeCommand(app, status, console);
     addInspectCommand(app, status, console);
+    addRenderCommand(app, status, console);
     // Each command copied the footer when it was added; the examples are for this help only, and
     // for the manual page made from it.
     app.footer(footer +
@@ -33,7 +34,8 @@ int runCli(int argc, const char* const* argv, Console& console) {
                "      --split-color '#FF00FF' --output digits.fnt\n"
                "  tessivane-cli scan digits.pcx --symbols 0123456789 --split-color pixel:0,0\n"
                "  tessivane-cli decode digits.pcx --output digits.png\n"
-               "  tessivane-cli inspect digits.fnt --json");
+               "  tessivane-cli inspect digits.fnt --json\n"
+               "  tessivane-cli render digits.fnt --text 2025 --output year.png --scale 2");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -50,8 +52,15 @@ int runCli(int argc, const char* const* argv, Console& console) {
         return 1;
     }
     if (app.get_subcommands().empty()) {
-        console.err << "tessivane-cli: a command is required: generate, scan, decode or inspect "
-                       "(see tessivane-cli --help)\n";
+        std::string names;
+        const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            names += (i == 0                     ? ""
+                      : i + 1 == commands.size() ? " or "
+                                                 : ", ") +
+                     commands[i]->get_name();
+        console.err << "tessivane-cli: a command is required: " << names
+                    << " (see tessivane-cli --help)\n";
         return 2;
     }
     return status;

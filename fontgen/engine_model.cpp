@@ -1,8 +1,14 @@
 #include "fontgen/engine_model.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "fontgen/code_page.h"
 
@@ -454,6 +460,43 @@ EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt) {
     }
     out.font.emplace(std::move(text), std::move(*picture.picture));
     return out;
+}
+
+FontFileBytes readFontFile(const std::string& path) {
+    FontFileBytes result;
+    // Non-blocking, so a pipe without a writer cannot stop us before we see it is no file.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        result.error = path + ": " + (errno == ENOENT ? "no such file" : std::strerror(errno));
+        return result;
+    }
+    auto fail = [&](std::string reason) {
+        close(fd);
+        result.error = path + ": " + std::move(reason);
+        return result;
+    };
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return fail("not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxFontFileBytes)
+        return fail(std::to_string(info.st_size) + " bytes, larger than any font (at most 1 GiB)");
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory to read it");
+    }
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 }  // namespace tessivane

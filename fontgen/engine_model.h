@@ -165,4 +165,15 @@ struct EngineFontLoad {
 // The whole font file, as the engine loads it: the header, the picture decoded its way, the text.
 EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt);
 
+// Fonts are never this large; a bigger file is refused before it is read.
+inline constexpr std::uint64_t kMaxFontFileBytes = std::uint64_t{1} << 30;
+
+struct FontFileBytes {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::string error;  // when there are none: "PATH: no such file", "PATH: Permission denied"
+};
+
+// The bytes of a font file. Only a regular file is read, so a pipe or a device is refused at once.
+FontFileBytes readFontFile(const std::string& path);
+
 }  // namespace tessivane

@@ -1,15 +1,9 @@
 #include "fontgen/fnt_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <new>
 
 #include "image/pcx_reader.h"
 
@@ -20,7 +14,6 @@ constexpr std::size_t kPcxHeaderSize = 128;
 constexpr std::size_t kPaletteTail = 769;  // marker byte and 256 entries of three bytes
 constexpr std::array<std::uint8_t, 4> kVersion = {0, 1, 0, 0};
 constexpr std::size_t kListed = 10;  // line numbers or symbols a finding names before "N more"
-constexpr std::uint64_t kMaxFontFileBytes = std::uint64_t{1} << 30;
 
 std::uint16_t le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -563,47 +556,12 @@ FntReport readFnt(std::span<const std::uint8_t> bytes, std::string_view codePage
 
 FntFileRead readFntFile(const std::string& path, std::string_view codePage) {
     FntFileRead result;
-    // Non-blocking, so a pipe without a writer cannot stop us before we see it is no file.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        result.error = path + ": " + (errno == ENOENT ? "no such file" : std::strerror(errno));
+    FontFileBytes file = readFontFile(path);
+    if (!file.bytes) {
+        result.error = std::move(file.error);
         return result;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        result.error = path + ": not a regular file";
-        return result;
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxFontFileBytes) {
-        close(fd);
-        result.error = path + ": " + std::to_string(info.st_size) +
-                       " bytes, larger than any font (at most 1 GiB)";
-        return result;
-    }
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-    } catch (const std::bad_alloc&) {
-        close(fd);
-        result.error = path + ": not enough memory to read it";
-        return result;
-    }
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result.error = path + ": " + std::strerror(errno);
-            close(fd);
-            return result;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    bytes.resize(got);
-    result.report = readFnt(bytes, codePage);
+    result.report = readFnt(*file.bytes, codePage);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "cli/inspect_output.h"
 #include "fontgen/engine_model.h"
+#include "fontgen/engine_render.h"
 #include "fontgen/fnt_reader.h"
 #include "fuzz_support.h"
 
@@ -53,6 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (font.font) {
         for (const EngineMapLine& line : font.font->text().map)
             require(line.cell < font.font->text().mapLines, "a map line outside [Map]");
+        for (const bool honourType : {false, true}) {
+            RenderOptions options;
+            options.honourType = honourType;
+            const RenderedText drawn = renderText(*font.font, "A z0 \xC3\xA9;", options);
+            require(drawn.image || !drawn.error.empty(), "no image and no reason");
+            if (drawn.image)
+                require(drawn.image->rgba.size() ==
+                            std::size_t(drawn.image->width) * std::size_t(drawn.image->height) * 4,
+                        "an image of the wrong size");
+        }
     }
 
     std::ostringstream text;

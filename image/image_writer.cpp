@@ -61,6 +61,12 @@ PictureWriteResult writePng(const RasterImage& image, const std::string& path) {
     return writeThroughTemporary(path, [&](std::FILE* file) { return encodePngRgb(image, file); });
 }
 
+PictureWriteResult writePng(const RgbaPixels& image, const std::string& path) {
+    if (image.width < 1 || image.height < 1)
+        return {false, "the picture is empty; nothing to write"};
+    return writeThroughTemporary(path, [&](std::FILE* file) { return encodePngRgba(image, file); });
+}
+
 PictureWriteResult writePpm(const RasterImage& image, const std::string& path) {
     if (image.empty()) return {false, "the picture is empty; nothing to write"};
     return writeThroughTemporary(path, [&](std::FILE* file) -> std::string {

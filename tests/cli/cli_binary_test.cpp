@@ -7,6 +7,7 @@
 
 #include "cli_support.h"
 #include "engine_fonts.h"
+#include "image/png_codec.h"
 
 namespace tessivane::test {
 namespace {
@@ -213,7 +214,7 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         const char* says;
     };
     const Case cases[] = {
-        {{}, 2, "a command is required: generate, scan, decode or inspect"},
+        {{}, 2, "a command is required: generate, scan, decode, inspect or render"},
         {{"--bogus"}, 2, "--bogus"},
         {{"frobnicate"}, 2, "frobnicate"},
         {{"generate"}, 2, "--image is required"},
@@ -276,7 +277,7 @@ TEST_F(Cli, HelpAndVersion) {
     EXPECT_EQ(version.out, "tessivane-cli 0.5b\n");
     const CliResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* command : {"generate", "scan", "decode", "inspect"}) {
+    for (const char* command : {"generate", "scan", "decode", "inspect", "render"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     const CliResult generateHelp = run({"generate", "--help"});
@@ -442,6 +443,82 @@ TEST_F(Cli, InspectJsonNamesSymbolsInTheCodePageAndKeepsTextUtf8) {
         0);
     EXPECT_EQ(run({"inspect", utf8Name, "--codepage", "no-such-page"}).err,
               "tessivane-cli inspect: Unknown code page \"no-such-page\".\n");
+}
+
+TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
+    const std::string fixtures = TESSIVANE_FIXTURES;
+    const std::string fontPath = dir.file("render.fnt");
+    writeBytes(fontPath, renderTestFont());
+    auto pixels = [](const std::string& path) {
+        const std::string bytes = readText(path);
+        return decodePngRgba({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    };
+    // Spacing after every character, a space and a missing character both the Size width.
+    for (const auto& [bank, expected] :
+         {std::pair{"0", "/render_bank0.png"}, std::pair{"1", "/render_bank1.png"}}) {
+        SCOPED_TRACE(bank);
+        const std::string out = dir.file("text.png");
+        const CliResult r =
+            run({"render", fontPath, "--text", "A BZA", "--output", out, "--bank", bank});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const auto drawn = pixels(out);
+        const auto want = pixels(fixtures + expected);
+        ASSERT_TRUE(drawn && want);
+        EXPECT_EQ(drawn->width, want->width);
+        EXPECT_EQ(drawn->height, want->height);
+        EXPECT_TRUE(drawn->rgba == want->rgba) << "pixel for pixel";
+    }
+    // --scale 2 doubles every pixel of the same drawing.
+    const CliResult scaled = run(
+        {"render", fontPath, "--text", "A BZA", "--output", dir.file("big.png"), "--scale", "2"});
+    ASSERT_EQ(scaled.status, 0) << scaled.err;
+    const auto big = pixels(dir.file("big.png"));
+    const auto small = pixels(fixtures + "/render_bank0.png");
+    ASSERT_TRUE(big && small);
+    ASSERT_EQ(big->width, 2 * small->width);
+    bool same = big->height == 2 * small->height;
+    for (std::int32_t y = 0; same && y < big->height; ++y)
+        for (std::int32_t x = 0; same && x < big->width; ++x)
+            same = std::equal(big->rgba.begin() + 4 * (y * big->width + x),
+                              big->rgba.begin() + 4 * (y * big->width + x) + 4,
+                              small->rgba.begin() + 4 * ((y / 2) * small->width + x / 2));
+    EXPECT_TRUE(same);
+
+    struct Case {
+        Args args;
+        int status;
+        const char* says;
+    };
+    writeText(dir.file("junk.fnt"), "not a font");
+    const std::string png = dir.file("x.png");
+    const Case cases[] = {
+        {{"render", fontPath, "--text", "", "--output", png}, 2, "--text is empty"},
+        {{"render", fontPath, "--text", "A", "--output", png, "--bank", "15"},
+         1,
+         "the font has 15 palette banks (0 to 14); bank 15 is not one of them"},
+        {{"render", fontPath, "--text", "A", "--output", png, "--scale", "0"}, 2, "--scale 0"},
+        {{"render", fontPath, "--text", "A", "--output", dir.file("x.bmp")},
+         1,
+         "name the output .png"},
+        {{"render", dir.file("junk.fnt"), "--text", "A", "--output", png},
+         1,
+         "junk.fnt: the engine cannot load this font: it is not an Elecbyte font"},
+        {{"render", dir.file("none.fnt"), "--text", "A", "--output", png},
+         1,
+         "none.fnt: no such file"},
+        {{"render", fontPath, "--text", std::string(100, 'A'), "--output", png, "--scale", "64"},
+         1,
+         "the image would be 25536 x 256 pixels, more than 16384 on a side"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[2] << " " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("tessivane-cli render: ", 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(png)) << "nothing written for a failure";
 }
 
 TEST_F(Cli, DecodeWritesThePixelsAsTheProgramSeesThem) {

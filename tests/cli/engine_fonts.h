@@ -34,6 +34,45 @@ inline FontBytes stripePicture(std::uint16_t width, std::uint16_t height) {
     return pcxBlock(PcxBlock().size(width, height).data(data));
 }
 
+// The font the render test draws with; fixtures/render_bank0.png and render_bank1.png are drawn
+// by hand from it. Size 3,4 (a space is 3 wide), Spacing 1, Colors 16: fifteen banks, bank 1
+// putting entries 224 to 239 in place of 240 to 255. The 8 x 4 picture, F for index 255 (red;
+// blue in bank 1), E for 254 (green; yellow in bank 1), 1 for index 1, . for 0 (transparent):
+//   .F.EE111
+//   F.FE.111
+//   FFFEE111
+//   F.FEE111
+// A is columns 0 to 2, B 3 and 4; columns 5 to 7 belong to no symbol.
+inline FontBytes renderTestFont() {
+    std::vector<std::uint8_t> palette;
+    for (int i = 0; i < 256; ++i) {
+        std::uint8_t rgb[3] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7};
+        if (i == 255) rgb[0] = 255, rgb[1] = 0, rgb[2] = 0;
+        if (i == 254) rgb[0] = 0, rgb[1] = 160, rgb[2] = 0;
+        if (i == 239) rgb[0] = 0, rgb[1] = 0, rgb[2] = 255;
+        if (i == 238) rgb[0] = 255, rgb[1] = 200, rgb[2] = 0;
+        palette.insert(palette.end(), rgb, rgb + 3);
+    }
+    const std::uint8_t F = 255, E = 254;
+    // Literal bytes need a count of 1 in front when they are 0xC0 or more.
+    auto literal = [](std::initializer_list<std::uint8_t> pixels) {
+        FontBytes out;
+        for (const std::uint8_t p : pixels) {
+            if (p >= 0xC0) out.push_back(0xC1);
+            out.push_back(p);
+        }
+        return out;
+    };
+    FontBytes data;
+    for (const FontBytes& row :
+         {literal({0, F, 0, E, E, 1, 1, 1}), literal({F, 0, F, E, 0, 1, 1, 1}),
+          literal({F, F, F, E, E, 1, 1, 1}), literal({F, 0, F, E, E, 1, 1, 1})})
+        data.insert(data.end(), row.begin(), row.end());
+    return fontFile(pcxBlock(PcxBlock().size(8, 4).data(data).colors(palette)),
+                    "[Def]\nSize = 3,4\nSpacing = 1,0\nColors = 16\nOffset = 5,5\n[Map]\n"
+                    "A 0 3\nB 3 2\n");
+}
+
 inline std::vector<EngineFontCase> engineShapedFonts() {
     std::vector<EngineFontCase> cases;
 
