@@ -21,6 +21,11 @@ int runCli(int argc, const char* const* argv, Console& console) {
         "Run 'tessivane-cli COMMAND --help' for the options of a command.";
     app.footer(footer);
     int status = 0;
+    // The command being read or run, for the start of a message: "tessivane-cli generate".
+    const auto speaker = [&app] {
+        const auto commands = app.get_subcommands();
+        return "tessivane-cli" + (commands.empty() ? "" : " " + commands.back()->get_name());
+    };
     addGenerateCommand(app, status, console);
     addScanCommand(app, status, console);
     addDecodeCommand(app, status, console);
@@ -45,10 +50,10 @@ int runCli(int argc, const char* const* argv, Console& console) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, console.out, console.err);
     } catch (const CLI::ParseError& e) {
-        console.err << "tessivane-cli: " << e.what() << " (see tessivane-cli --help)\n";
+        console.err << speaker() << ": " << e.what() << " (see " << speaker() << " --help)\n";
         return 2;
     } catch (const std::exception& e) {
-        console.err << "tessivane-cli: " << e.what() << '\n';
+        console.err << speaker() << ": " << e.what() << '\n';
         return 1;
     }
     if (app.get_subcommands().empty()) {

@@ -69,10 +69,10 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
 
     EncodedSymbols symbols = encodeSymbols(firstLine(o.symbols), o.codePage);
     if (!symbols.bytes) {
-        console.err << symbols.error << '\n';
+        console.err << "tessivane-cli generate: " << symbols.error << '\n';
         return 1;
     }
-    std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
+    std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "generate");
     if (!picture) return 1;
     std::string error;
     const auto splitColor = resolveColor(color, *picture, error);

@@ -2,6 +2,7 @@
 // PNG, for `tessivane-cli render`.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "image/png_codec.h"
@@ -20,6 +21,8 @@ struct PictureWriteResult {
 PictureWriteResult writePng(const RasterImage& image, const std::string& path);  // 8-bit RGB
 PictureWriteResult writePpm(const RasterImage& image, const std::string& path);  // binary P6
 PictureWriteResult writePng(const RgbaPixels& image, const std::string& path);   // 8-bit RGBA
+// Binary P6 to a stream, such as standard output; what reached it before a failure stays there.
+PictureWriteResult writePpm(const RasterImage& image, std::ostream& out);
 
 // By the extension of `path`, ".png" or ".ppm" (any case); other extensions are an error.
 PictureWriteResult writePicture(const RasterImage& image, const std::string& path);

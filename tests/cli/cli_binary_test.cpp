@@ -1,5 +1,7 @@
 // tessivane-cli as scripts use it: the built program run in a private folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -199,6 +201,11 @@ TEST_F(Cli, AnExistingFontIsReplacedWithoutAQuestion) {
 TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     writeText(dir.file("notes.txt"), "hello");
     writeText(dir.file("broken.pcx"), "not a picture at all");
+    // Pictures that cannot be read at all, in the system's words.
+    std::filesystem::create_symlink("loop.pcx", dir.file("loop.pcx"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.pcx").c_str(), 0600), 0);
+    writeText(dir.file("locked.pcx"), "secret");
+    std::filesystem::permissions(dir.file("locked.pcx"), std::filesystem::perms::none);
     writeText(font, "old font");
     const std::string missing = dir.file("missing.pcx");
     const Args base{"--image", strip, "--output", dir.file("new.fnt")};
@@ -249,6 +256,24 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {{"inspect", missing}, 1, "no such file"},
         {{"inspect", dir.path()}, 1, "not a regular file"},
         {{"inspect", font, "--xml"}, 2, "--xml"},
+        {{"render", font, "--output", dir.file("x.png")}, 2, "--text is required"},
+        {{"render", font, "--text", "A", "--output", dir.file("x.png"), "--bank", "x"},
+         2,
+         "--bank"},
+        {{"decode", dir.file("loop.pcx"), "--output", dir.file("x.png")},
+         1,
+         "loop.pcx: Too many levels of symbolic links"},
+        {{"decode", dir.file("pipe.pcx"), "--output", dir.file("x.png")},
+         1,
+         "pipe.pcx: is not a regular file"},
+        {{"scan", "/dev/zero", "--symbols", "A", "--split-color", "1,2,3"},
+         1,
+         "/dev/zero: is not a regular file"},
+        {{"generate", "--image", dir.file("locked.pcx"), "--output", font, "--symbols", "A",
+          "--split-color", "#FF00FF"},
+         1,
+         geteuid() == 0 ? "locked.pcx: the picture does not decode"  // root reads it anyway
+                        : "locked.pcx: Permission denied"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -257,6 +282,11 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
+        const std::string speaker =
+            c.args.empty() || c.args[0].rfind("-", 0) == 0 || c.args[0] == "frobnicate"
+                ? "tessivane-cli: "
+                : "tessivane-cli " + c.args[0] + ": ";
+        EXPECT_EQ(r.err.rfind(speaker, 0), 0u) << shown << "\n" << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("new.fnt"))) << shown;
     }
     EXPECT_EQ(readText(font), "old font") << "a failed run leaves the old font alone";
@@ -267,7 +297,7 @@ TEST_F(Cli, AFontThatCannotBeWrittenIsAFailureWithTheSystemsReason) {
     const CliResult made = generate();
     EXPECT_EQ(made.status, 1);
     EXPECT_EQ(made.out, "");
-    EXPECT_EQ(made.err, kSizeWarning + ("Cannot create file <" + font +
+    EXPECT_EQ(made.err, kSizeWarning + ("tessivane-cli generate: Cannot create file <" + font +
                                         ">:\nNo such file or directory\n\nNo file was written.\n"));
 }
 
@@ -322,7 +352,7 @@ TEST_F(Cli, ScanPrintsTheMapLinesAndHowGlyphsAndSymbolsPairUp) {
             run({"scan", strip, "--symbols", c.symbols, "--split-color", "pixel:0,0"});
         EXPECT_EQ(r.status, 0) << c.symbols << r.err;
         EXPECT_EQ(r.out, c.lines) << c.symbols;
-        EXPECT_EQ(r.err, c.summary) << c.symbols;
+        EXPECT_EQ(r.err, "tessivane-cli scan: " + std::string(c.summary)) << c.symbols;
     }
     // Byte for byte what generate writes, in the code page too.
     ASSERT_EQ(generate({}, "\xC3\xA9;C").status, 0);
@@ -540,6 +570,12 @@ TEST_F(Cli, DecodeWritesThePixelsAsTheProgramSeesThem) {
     const CliResult png = run({"decode", strip, "--output", dir.file("strip.PNG")});
     ASSERT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(readText(dir.file("strip.PNG")).substr(0, 8), "\x89PNG\r\n\x1A\n");
+
+    // "-" pipes the same PPM out on standard output.
+    const CliResult piped = run({"decode", strip, "--output", "-"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, image);
 }
 
 }  // namespace
