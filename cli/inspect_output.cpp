@@ -1,8 +1,10 @@
 #include "cli/inspect_output.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <ostream>
+
+#include "base/ascii.h"
+#include "base/utf8.h"
 
 namespace tessivane::cli {
 namespace {
@@ -10,9 +12,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string escapedByte(unsigned char c) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", c);
-    return buf;
+    return "\\x" + hexText(c, 2);
 }
 
 // Printable ASCII as it is, every other byte (and the backslash) as \xHH: the map's symbols are
@@ -25,60 +25,9 @@ std::string shown(std::string_view bytes) {
     return out;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `s`, 0 when there is none, and the
-// code point it gives.
-std::size_t utf8Length(std::string_view s, char32_t& c) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-    const std::uint8_t lead = byte(0);
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1Fu, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0Fu, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07u, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (s.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (byte(i) & 0x3Fu);
-    }
-    return c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) ? length : 0;
-}
-
-std::string utf8Of(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 std::string hexBytes(const std::uint8_t* p, std::size_t n) {
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%s%02X", i ? " " : "", p[i]);
-        out += buf;
-    }
+    for (std::size_t i = 0; i < n; ++i) out += (i ? " " : "") + hexText(p[i], 2);
     return out;
 }
 
@@ -97,7 +46,9 @@ Json symbolCharacter(std::int32_t code, const std::string& codePage) {
         return c ? Json(*c) : Json(nullptr);
     }
     if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return nullptr;
-    return utf8Of(static_cast<char32_t>(code));
+    std::string character;
+    appendUtf8(character, static_cast<char32_t>(code));
+    return character;
 }
 
 std::string mapNote(const FntReport& r, const EngineMapLine& m) {
@@ -136,8 +87,9 @@ std::string pictureLine(const FntPicture& p) {
 std::string displayText(std::string_view bytes) {
     std::string out;
     while (!bytes.empty()) {
-        char32_t c = 0;
-        const std::size_t n = utf8Length(bytes, c);
+        const Utf8Char decoded = decodeUtf8(bytes);
+        const std::size_t n = decoded.length;
+        const char32_t c = decoded.codePoint;
         if (n == 0 || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
             for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i)
                 out += escapedByte(static_cast<unsigned char>(bytes[i]));

@@ -1,13 +1,10 @@
 #include "cli/picture_input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <ostream>
 
+#include "base/file_read.h"
+#include "base/system_message.h"
 #include "cli/inspect_output.h"
 #include "image/picture_loader.h"
 
@@ -17,17 +14,18 @@ namespace {
 // Why the file cannot be a picture before any decoding, in the system's words where it has some;
 // empty when it is a regular file that can be opened.
 std::string unopenable(const std::string& path) {
-    // Non-blocking, so a pipe without a writer cannot stop us before we see what it is.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
-    struct stat info {};
-    const bool got = fstat(fd, &info) == 0;
-    const int error = errno;
-    close(fd);
-    if (!got) return std::strerror(error);
-    if (S_ISDIR(info.st_mode)) return "is a directory, not a picture";
-    if (!S_ISREG(info.st_mode)) return "is not a regular file";
-    return {};
+    switch (const int error = ReadableFile(path).error()) {
+        case 0:
+            return {};
+        case ENOENT:
+            return "no such file";
+        case EISDIR:
+            return "is a directory, not a picture";
+        case ENODEV:
+            return "is not a regular file";
+        default:
+            return systemMessage(error);
+    }
 }
 
 }  // namespace

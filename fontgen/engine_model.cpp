@@ -1,15 +1,12 @@
 #include "fontgen/engine_model.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <new>
 
+#include "base/ascii.h"
+#include "base/byte_fields.h"
+#include "base/file_read.h"
 #include "fontgen/code_page.h"
 
 namespace tessivane {
@@ -17,11 +14,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, 12> kSignature = {'E', 'l', 'e', 'c', 'b', 'y',
                                                      't', 'e', 'F', 'n', 't', 0};
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
 
 // The length of the white space at the start of `s` that Go's unicode.IsSpace accepts: one ASCII
 // byte, or one of the Unicode spaces written as well-formed UTF-8.
@@ -66,13 +58,6 @@ bool isPatternSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::uint16_t toU16(std::int32_t v) {
     return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(v);
 }
@@ -94,7 +79,7 @@ std::string sectionName(std::string_view line) {
     if (line.empty() || line.back() != ']') return {};
     line = line.substr(1, line.find(']') - 1);
     const auto space = line.find(' ');
-    return lowerAscii(space == std::string_view::npos ? line : line.substr(0, space + 1));
+    return toLowerAscii(space == std::string_view::npos ? line : line.substr(0, space + 1));
 }
 
 // The first three words of a map line, as the engine's pattern takes them.
@@ -116,10 +101,7 @@ std::int32_t symbolCode(std::string_view word) {
     if (word.size() >= 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
         std::uint32_t code = 0;  // any number of digits; Go's int32 shifts wrap around
         for (char c : word.substr(2)) {
-            int digit = -1;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            const int digit = hexDigitValue(c);
             if (digit < 0) break;
             code = (code << 4) | static_cast<std::uint32_t>(digit);
         }
@@ -152,7 +134,7 @@ void readDefValues(EngineText& text) {
         const std::string* v = defValue(text, name);
         return v ? *v : none;
     };
-    d.type = lowerAscii(value("type"));
+    d.type = toLowerAscii(value("type"));
     d.file = value("file");
     const auto size = commaParts(value("size"));
     if (!size[0].empty()) d.sizeWidth = toU16(readEngineNumber(size[0]).value);
@@ -265,7 +247,7 @@ void readDef(Lines& lines, EngineText& text) {
         }
         EngineDefEntry e;
         e.key = line.substr(0, keyEnd);
-        e.name = lowerAscii(e.key);
+        e.name = toLowerAscii(e.key);
         const auto eq = line.find('=');
         e.hasEquals = eq != std::string_view::npos;
         if (e.hasEquals) e.value = trimEngineSpace(line.substr(eq + 1));
@@ -290,10 +272,10 @@ FntHeader readFntHeader(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* p = bytes.data();
     std::copy_n(p, 12, h.signature.begin());
     std::copy_n(p + 12, 4, h.version.begin());
-    h.pcxOffset = le32(p + 16);
-    h.pcxSize = le32(p + 20);
-    h.textOffset = le32(p + 24);
-    h.textSize = le32(p + 28);
+    h.pcxOffset = readLe32(bytes, 16);
+    h.pcxSize = readLe32(bytes, 20);
+    h.textOffset = readLe32(bytes, 24);
+    h.textSize = readLe32(bytes, 28);
     if (bytes.size() > 32) {
         const auto* comment = reinterpret_cast<const char*>(p + 32);
         h.comment.assign(comment, strnlen(comment, std::min<std::size_t>(32, bytes.size() - 32)));
@@ -394,9 +376,7 @@ std::string undrawableSymbolsMessage(const std::vector<std::uint8_t>& listed, st
                                      std::string_view codePage) {
     std::string list;
     for (const std::uint8_t code : listed) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", code);
-        list += (list.empty() ? "" : ", ") + std::string(hex);
+        list += (list.empty() ? "0x" : ", 0x") + hexText(code, 2);
         // Named by its character where the code page has one there, not another control code.
         const auto c = decodeSymbol(code, codePage);
         const bool control = c && c->size() == 2 && static_cast<std::uint8_t>((*c)[0]) == 0xC2 &&
@@ -464,38 +444,25 @@ EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt) {
 
 FontFileBytes readFontFile(const std::string& path) {
     FontFileBytes result;
-    // Non-blocking, so a pipe without a writer cannot stop us before we see it is no file.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        result.error = path + ": " + (errno == ENOENT ? "no such file" : std::strerror(errno));
-        return result;
+    FileBytes file = readBounded(path, kMaxFontFileBytes);
+    switch (file.error) {
+        case 0:
+            result.bytes = std::move(file.bytes);
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            result.error = path + ": no such file";
+            break;
+        case EISDIR:
+        case ENODEV:
+            result.error = path + ": not a regular file";
+            break;
+        case EFBIG:
+            result.error = path + ": larger than any font (at most 1 GiB)";
+            break;
+        default:
+            result.error = path + ": " + file.message;
     }
-    auto fail = [&](std::string reason) {
-        close(fd);
-        result.error = path + ": " + std::move(reason);
-        return result;
-    };
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return fail("not a regular file");
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxFontFileBytes)
-        return fail(std::to_string(info.st_size) + " bytes, larger than any font (at most 1 GiB)");
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-    } catch (const std::bad_alloc&) {
-        return fail("not enough memory to read it");
-    }
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(std::strerror(errno));
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    bytes.resize(got);
-    result.bytes = std::move(bytes);
     return result;
 }
 

@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace tessivane {
 namespace {
 
@@ -11,28 +13,10 @@ namespace {
 // sequence is U+FFFD on its own.
 std::vector<char32_t> codePoints(std::string_view text) {
     std::vector<char32_t> out;
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    for (std::size_t i = 0; i < text.size();) {
-        const std::uint8_t lead = byte(i);
-        std::size_t length = 0;
-        char32_t c = 0, min = 0;
-        if (lead < 0x80) {
-            length = 1, c = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, c = lead & 0x1Fu, min = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, c = lead & 0x0Fu, min = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, c = lead & 0x07u, min = 0x10000;
-        }
-        bool ok = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; ok && k < length; ++k) {
-            ok = (byte(i + k) & 0xC0) == 0x80;
-            c = (c << 6) | (byte(i + k) & 0x3Fu);
-        }
-        ok = ok && c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-        out.push_back(ok ? c : U'\uFFFD');
-        i += ok ? length : 1;
+    while (!text.empty()) {
+        const Utf8Char c = decodeUtf8(text);
+        out.push_back(c ? c.codePoint : U'\uFFFD');
+        text.remove_prefix(c ? c.length : 1);
     }
     return out;
 }

@@ -1,10 +1,11 @@
 #include "fontgen/fnt_reader.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "base/ascii.h"
+#include "base/byte_fields.h"
 #include "image/pcx_reader.h"
 
 namespace tessivane {
@@ -14,10 +15,6 @@ constexpr std::size_t kPcxHeaderSize = 128;
 constexpr std::size_t kPaletteTail = 769;  // marker byte and 256 entries of three bytes
 constexpr std::array<std::uint8_t, 4> kVersion = {0, 1, 0, 0};
 constexpr std::size_t kListed = 10;  // line numbers or symbols a finding names before "N more"
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 class Findings {
   public:
@@ -38,9 +35,7 @@ class Findings {
 };
 
 std::string hexCode(std::uint32_t value, int digits = 2) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%0*X", digits, value);
-    return buf;
+    return "0x" + hexText(value, digits);
 }
 
 // Text from the font in quotes, every byte that is not printable ASCII as \xHH.
@@ -48,9 +43,7 @@ std::string quoted(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
+            out += "\\x" + hexText(c, 2);
         } else {
             out += static_cast<char>(c);
         }
@@ -104,10 +97,9 @@ void readHeader(std::span<const std::uint8_t> bytes, FntReport& report, Findings
     const FntHeader& h = report.header;
     if (!h.signatureRight()) findings.error("signature is not \"ElecbyteFnt\" and a zero byte");
     if (h.version != kVersion) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "version bytes are %02X %02X %02X %02X, not 00 01 00 00",
-                      h.version[0], h.version[1], h.version[2], h.version[3]);
-        findings.warning(buf);
+        findings.warning("version bytes are " + hexText(h.version[0], 2) + " " +
+                         hexText(h.version[1], 2) + " " + hexText(h.version[2], 2) + " " +
+                         hexText(h.version[3], 2) + ", not 00 01 00 00");
     }
 }
 
@@ -150,10 +142,10 @@ std::optional<EnginePicture> readPicture(std::span<const std::uint8_t> block, Fn
     pic.version = p[1];
     pic.encoding = p[2];
     pic.bitsPerPixel = p[3];
-    pic.width = std::int32_t{le16(p + 8)} - std::int32_t{le16(p + 4)} + 1;
-    pic.height = std::int32_t{le16(p + 10)} - std::int32_t{le16(p + 6)} + 1;
+    pic.width = std::int32_t{readLe16(block, 8)} - std::int32_t{readLe16(block, 4)} + 1;
+    pic.height = std::int32_t{readLe16(block, 10)} - std::int32_t{readLe16(block, 6)} + 1;
     pic.planes = p[65];
-    pic.bytesPerLine = le16(p + 66);
+    pic.bytesPerLine = readLe16(block, 66);
     if (block.size() > kPaletteTail + kPcxHeaderSize - 1)
         pic.paletteMarker = block[block.size() - kPaletteTail];
     if (pic.manufacturer != 10) {

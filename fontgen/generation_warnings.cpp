@@ -1,12 +1,12 @@
 #include "fontgen/generation_warnings.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "base/ascii.h"
+#include "base/file_read.h"
 #include "fontgen/engine_model.h"
 #include "fontgen/glyph_scan.h"
 #include "image/engine_pcx.h"
-#include "image/file_bytes.h"
 #include "image/pcx_reader.h"
 
 namespace tessivane {
@@ -19,9 +19,7 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 }
 
 std::string colorText(SplitColor c) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", redOf(c), greenOf(c), blueOf(c));
-    return buf;
+    return "#" + hexText(redOf(c), 2) + hexText(greenOf(c), 2) + hexText(blueOf(c), 2);
 }
 
 bool colorOccurs(const RasterImage& image, SplitColor color) {
@@ -45,10 +43,15 @@ bool colorOccurs(const RasterImage& image, SplitColor color) {
     return false;
 }
 
-void pictureWarnings(const GenerationInputs& inputs, std::vector<std::string>& out) {
-    const auto bytes = readFileBytes(inputs.imagePath);
-    if (!bytes) return;
-    const std::vector<std::uint8_t>& b = *bytes;
+void pictureWarnings(const GenerationInputs& inputs, const RasterImage& image,
+                     std::vector<std::string>& out) {
+    // The bytes the picture was decoded from, or the file again when they were not kept.
+    FileBytes file;
+    if (!inputs.decodedFrom) {
+        file = readBounded(inputs.imagePath, RasterImage::kMaxFileBytes);
+        if (!file) return;
+    }
+    const std::vector<std::uint8_t>& b = inputs.decodedFrom ? *inputs.decodedFrom : file.bytes;
     const bool pcx = b.size() >= 128 && b[0] == 10;
     if (pcx && b[3] == 1 && b[65] == 1 &&
         std::all_of(b.begin() + 16, b.begin() + 64, [](std::uint8_t v) { return v == 0; })) {
@@ -69,12 +72,12 @@ void pictureWarnings(const GenerationInputs& inputs, std::vector<std::string>& o
         out.push_back("the engine cannot load the picture: " + engine.error);
         return;
     }
-    const auto differing = pixelsDrawnDifferently(inputs.image, *engine.picture);
+    const auto differing = pixelsDrawnDifferently(image, *engine.picture);
     if (differing && *differing > 0) {
         const std::string reasons = differenceReasons(engine.notes);
         out.push_back((engine.notes.runsCut ? "the picture's runs cross line ends: " : "") +
                       std::string("the engine draws ") + std::to_string(*differing) + " of " +
-                      std::to_string(std::uint64_t(inputs.image.width()) * inputs.image.height()) +
+                      std::to_string(std::uint64_t(image.width()) * image.height()) +
                       " pixels differently" + (engine.notes.runsCut ? "" : ": " + reasons));
     }
 }
@@ -85,7 +88,8 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                                             std::string_view codePage) {
     std::vector<std::string> out;
     const std::string_view symbols = firstLine(inputs.symbols);
-    const RasterImage& image = inputs.image;
+    static const RasterImage none;
+    const RasterImage& image = inputs.image ? *inputs.image : none;
 
     if (!image.empty() && !colorOccurs(image, inputs.splitColor)) {
         out.push_back("the split colour " + colorText(inputs.splitColor) +
@@ -113,7 +117,7 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
         out.push_back(std::string("the Size width is ") + (sizeWidth ? "0" : "empty") +
                       "; engines use it for the width of the space");
     }
-    pictureWarnings(inputs, out);
+    pictureWarnings(inputs, image, out);
 
     std::vector<std::uint8_t> undrawable;
     std::uint64_t undrawableCount = 0;

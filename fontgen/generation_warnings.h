@@ -12,8 +12,9 @@ namespace tessivane {
 
 // One sentence for each thing the engines will show wrong in a font made from `inputs`, for the
 // command line's warnings and the window alike; none when nothing is amiss. The font is still
-// written: these are warnings. The picture file at inputs.imagePath is read again, to judge it as
-// the engine will (an unreadable one gives no warning here: the run itself says why).
+// written: these are warnings. The picture's bytes (inputs.decodedFrom, or the file at
+// inputs.imagePath read again) are judged as the engine will decode them; an unreadable file gives
+// no warning here, as the run itself says why.
 // `codePage` is the one the symbols were typed in, to name them.
 std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                                             std::string_view codePage = kDefaultCodePage);

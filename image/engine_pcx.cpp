@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <new>
 
+#include "base/byte_fields.h"
+
 namespace tessivane {
 namespace {
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kPaletteBytes = 768;
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 std::string sizeText(std::int32_t width, std::int32_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
@@ -77,9 +75,11 @@ EnginePcx decodePcxAsEngine(std::span<const std::uint8_t> block) {
         return out;
     }
     // The engine keeps the sides in 16 bits, so a window whose end lies before its start wraps.
-    const std::int32_t width = static_cast<std::uint16_t>(le16(h + 8) - le16(h + 4) + 1);
-    const std::int32_t height = static_cast<std::uint16_t>(le16(h + 10) - le16(h + 6) + 1);
-    const std::uint32_t bytesPerLine = le16(h + 66);
+    const std::int32_t width =
+        static_cast<std::uint16_t>(readLe16(block, 8) - readLe16(block, 4) + 1);
+    const std::int32_t height =
+        static_cast<std::uint16_t>(readLe16(block, 10) - readLe16(block, 6) + 1);
+    const std::uint32_t bytesPerLine = readLe16(block, 66);
     if (width == 0 || height == 0) {
         out.error = "the picture has no pixels (" + sizeText(width, height) + ")";
         return out;

@@ -8,7 +8,7 @@
 
 #include "tests/support/font_bytes.h"
 
-namespace tessivane::testing {
+namespace tessivane::test {
 
 struct ExpectedCut {
     std::int32_t code;
@@ -156,4 +156,4 @@ inline std::vector<EngineFontCase> engineShapedFonts() {
     return cases;
 }
 
-}  // namespace tessivane::testing
+}  // namespace tessivane::test

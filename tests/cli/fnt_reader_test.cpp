@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <random>
 
+#include "base/byte_fields.h"
 #include "cli_support.h"
 #include "fontgen/fnt_writer.h"
 #include "image/pcx_writer.h"
@@ -18,7 +18,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes pcxOf(const PcxWriteOptions& options = {}) {
-    return *encodePcx(testing::stripPicture(), options);
+    return *encodePcx(test::stripPicture(), options);
 }
 
 // A font as this program writes it, on the 13-column test strip.
@@ -33,13 +33,8 @@ Bytes fontWithText(const std::string& text, const Bytes& pcx = pcxOf()) {
     Bytes font = ourFont({}, pcx);
     font.resize(64 + pcx.size());
     font.insert(font.end(), text.begin(), text.end());
-    const auto size = static_cast<std::uint32_t>(text.size());
-    std::memcpy(font.data() + 28, &size, 4);  // the tests run on little-endian machines
+    writeLe32(font, 28, static_cast<std::uint32_t>(text.size()));
     return font;
-}
-
-void put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 bool hasFinding(const FntReport& r, FindingSeverity s, const std::string& part) {
@@ -134,14 +129,15 @@ TEST(FntReader, DamagedFontsAreErrorsNotReads) {
         {"truncated text", [](Bytes& b) { b.resize(b.size() - 10); }, "text block"},
         {"truncated picture", [=](Bytes& b) { b.resize(64 + pcxSize / 2); }, "PCX block"},
         {"signature", [](Bytes& b) { b[0] = 'e'; }, "signature"},
-        {"PCX size past the end", [](Bytes& b) { put32(b, 20, 0xFFFFFFF0u); }, "past the end"},
+        {"PCX size past the end", [](Bytes& b) { writeLe32(b, 20, 0xFFFFFFF0u); }, "past the end"},
         {"text offset wraps in 32 bits",
          [](Bytes& b) {
-             put32(b, 24, 0xFFFFFFFFu);
-             put32(b, 28, 2);
+             writeLe32(b, 24, 0xFFFFFFFFu);
+             writeLe32(b, 28, 2);
          },
          "past the end"},
-        {"PCX inside the header", [](Bytes& b) { put32(b, 16, 8); }, "inside the 64-byte header"},
+        {"PCX inside the header", [](Bytes& b) { writeLe32(b, 16, 8); },
+         "inside the 64-byte header"},
         {"not a PCX", [](Bytes& b) { b[64] = 0; }, "not a PCX file"},
         {"4-bit picture", nullptr, "engines need 8 bits in one plane"},
         {"no palette", nullptr, "no 256-colour palette"},
@@ -150,9 +146,9 @@ TEST(FntReader, DamagedFontsAreErrorsNotReads) {
         {"picture the engine cannot load",
          [](Bytes& b) {
              b.resize(64 + 600);  // a picture block shorter than header and palette
-             put32(b, 20, 500);
-             put32(b, 24, 564);
-             put32(b, 28, 100);
+             writeLe32(b, 20, 500);
+             writeLe32(b, 24, 564);
+             writeLe32(b, 28, 100);
          },
          "the engine cannot load the picture: the picture block is 500 bytes"},
         {"header asks for a huge picture",
@@ -198,7 +194,7 @@ TEST(FntReader, DoubtfulFontsStayReadableWithWarnings) {
              b.resize(textOffset);
              b.insert(b.end(), 4, 0);
              b.insert(b.end(), tail.begin(), tail.end());
-             put32(b, 24, textOffset + 4);
+             writeLe32(b, 24, textOffset + 4);
          },
          "not right after the PCX block"},
         {"zero size width",
@@ -313,14 +309,14 @@ TEST(FntReader, ReportsStayBounded) {
 }
 
 TEST(FntReader, FileThatCannotBeReadSaysWhy) {
-    testing::TempDir dir;
+    test::TempDir dir;
     ASSERT_TRUE(dir.ok());
     EXPECT_NE(readFntFile(dir.file("none.fnt")).error.find("no such file"), std::string::npos);
     EXPECT_NE(readFntFile(dir.path()).error.find("not a regular file"), std::string::npos);
     ASSERT_EQ(mkfifo(dir.file("pipe.fnt").c_str(), 0600), 0);
     EXPECT_NE(readFntFile(dir.file("pipe.fnt")).error.find("not a regular file"), std::string::npos)
         << "and it does not wait for a writer";
-    testing::writeBytes(dir.file("a.fnt"), ourFont({{'A', 1, 3}}));
+    test::writeBytes(dir.file("a.fnt"), ourFont({{'A', 1, 3}}));
     const FntFileRead read = readFntFile(dir.file("a.fnt"));
     ASSERT_TRUE(read.report);
     EXPECT_TRUE(read.report->readable());

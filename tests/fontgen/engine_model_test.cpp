@@ -223,34 +223,34 @@ TEST(EngineModel, TheLastLineOfASymbolIsTheOneDrawn) {
 }
 
 TEST(EngineModel, LoadsAFontAsTheEngineDoesOrSaysWhyNot) {
-    const testing::FontBytes pcx = testing::pcxBlock(testing::PcxBlock().data({1, 2, 3, 4, 5, 6}));
+    const test::FontBytes pcx = test::pcxBlock(test::PcxBlock().data({1, 2, 3, 4, 5, 6}));
     const std::string text = std::string(kDef) + "Colors = 32\n[Map]\nA 0 2\n";
-    const EngineFontLoad good = loadEngineFont(testing::fontFile(pcx, text));
+    const EngineFontLoad good = loadEngineFont(test::fontFile(pcx, text));
     ASSERT_TRUE(good.font) << good.error;
-    EXPECT_EQ(good.font->picture().indexes, (testing::FontBytes{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(good.font->picture().indexes, (test::FontBytes{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(good.font->bankCount(), 7);
     EXPECT_EQ(good.font->lineFor(U'A')->width, 2);
 
     struct Row {
         const char* what;
-        testing::FontBytes bytes;
+        test::FontBytes bytes;
         const char* error;
     };
-    testing::FontBytes signature = testing::fontFile(pcx, text);
+    test::FontBytes signature = test::fontFile(pcx, text);
     signature[0] = 'e';
-    testing::FontBytes cut = testing::fontFile(pcx, text);
+    test::FontBytes cut = test::fontFile(pcx, text);
     cut.resize(cut.size() - 3);
-    const testing::FontBytes shortHeader(cut.begin(), cut.begin() + 20);
-    testing::FontBytes picturePast = testing::fontFile(pcx, text);
+    const test::FontBytes shortHeader(cut.begin(), cut.begin() + 20);
+    test::FontBytes picturePast = test::fontFile(pcx, text);
     picturePast[22] = 0x10;
     const Row rows[] = {
         {"signature", signature, "not an Elecbyte font"},
         {"header cut short", shortHeader, "header is cut short"},
         {"text past the end", cut, "text block runs past the end"},
         {"picture past the end", picturePast, "picture block runs past the end"},
-        {"4-bit picture", testing::fontFile(testing::pcxBlock(testing::PcxBlock().bits(4)), text),
+        {"4-bit picture", test::fontFile(test::pcxBlock(test::PcxBlock().bits(4)), text),
          "only 8-bit pictures"},
-        {"no [Def]", testing::fontFile(pcx, "[Map]\nA 0 2\n"), "no [Def] section"},
+        {"no [Def]", test::fontFile(pcx, "[Map]\nA 0 2\n"), "no [Def] section"},
     };
     for (const Row& row : rows) {
         const EngineFontLoad load = loadEngineFont(row.bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
@@ -37,7 +38,7 @@ class GenerationWarnings : public ::testing::Test {
     GenerationInputs inputs(const std::string& symbols = "A;C") const {
         GenerationInputs in;
         in.symbols = symbols;
-        in.image = strip();
+        in.image = std::make_shared<const RasterImage>(strip());
         in.imagePath = dir.file("strip.pcx");
         in.splitColor = kMagenta;
         in.fontProperties.sizeWidth = 4;
@@ -45,12 +46,12 @@ class GenerationWarnings : public ::testing::Test {
         return in;
     }
     // A picture file of these bytes in place of the strip, decoded as the preview decodes it.
-    void usePicture(GenerationInputs& in, const testing::FontBytes& bytes) const {
-        testing::writeBytes(dir.file("other.pcx"), bytes);
+    void usePicture(GenerationInputs& in, const test::FontBytes& bytes) const {
+        test::writeBytes(dir.file("other.pcx"), bytes);
         in.imagePath = dir.file("other.pcx");
-        in.image = decodePcx(bytes).value_or(RasterImage{});
+        in.image = std::make_shared<const RasterImage>(decodePcx(bytes).value_or(RasterImage{}));
     }
-    testing::TempDir dir;
+    test::TempDir dir;
 };
 
 TEST_F(GenerationWarnings, EachCauseGivesItsWarningAndAGoodRunNone) {
@@ -60,8 +61,8 @@ TEST_F(GenerationWarnings, EachCauseGivesItsWarningAndAGoodRunNone) {
         std::vector<std::string> warnings;
     };
     // Made by an encoder that lets runs go on into the next line: the engine draws it otherwise.
-    const testing::FontBytes crossing =
-        testing::pcxBlock(testing::PcxBlock().size(5, 3).data({0xC7, 1, 2, 2, 2, 3, 3, 3, 3, 3}));
+    const test::FontBytes crossing =
+        test::pcxBlock(test::PcxBlock().size(5, 3).data({0xC7, 1, 2, 2, 2, 3, 3, 3, 3, 3}));
     const Case cases[] = {
         {"nothing amiss", [](GenerationInputs&) {}, {}},
         {"a split colour the picture lacks",
@@ -117,7 +118,7 @@ TEST_F(GenerationWarnings, EachCauseGivesItsWarningAndAGoodRunNone) {
 // Pillow writes 1-bit PCX files with an all-zero palette in the header, which decode all black.
 TEST_F(GenerationWarnings, AOneBitPictureWithABlackPaletteIsNamed) {
     GenerationInputs in = inputs();
-    usePicture(in, testing::pcxBlock(testing::PcxBlock().size(16, 2).bits(1).lineBytes(2).data(
+    usePicture(in, test::pcxBlock(test::PcxBlock().size(16, 2).bits(1).lineBytes(2).data(
                        {0x0F, 0xF0, 0x0F, 0xF0})));
     in.splitColor = 0;
     const auto warnings = generationWarnings(in);

@@ -11,10 +11,10 @@ namespace {
 
 using test::Bytes;
 
-using Block = testing::PcxBlock;
+using Block = test::PcxBlock;
 
 Bytes block(const Block& b) {
-    return testing::pcxBlock(b);
+    return test::pcxBlock(b);
 }
 
 // One row per rule of the engine's decoder: the pixels it gives, and whether this program's own

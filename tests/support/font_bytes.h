@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tessivane::testing {
+#include "base/byte_fields.h"
+
+namespace tessivane::test {
 
 using FontBytes = std::vector<std::uint8_t>;
 
@@ -42,10 +44,7 @@ struct PcxBlock {
 
 inline FontBytes pcxBlock(const PcxBlock& b) {
     FontBytes out(128, 0);
-    auto put16 = [&](std::size_t at, std::uint16_t v) {
-        out[at] = static_cast<std::uint8_t>(v & 0xFF);
-        out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
+    auto put16 = [&](std::size_t at, std::uint16_t v) { writeLe16(out, at, v); };
     out[0] = 10;
     out[1] = b.version;
     out[2] = b.encoding;
@@ -76,7 +75,7 @@ inline FontBytes fontFile(const FontBytes& picture, std::string_view text) {
     std::copy(signature.begin(), signature.end(), out.begin());
     out[13] = 1;
     auto put32 = [&](std::size_t at, std::uint64_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        writeLe32(out, at, static_cast<std::uint32_t>(v));
     };
     put32(16, 64);
     put32(20, picture.size());
@@ -89,4 +88,4 @@ inline FontBytes fontFile(const FontBytes& picture, std::string_view text) {
     return out;
 }
 
-}  // namespace tessivane::testing
+}  // namespace tessivane::test
