@@ -21,10 +21,16 @@ int runCli(int argc, const char* const* argv, Console& console) {
         "Run 'tessivane-cli COMMAND --help' for the options of a command.";
     app.footer(footer);
     int status = 0;
+    // The command being read or run, for the start of a message: "tessivane-cli generate".
+    const auto speaker = [&app] {
+        const auto commands = app.get_subcommands();
+        return "tessivane-cli" + (commands.empty() ? "" : " " + commands.back()->get_name());
+    };
     addGenerateCommand(app, status, console);
     addScanCommand(app, status, console);
     addDecodeCommand(app, status, console);
     addInspectCommand(app, status, console);
+    addRenderCommand(app, status, console);
     // Each command copied the footer when it was added; the examples are for this help only, and
     // for the manual page made from it.
     app.footer(footer +
@@ -33,7 +39,8 @@ int runCli(int argc, const char* const* argv, Console& console) {
                "      --split-color '#FF00FF' --output digits.fnt\n"
                "  tessivane-cli scan digits.pcx --symbols 0123456789 --split-color pixel:0,0\n"
                "  tessivane-cli decode digits.pcx --output digits.png\n"
-               "  tessivane-cli inspect digits.fnt --json");
+               "  tessivane-cli inspect digits.fnt --json\n"
+               "  tessivane-cli render digits.fnt --text 2025 --output year.png --scale 2");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -43,15 +50,22 @@ int runCli(int argc, const char* const* argv, Console& console) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, console.out, console.err);
     } catch (const CLI::ParseError& e) {
-        console.err << "tessivane-cli: " << e.what() << " (see tessivane-cli --help)\n";
+        console.err << speaker() << ": " << e.what() << " (see " << speaker() << " --help)\n";
         return 2;
     } catch (const std::exception& e) {
-        console.err << "tessivane-cli: " << e.what() << '\n';
+        console.err << speaker() << ": " << e.what() << '\n';
         return 1;
     }
     if (app.get_subcommands().empty()) {
-        console.err << "tessivane-cli: a command is required: generate, scan, decode or inspect "
-                       "(see tessivane-cli --help)\n";
+        std::string names;
+        const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            names += (i == 0                     ? ""
+                      : i + 1 == commands.size() ? " or "
+                                                 : ", ") +
+                     commands[i]->get_name();
+        console.err << "tessivane-cli: a command is required: " << names
+                    << " (see tessivane-cli --help)\n";
         return 2;
     }
     return status;

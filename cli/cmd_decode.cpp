@@ -16,17 +16,21 @@ struct DecodeOptions {
 };
 
 int decode(const DecodeOptions& o, Console& console) {
+    const bool toStdout = o.output == "-";
     const std::string ext = pictureExtension(o.output);
-    if (ext != ".png" && ext != ".ppm") {
+    if (!toStdout && ext != ".png" && ext != ".ppm") {
         console.err << "tessivane-cli decode: " << o.output
-                    << ": unknown output format; name it .png or .ppm\n";
+                    << ": unknown output format; name it .png or .ppm, or - for PPM on standard "
+                       "output\n";
         return 1;
     }
-    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
+    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "decode");
     if (!picture) return 1;
-    const PictureWriteResult written = writePicture(*picture, o.output);
+    const PictureWriteResult written =
+        toStdout ? writePpm(*picture, console.out) : writePicture(*picture, o.output);
     if (!written) {
-        console.err << "tessivane-cli decode: " << o.output << ": " << written.error << '\n';
+        console.err << "tessivane-cli decode: " << (toStdout ? "standard output" : o.output) << ": "
+                    << written.error << '\n';
         return 1;
     }
     return 0;
@@ -42,9 +46,11 @@ void addDecodeCommand(CLI::App& app, int& status, Console& console) {
     cmd->add_option("IMAGE", o->image, "the picture to decode (.pcx, .bmp, .ico, .jpg)")
         ->required()
         ->type_name("PATH");
-    cmd->add_option("--output", o->output, "where the pixels go, by extension")
+    cmd->add_option("--output", o->output,
+                    "where the pixels go, by extension; - for PPM on "
+                    "standard output")
         ->required()
-        ->type_name("OUT.png|OUT.ppm");
+        ->type_name("OUT.png|OUT.ppm|-");
     cmd->callback([o, &status, &console] { status = decode(*o, console); });
 }
 

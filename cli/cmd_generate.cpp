@@ -8,7 +8,7 @@
 #include "cli/values.h"
 #include "fontgen/code_page.h"
 #include "fontgen/generation_run.h"
-#include "image/picture_loader.h"
+#include "fontgen/generation_warnings.h"
 
 namespace tessivane::cli {
 namespace {
@@ -69,20 +69,16 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
 
     EncodedSymbols symbols = encodeSymbols(firstLine(o.symbols), o.codePage);
     if (!symbols.bytes) {
-        console.err << symbols.error << '\n';
+        console.err << "tessivane-cli generate: " << symbols.error << '\n';
         return 1;
     }
-    std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
+    std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "generate");
     if (!picture) return 1;
     std::string error;
     const auto splitColor = resolveColor(color, *picture, error);
     if (!splitColor) {
         console.err << "tessivane-cli generate: --split-color " << error << '\n';
         return 1;
-    }
-    if (pictureExtension(o.image) != ".pcx" || picture->pixelFormat() != PixelFormat::indexed8) {
-        console.err << "tessivane-cli generate: warning: " << o.image
-                    << " is not an 8-bit PCX picture; engines read only those from a font\n";
     }
     // As in the desktop program after a picture is loaded: the height field follows the picture.
     if (!sizeGiven) {
@@ -95,6 +91,8 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
     inputs.imagePath = o.image;
     inputs.splitColor = *splitColor;
     inputs.outputPath = o.output;
+    for (const std::string& warning : generationWarnings(inputs, o.codePage))
+        console.err << "tessivane-cli generate: warning: " << warning << '\n';
 
     GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
     TerminalPrompts prompts(console, o.yes);

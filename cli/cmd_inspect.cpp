@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/inspect_output.h"
+#include "fontgen/code_page.h"
 #include "fontgen/fnt_reader.h"
 
 namespace tessivane::cli {
@@ -12,12 +13,17 @@ namespace {
 struct InspectOptions {
     std::string font;
     bool json = false;
+    std::string codePage{kDefaultCodePage};
 };
 
 int inspect(const InspectOptions& o, Console& console) {
-    const FntFileRead read = readFntFile(o.font);
+    if (!decodeSymbol('A', o.codePage)) {
+        console.err << "tessivane-cli inspect: Unknown code page \"" << o.codePage << "\".\n";
+        return 1;
+    }
+    const FntFileRead read = readFntFile(o.font, o.codePage);
     if (!read.report) {
-        console.err << "tessivane-cli: " << read.error << '\n';
+        console.err << "tessivane-cli inspect: " << displayText(read.error) << '\n';
         return 1;
     }
     if (o.json) {
@@ -32,10 +38,15 @@ int inspect(const InspectOptions& o, Console& console) {
 
 void addInspectCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
-        "inspect", "Show an FNT font's header, [Def] values and map, and check what engines need.");
+        "inspect",
+        "Show an FNT font's header, [Def] values and map as the engines read them, and what they "
+        "will do wrong with it.");
     auto o = std::make_shared<InspectOptions>();
     cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
     cmd->add_flag("--json", o->json, "print the report as JSON");
+    cmd->add_option("--codepage", o->codePage, "8-bit code page in which to name the symbols")
+        ->capture_default_str()
+        ->type_name("NAME");
     cmd->footer("Exit status 0 when the font is readable (warnings allowed), 1 when it is not.");
     cmd->callback([o, &status, &console] { status = inspect(*o, console); });
 }

@@ -45,10 +45,10 @@ int scan(const ScanOptions& o, Console& console) {
     const std::string_view line = firstLine(o.symbols);
     EncodedSymbols symbols = encodeSymbols(line, o.codePage);
     if (!symbols.bytes) {
-        console.err << symbols.error << '\n';
+        console.err << "tessivane-cli scan: " << symbols.error << '\n';
         return 1;
     }
-    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console);
+    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "scan");
     if (!picture) return 1;
     std::string error;
     const auto splitColor = resolveColor(color, *picture, error);
@@ -72,7 +72,7 @@ int scan(const ScanOptions& o, Console& console) {
         }
     }
     const std::string summary = pairingSummary(glyphs, given, left);
-    console.err << summary << '\n';
+    console.err << "tessivane-cli scan: " << summary << '\n';
     return 0;
 }
 

@@ -12,5 +12,6 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console);
 void addScanCommand(CLI::App& app, int& status, Console& console);
 void addDecodeCommand(CLI::App& app, int& status, Console& console);
 void addInspectCommand(CLI::App& app, int& status, Console& console);
+void addRenderCommand(CLI::App& app, int& status, Console& console);
 
 }  // namespace tessivane::cli

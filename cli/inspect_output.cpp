@@ -1,5 +1,6 @@
 #include "cli/inspect_output.h"
 
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "base/ascii.h"
@@ -8,16 +9,19 @@
 namespace tessivane::cli {
 namespace {
 
-// Printable ASCII as it is, every other byte as \xHH.
+using Json = nlohmann::ordered_json;
+
+std::string escapedByte(unsigned char c) {
+    return "\\x" + hexText(c, 2);
+}
+
+// Printable ASCII as it is, every other byte (and the backslash) as \xHH: the map's symbols are
+// bytes of some code page, and this shows which.
 std::string shown(std::string_view bytes) {
     std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x" + hexText(c, 2);
-        }
-    }
+    for (unsigned char c : bytes)
+        out += c >= 0x20 && c < 0x7F && c != '\\' ? std::string(1, static_cast<char>(c))
+                                                  : escapedByte(c);
     return out;
 }
 
@@ -25,10 +29,6 @@ std::string hexBytes(const std::uint8_t* p, std::size_t n) {
     std::string out;
     for (std::size_t i = 0; i < n; ++i) out += (i ? " " : "") + hexText(p[i], 2);
     return out;
-}
-
-std::string jsonNumber(const std::optional<std::int32_t>& v) {
-    return v ? std::to_string(*v) : std::string("null");
 }
 
 std::string_view signatureText(const FntHeader& h) {
@@ -39,40 +39,71 @@ const char* severityName(FindingSeverity s) {
     return s == FindingSeverity::error ? "error" : "warning";
 }
 
+// The character a symbol stands for: a byte's in the code page, a larger code's its own.
+Json symbolCharacter(std::int32_t code, const std::string& codePage) {
+    if (code >= 0 && code <= 0xFF) {
+        const auto c = decodeSymbol(static_cast<std::uint8_t>(code), codePage);
+        return c ? Json(*c) : Json(nullptr);
+    }
+    if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return nullptr;
+    std::string character;
+    appendUtf8(character, static_cast<char32_t>(code));
+    return character;
+}
+
+std::string mapNote(const FntReport& r, const EngineMapLine& m) {
+    if (r.text.def.fixed()) {
+        std::string note = "  (fixed width";
+        if (!m.xWord.empty() || !m.widthWord.empty())
+            note += "; written " + (m.xWord.empty() ? std::string("-") : shown(m.xWord)) + " " +
+                    (m.widthWord.empty() ? std::string("-") : shown(m.widthWord));
+        return note + ")";
+    }
+    if (m.xWord.empty() && m.widthWord.empty()) return "  (no position or width written)";
+    if (m.xWord.empty()) return "  (no position written)";
+    if (m.widthWord.empty()) return "  (no width written: the Size width)";
+    return "";
+}
+
+std::string pictureLine(const FntPicture& p) {
+    if (p.format != "PCX") return "a " + p.format + " file, not PCX";
+    std::string line = std::to_string(p.width) + " x " + std::to_string(p.height) + ", " +
+                       std::to_string(p.bitsPerPixel) + " bits per pixel, " +
+                       std::to_string(p.planes) + (p.planes == 1 ? " plane" : " planes") +
+                       ", PCX version " + std::to_string(p.version) + ", " +
+                       (p.paletteMarker == 12 ? "256-colour palette" : "no 256-colour palette") +
+                       ", " + (p.decoded ? "decodes" : "does not decode");
+    if (!p.engineDecoded) {
+        line += ", the engine cannot load it";
+    } else if (p.pixelsDrawnDifferently) {
+        line += ", the engine draws " + std::to_string(p.pixelsDrawnDifferently) +
+                " pixels differently";
+    }
+    return line;
+}
+
 }  // namespace
 
-std::string jsonString(std::string_view bytes) {
-    std::string out = "\"";
-    for (unsigned char c : bytes) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += "\\u" + hexText(c, 4);
-                } else {
-                    appendUtf8(out, c);  // Latin-1 is the first 256 code points
-                }
+std::string displayText(std::string_view bytes) {
+    std::string out;
+    while (!bytes.empty()) {
+        const Utf8Char decoded = decodeUtf8(bytes);
+        const std::size_t n = decoded.length;
+        const char32_t c = decoded.codePoint;
+        if (n == 0 || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+            for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i)
+                out += escapedByte(static_cast<unsigned char>(bytes[i]));
+            bytes.remove_prefix(std::max<std::size_t>(n, 1));
+        } else {
+            out += bytes.substr(0, n);
+            bytes.remove_prefix(n);
         }
     }
-    return out + "\"";
+    return out;
 }
 
 void printReport(std::ostream& out, const std::string& path, const FntReport& r) {
-    out << "file        " << path << " (" << r.fileSize << " bytes)\n";
+    out << "file        " << displayText(path) << " (" << r.fileSize << " bytes)\n";
     if (r.headerComplete) {
         const FntHeader& h = r.header;
         out << "signature   \"" << shown(signatureText(h)) << "\"\n"
@@ -81,106 +112,126 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
             << "text block  offset " << h.textOffset << ", size " << h.textSize << '\n'
             << "comment     \"" << shown(h.comment) << "\"\n";
     }
-    if (r.picture) {
-        const FntPicture& p = *r.picture;
-        out << "picture     " << p.width << " x " << p.height << ", " << int{p.bitsPerPixel}
-            << " bits per pixel, " << int{p.planes} << (p.planes == 1 ? " plane" : " planes")
-            << ", PCX version " << int{p.version} << ", "
-            << (p.paletteMarker == 12 ? "256-colour palette" : "no 256-colour palette") << ", "
-            << (p.decoded ? "decodes" : "does not decode") << '\n';
-    }
-    if (r.hasDef) {
+    if (r.picture) out << "picture     " << pictureLine(*r.picture) << '\n';
+    const EngineText& t = r.text;
+    if (t.hasDef) {
         out << "[Def]\n";
-        for (const FntDefLine& d : r.def)
+        for (const EngineDefEntry& d : t.defEntries)
             out << "  " << shown(d.key) << " = " << shown(d.value) << '\n';
+        const int banks = paletteBankCount(t.def.colors);
+        out << "palette     " << banks << (banks == 1 ? " bank" : " banks") << " of "
+            << paletteBankSize(t.def.colors) << " colours\n";
     }
-    if (r.hasMap) {
-        out << "[Map]       " << r.map.size() << (r.map.size() == 1 ? " entry" : " entries")
-            << '\n';
-        for (const FntMapEntry& e : r.map) {
-            out << "  " << shown(e.symbolText) << ' '
-                << (e.x ? std::to_string(*e.x) : std::string("?")) << ' '
-                << (e.width ? std::to_string(*e.width) : std::string("?"))
-                << (e.implied ? "  (fixed width)" : "") << '\n';
+    if (t.hasMap) {
+        out << "[Map]       " << t.map.size() << (t.map.size() == 1 ? " entry" : " entries");
+        if (t.def.fixed()) {
+            out << ", fixed width: glyph i at i x " << t.def.sizeWidth << ", " << t.def.sizeWidth
+                << " wide";
+        }
+        out << '\n';
+        for (const EngineMapLine& m : t.map) {
+            const GlyphCut cut = r.shownCut(m);
+            out << "  " << shown(m.symbolWord) << ' ' << cut.x << ' ' << cut.width << mapNote(r, m)
+                << '\n';
         }
     }
     if (r.findings.empty()) {
         out << "no findings\n";
     } else {
         out << "findings\n";
-        for (const FntFinding& f : r.findings) {
-            out << "  " << severityName(f.severity) << ": " << f.message << '\n';
+        for (const FntFinding& f : r.findings)
+            out << "  " << severityName(f.severity) << ": " << displayText(f.message) << '\n';
+        if (r.moreFindings) {
+            out << "  ... and " << r.moreFindings
+                << (r.moreFindings == 1 ? " more finding\n" : " more findings\n");
         }
     }
     out << (r.readable() ? "readable font\n" : "not a readable font\n");
 }
 
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& r) {
-    out << "{\n  \"file\": " << jsonString(path) << ",\n  \"fileSize\": " << r.fileSize << ",\n";
-    out << "  \"header\": ";
+    Json json;
+    json["file"] = displayText(path);
+    json["fileSize"] = r.fileSize;
     if (r.headerComplete) {
         const FntHeader& h = r.header;
-        out << "{\"signature\": " << jsonString(signatureText(h)) << ", \"version\": ["
-            << int{h.version[0]} << ", " << int{h.version[1]} << ", " << int{h.version[2]} << ", "
-            << int{h.version[3]} << "], \"pcxOffset\": " << h.pcxOffset
-            << ", \"pcxSize\": " << h.pcxSize << ", \"textOffset\": " << h.textOffset
-            << ", \"textSize\": " << h.textSize << ", \"comment\": " << jsonString(h.comment)
-            << "},\n";
+        json["header"] = {{"signature", displayText(signatureText(h))},
+                          {"version", h.version},
+                          {"pcxOffset", h.pcxOffset},
+                          {"pcxSize", h.pcxSize},
+                          {"textOffset", h.textOffset},
+                          {"textSize", h.textSize},
+                          {"comment", displayText(h.comment)}};
     } else {
-        out << "null,\n";
+        json["header"] = nullptr;
     }
-    out << "  \"picture\": ";
     if (r.picture) {
         const FntPicture& p = *r.picture;
-        out << "{\"width\": " << p.width << ", \"height\": " << p.height
-            << ", \"bitsPerPixel\": " << int{p.bitsPerPixel} << ", \"planes\": " << int{p.planes}
-            << ", \"version\": " << int{p.version} << ", \"bytesPerLine\": " << p.bytesPerLine
-            << ", \"paletteMarker\": " << int{p.paletteMarker}
-            << ", \"decoded\": " << (p.decoded ? "true" : "false") << "},\n";
+        json["picture"] = {{"format", p.format},
+                           {"width", p.width},
+                           {"height", p.height},
+                           {"bitsPerPixel", p.bitsPerPixel},
+                           {"planes", p.planes},
+                           {"version", p.version},
+                           {"encoding", p.encoding},
+                           {"bytesPerLine", p.bytesPerLine},
+                           {"paletteMarker", p.paletteMarker},
+                           {"decoded", p.decoded},
+                           {"engineDecoded", p.engineDecoded},
+                           {"pixelsDrawnDifferently", p.pixelsDrawnDifferently}};
     } else {
-        out << "null,\n";
+        json["picture"] = nullptr;
     }
-    const FontProperties& f = r.properties;
-    out << "  \"def\": ";
-    if (r.hasDef) {
-        out << "{\"size\": [" << jsonNumber(f.sizeWidth) << ", " << jsonNumber(f.sizeHeight)
-            << "], \"spacing\": [" << jsonNumber(f.spacingX) << ", " << jsonNumber(f.spacingY)
-            << "], \"colors\": " << jsonNumber(f.colors) << ", \"offset\": ["
-            << jsonNumber(f.offsetX) << ", " << jsonNumber(f.offsetY)
-            << "], \"type\": " << jsonString(r.type) << ", \"lines\": [";
-        for (std::size_t i = 0; i < r.def.size(); ++i) {
-            out << (i ? ", " : "") << "{\"key\": " << jsonString(r.def[i].key)
-                << ", \"value\": " << jsonString(r.def[i].value) << "}";
+    const EngineText& t = r.text;
+    if (t.hasDef) {
+        const EngineDef& d = t.def;
+        Json lines = Json::array();
+        for (const EngineDefEntry& e : t.defEntries)
+            lines.push_back(
+                {{"key", displayText(e.key)}, {"value", displayText(e.value)}, {"line", e.line}});
+        json["def"] = {{"size", {d.sizeWidth, d.sizeHeight}},
+                       {"spacing", {d.spacingX, d.spacingY}},
+                       {"colors", d.colors},
+                       {"offset", {d.offsetX, d.offsetY}},
+                       {"type", displayText(d.type)},
+                       {"banks", paletteBankCount(d.colors)},
+                       {"bankSize", paletteBankSize(d.colors)},
+                       {"lines", lines}};
+    } else {
+        json["def"] = nullptr;
+    }
+    json["fixed"] = t.def.fixed();
+    if (t.hasMap) {
+        Json map = Json::array();
+        for (const EngineMapLine& m : t.map) {
+            const GlyphCut cut = r.shownCut(m);
+            Json entry = {{"code", m.code},
+                          {"symbol", symbolCharacter(m.code, r.codePage)},
+                          {"written", displayText(m.symbolWord)},
+                          {"x", cut.x},
+                          {"width", cut.width}};
+            if (t.def.fixed()) {
+                entry["writtenX"] =
+                    m.xWord.empty() ? Json(nullptr) : Json(readEngineNumber(m.xWord).value);
+                entry["writtenWidth"] =
+                    m.widthWord.empty() ? Json(nullptr) : Json(readEngineNumber(m.widthWord).value);
+            }
+            entry["line"] = m.line;
+            map.push_back(std::move(entry));
         }
-        out << "]},\n";
+        json["map"] = std::move(map);
     } else {
-        out << "null,\n";
+        json["map"] = nullptr;
     }
-    out << "  \"map\": ";
-    if (r.hasMap) {
-        out << "[";
-        for (std::size_t i = 0; i < r.map.size(); ++i) {
-            const FntMapEntry& e = r.map[i];
-            out << (i ? ",\n    " : "\n    ")
-                << "{\"symbol\": " << jsonString(std::string(1, static_cast<char>(e.symbol)))
-                << ", \"code\": " << int{e.symbol} << ", \"written\": " << jsonString(e.symbolText)
-                << ", \"x\": " << (e.x ? std::to_string(*e.x) : "null")
-                << ", \"width\": " << (e.width ? std::to_string(*e.width) : "null")
-                << ", \"implied\": " << (e.implied ? "true" : "false") << ", \"line\": " << e.line
-                << "}";
-        }
-        out << (r.map.empty() ? "],\n" : "\n  ],\n");
-    } else {
-        out << "null,\n";
-    }
-    out << "  \"findings\": [";
-    for (std::size_t i = 0; i < r.findings.size(); ++i) {
-        out << (i ? ",\n    " : "\n    ") << "{\"severity\": \""
-            << severityName(r.findings[i].severity)
-            << "\", \"message\": " << jsonString(r.findings[i].message) << "}";
-    }
-    out << (r.findings.empty() ? "],\n" : "\n  ],\n");
-    out << "  \"readable\": " << (r.readable() ? "true" : "false") << "\n}\n";
+    Json findings = Json::array();
+    for (const FntFinding& f : r.findings)
+        findings.push_back(
+            {{"severity", severityName(f.severity)}, {"message", displayText(f.message)}});
+    json["findings"] = std::move(findings);
+    json["moreFindings"] = r.moreFindings;
+    json["readable"] = r.readable();
+    // Every string went through displayText, so none is ill-formed; replace is only a safeguard.
+    out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace tessivane::cli

@@ -12,8 +12,9 @@ namespace tessivane::cli {
 void printReport(std::ostream& out, const std::string& path, const FntReport& report);
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& report);
 
-// A JSON string literal. Bytes from 0x80 up are taken as Latin-1, so the 8-bit text of any code
-// page still gives valid UTF-8 JSON.
-std::string jsonString(std::string_view bytes);
+// Text from a file or a path, made fit to print: well-formed UTF-8 stays as it is, control
+// characters and bytes that are not UTF-8 become \xHH, so `café.fnt` prints as itself and a
+// Latin-1 name as caf\xE9.fnt.
+std::string displayText(std::string_view bytes);
 
 }  // namespace tessivane::cli

@@ -1,34 +1,53 @@
 #include "cli/picture_input.h"
 
-#include <filesystem>
+#include <cerrno>
 #include <ostream>
-#include <system_error>
 
+#include "base/file_read.h"
+#include "base/system_message.h"
+#include "cli/inspect_output.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
+namespace {
 
-std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) {
-        console.err << "tessivane-cli: " << path << ": no such file\n";
-        return std::nullopt;
+// Why the file cannot be a picture before any decoding, in the system's words where it has some;
+// empty when it is a regular file that can be opened.
+std::string unopenable(const std::string& path) {
+    switch (const int error = ReadableFile(path).error()) {
+        case 0:
+            return {};
+        case ENOENT:
+            return "no such file";
+        case EISDIR:
+            return "is a directory, not a picture";
+        case ENODEV:
+            return "is not a regular file";
+        default:
+            return systemMessage(error);
     }
-    if (std::filesystem::is_directory(status)) {
-        console.err << "tessivane-cli: " << path << ": is a directory, not a picture\n";
+}
+
+}  // namespace
+
+std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
+                                            const std::string& command) {
+    const std::string prefix = "tessivane-cli" + (command.empty() ? "" : " " + command) + ": ";
+    if (const std::string why = unopenable(path); !why.empty()) {
+        console.err << prefix << displayText(path) << ": " << why << '\n';
         return std::nullopt;
     }
     PictureDelivery delivery = loadPictureFile(path);
     if (!delivery.delivered) {
         const std::string ext = pictureExtension(path);
-        console.err << "tessivane-cli: " << path << ": not a picture file tessivane reads ("
-                    << (ext.empty() ? std::string("no extension") : "extension \"" + ext + "\"")
+        console.err << prefix << displayText(path) << ": not a picture file tessivane reads ("
+                    << (ext.empty() ? std::string("no extension")
+                                    : "extension \"" + displayText(ext) + "\"")
                     << ")\n";
         return std::nullopt;
     }
     if (!delivery.picture || delivery.picture->empty()) {
-        console.err << "tessivane-cli: " << path << ": the picture does not decode\n";
+        console.err << prefix << displayText(path) << ": the picture does not decode\n";
         return std::nullopt;
     }
     return std::move(delivery.picture);

@@ -9,6 +9,8 @@
 
 namespace tessivane::cli {
 
-std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console);
+// `command` names the command in the message: "tessivane-cli decode: a.pcx: no such file".
+std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
+                                            const std::string& command = "");
 
 }  // namespace tessivane::cli

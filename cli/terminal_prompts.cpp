@@ -6,10 +6,17 @@
 #include "fontgen/run_messages.h"
 
 namespace tessivane::cli {
+namespace {
+
+// The run's messages take several lines, as in the window's message boxes; the first says who
+// speaks, as every message of the command line does.
+constexpr char kSpeaker[] = "tessivane-cli generate: ";
+
+}  // namespace
 
 bool TerminalPrompts::confirmRetry() {
     ++asked_;
-    console_.err << withLineFeeds(kRetryText) << " [y/N] ";
+    console_.err << kSpeaker << withLineFeeds(kRetryText) << " [y/N] ";
     if (assumeYes_) {
         const bool yes = asked_ <= kMaxAssumedYes;
         console_.err << (yes ? "y (--yes)\n" : "n (--yes gives up after 5 tries)\n");
@@ -29,7 +36,7 @@ bool TerminalPrompts::confirmRetry() {
 }
 
 void TerminalPrompts::reportImageMissing(const std::string& path) {
-    console_.err << imageMissingText(path) << '\n';
+    console_.err << kSpeaker << imageMissingText(path) << '\n';
 }
 
 void TerminalPrompts::reportWritten() {
@@ -37,7 +44,7 @@ void TerminalPrompts::reportWritten() {
 }
 
 void TerminalPrompts::reportFailure(const std::string& message) {
-    console_.err << withLineFeeds(message) << '\n';
+    console_.err << kSpeaker << withLineFeeds(message) << '\n';
 }
 
 }  // namespace tessivane::cli

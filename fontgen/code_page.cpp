@@ -23,6 +23,23 @@ std::string_view firstLine(std::string_view text) {
     return text.substr(0, text.find_first_of("\r\n"));
 }
 
+std::optional<std::string> decodeSymbol(std::uint8_t byte, std::string_view codePage) {
+    const std::string name(codePage);
+    const iconv_t opened = iconv_open("UTF-8", name.c_str());
+    if (opened == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    const IconvHandle cd(opened);
+    char in[1] = {static_cast<char>(byte)};
+    char out[16];
+    char* inPtr = in;
+    std::size_t inLeft = 1;
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    if (iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft) != 0 ||
+        inLeft != 0)
+        return std::nullopt;
+    return std::string(out, sizeof out - outLeft);
+}
+
 EncodedSymbols encodeSymbols(std::string_view utf8, std::string_view codePage) {
     const std::string name(codePage);
     const iconv_t opened = iconv_open(name.c_str(), "UTF-8");

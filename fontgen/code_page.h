@@ -1,6 +1,7 @@
 // Turning typed symbols (UTF-8) into the bytes of the font's 8-bit code page.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ struct EncodedSymbols {
 
 // Only the text up to the first line break counts as symbols.
 std::string_view firstLine(std::string_view text);
+
+// The character a byte stands for in the code page, as UTF-8; none when the code page leaves the
+// byte undefined or is unknown.
+std::optional<std::string> decodeSymbol(std::uint8_t byte,
+                                        std::string_view codePage = kDefaultCodePage);
 
 EncodedSymbols encodeSymbols(std::string_view utf8, std::string_view codePage = kDefaultCodePage);
 

@@ -1,71 +1,48 @@
 #include "fontgen/fnt_reader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
-#include <string_view>
 
 #include "base/ascii.h"
 #include "base/byte_fields.h"
-#include "base/file_read.h"
 #include "image/pcx_reader.h"
 
 namespace tessivane {
 namespace {
 
-constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kPcxHeaderSize = 128;
 constexpr std::size_t kPaletteTail = 769;  // marker byte and 256 entries of three bytes
-constexpr std::array<std::uint8_t, 12> kSignature = {'E', 'l', 'e', 'c', 'b', 'y',
-                                                     't', 'e', 'F', 'n', 't', 0};
 constexpr std::array<std::uint8_t, 4> kVersion = {0, 1, 0, 0};
+constexpr std::size_t kListed = 10;  // line numbers or symbols a finding names before "N more"
 
 class Findings {
   public:
-    explicit Findings(std::vector<FntFinding>& out) : out_(out) {}
-    void error(std::string message) {
-        out_.push_back({FindingSeverity::error, std::move(message)});
-    }
-    void warning(std::string message) {
-        out_.push_back({FindingSeverity::warning, std::move(message)});
-    }
+    explicit Findings(FntReport& report) : report_(report) {}
+    void error(std::string message) { add(FindingSeverity::error, std::move(message)); }
+    void warning(std::string message) { add(FindingSeverity::warning, std::move(message)); }
 
   private:
-    std::vector<FntFinding>& out_;
+    void add(FindingSeverity severity, std::string message) {
+        if (report_.findings.size() < kMaxFindings) {
+            report_.findings.push_back({severity, std::move(message)});
+            return;
+        }
+        ++report_.moreFindings;
+        report_.errorsNotKept = report_.errorsNotKept || severity == FindingSeverity::error;
+    }
+    FntReport& report_;
 };
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+std::string hexCode(std::uint32_t value, int digits = 2) {
+    return "0x" + hexText(value, digits);
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// Plain or signed decimal, nothing else; more than 18 digits are refused, so nothing overflows.
-std::optional<std::int64_t> parseDecimal(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.size() > 18) return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return negative ? -value : value;
-}
-
-std::string inQuotes(std::string_view s) {
+// Text from the font in quotes, every byte that is not printable ASCII as \xHH.
+std::string quoted(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7F) {
+        if (c < 0x20 || c >= 0x7F) {
             out += "\\x" + hexText(c, 2);
         } else {
             out += static_cast<char>(c);
@@ -74,43 +51,62 @@ std::string inQuotes(std::string_view s) {
     return out + "\"";
 }
 
-std::string symbolName(const FntMapEntry& e) {
-    const std::string code = "0x" + hexText(e.symbol, 2);
-    if (e.symbol > 0x20 && e.symbol < 0x7F)
-        return inQuotes(std::string(1, static_cast<char>(e.symbol))) + " (" + code + ")";
-    return code;
-}
-
-std::string at(int line) {
+std::string at(std::uint64_t line) {
     return "text line " + std::to_string(line) + ": ";
 }
 
-void readHeader(std::span<const std::uint8_t> bytes, FntReport& report, Findings& findings) {
-    FntHeader& h = report.header;
-    const std::uint8_t* p = bytes.data();
-    std::copy_n(p, 12, h.signature.begin());
-    std::copy_n(p + 12, 4, h.version.begin());
-    h.pcxOffset = readLe32(bytes, 16);
-    h.pcxSize = readLe32(bytes, 20);
-    h.textOffset = readLe32(bytes, 24);
-    h.textSize = readLe32(bytes, 28);
-    const auto* comment = reinterpret_cast<const char*>(p + 32);
-    h.comment.assign(comment, strnlen(comment, 32));
+std::string plural(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
-    if (h.signature != kSignature)
-        findings.error("signature is not \"ElecbyteFnt\" and a zero byte");
+// Line numbers for a finding: at most the first ten, and how many more there are.
+struct LineList {
+    std::vector<std::uint64_t> first;
+    std::uint64_t count = 0;
+    std::uint64_t last = 0;
+    void add(std::uint64_t line) {
+        if (first.size() < kListed) first.push_back(line);
+        ++count;
+        last = line;
+    }
+    std::string text() const {
+        std::string out = count == 1 ? "text line " : "text lines ";
+        for (std::size_t i = 0; i < first.size(); ++i)
+            out += (i ? ", " : "") + std::to_string(first[i]);
+        if (count > first.size()) out += " and " + std::to_string(count - first.size()) + " more";
+        return out;
+    }
+};
+
+const char* otherFormat(std::span<const std::uint8_t> b) {
+    auto starts = [&](std::string_view magic) {
+        return b.size() >= magic.size() &&
+               std::equal(magic.begin(), magic.end(), b.begin(),
+                          [](char m, std::uint8_t c) { return static_cast<std::uint8_t>(m) == c; });
+    };
+    if (starts("BM")) return "BMP";
+    if (starts("\x89PNG")) return "PNG";
+    if (starts("\xFF\xD8\xFF")) return "JPEG";
+    if (starts("GIF8")) return "GIF";
+    if (starts(std::string_view("\0\0\1\0", 4))) return "ICO";
+    return nullptr;
+}
+
+void readHeader(std::span<const std::uint8_t> bytes, FntReport& report, Findings& findings) {
+    report.header = readFntHeader(bytes);
+    const FntHeader& h = report.header;
+    if (!h.signatureRight()) findings.error("signature is not \"ElecbyteFnt\" and a zero byte");
     if (h.version != kVersion) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "version bytes are %02X %02X %02X %02X, not 00 01 00 00",
-                      h.version[0], h.version[1], h.version[2], h.version[3]);
-        findings.warning(buf);
+        findings.warning("version bytes are " + hexText(h.version[0], 2) + " " +
+                         hexText(h.version[1], 2) + " " + hexText(h.version[2], 2) + " " +
+                         hexText(h.version[3], 2) + ", not 00 01 00 00");
     }
 }
 
 // A block lies inside the file and clear of the header; sums in 64 bits so nothing wraps.
 bool checkBlock(const char* name, std::uint64_t offset, std::uint64_t size, std::size_t fileSize,
                 Findings& findings) {
-    if (offset < kHeaderSize) {
+    if (offset < kFntHeaderSize) {
         findings.error(std::string(name) + " block offset " + std::to_string(offset) +
                        " lies inside the 64-byte header");
         return false;
@@ -124,31 +120,42 @@ bool checkBlock(const char* name, std::uint64_t offset, std::uint64_t size, std:
     return true;
 }
 
-void readPicture(std::span<const std::uint8_t> block, FntReport& report, Findings& findings) {
+// Returns the picture as the engine decodes it, when it does.
+std::optional<EnginePicture> readPicture(std::span<const std::uint8_t> block, FntReport& report,
+                                         Findings& findings) {
+    FntPicture pic;
+    if (const char* format = otherFormat(block)) {
+        pic.format = format;
+        pic.manufacturer = block[0];
+        findings.error(std::string("the picture block is a ") + format +
+                       " file; engines read only PCX");
+        report.picture = pic;
+        return std::nullopt;
+    }
     if (block.size() < kPcxHeaderSize) {
         findings.error("PCX block is " + std::to_string(block.size()) +
                        " bytes, too short for a PCX header");
-        return;
+        return std::nullopt;
     }
-    FntPicture pic;
     const std::uint8_t* p = block.data();
     pic.manufacturer = p[0];
     pic.version = p[1];
+    pic.encoding = p[2];
     pic.bitsPerPixel = p[3];
     pic.width = std::int32_t{readLe16(block, 8)} - std::int32_t{readLe16(block, 4)} + 1;
     pic.height = std::int32_t{readLe16(block, 10)} - std::int32_t{readLe16(block, 6)} + 1;
     pic.planes = p[65];
     pic.bytesPerLine = readLe16(block, 66);
-    if (block.size() > kPaletteTail + kPcxHeaderSize - 1) {
+    if (block.size() > kPaletteTail + kPcxHeaderSize - 1)
         pic.paletteMarker = block[block.size() - kPaletteTail];
-    }
-
-    bool decodable = true;
     if (pic.manufacturer != 10) {
         findings.error("embedded picture is not a PCX file (first byte " +
                        std::to_string(pic.manufacturer) + ", not 10)");
-        decodable = false;
+        report.picture = pic;
+        return std::nullopt;
     }
+
+    bool decodable = true;
     if (pic.width < 1 || pic.height < 1) {
         findings.error("embedded picture has no pixels (" + std::to_string(pic.width) + " x " +
                        std::to_string(pic.height) + ")");
@@ -160,16 +167,20 @@ void readPicture(std::span<const std::uint8_t> block, FntReport& report, Finding
                        " bits per pixel in " + std::to_string(pic.planes) +
                        " plane(s); engines need 8 bits in one plane");
     } else if (pic.paletteMarker != 12) {
-        findings.error("embedded picture has no 256-colour palette at its end (marker 12)");
+        findings.error(
+            "embedded picture has no 256-colour palette at its end (marker 12); the engine takes "
+            "its last 768 bytes as the palette all the same");
     } else if (pic.version != 5) {
         findings.warning("embedded picture is PCX version " + std::to_string(pic.version) +
-                         "; a 256-colour palette belongs to version 5");
+                         "; a 256-colour palette belongs to version 5 (the engine does not look "
+                         "at it, other programs may)");
     }
     if (decodable && engineShape && pic.bytesPerLine < pic.width) {
         findings.error("embedded picture has " + std::to_string(pic.bytesPerLine) +
                        " bytes per line, fewer than its width of " + std::to_string(pic.width));
         decodable = false;
     }
+    std::optional<RasterImage> ours;
     if (decodable) {
         // Run-length data can give at most 63 bytes for every two, so a header asking for more
         // than that is damaged; refusing it keeps a hostile header from costing memory.
@@ -181,222 +192,330 @@ void readPicture(std::span<const std::uint8_t> block, FntReport& report, Finding
                            std::to_string(pic.width) + " x " + std::to_string(pic.height) +
                            " pixels");
         } else {
-            pic.decoded = decodePcx(block).has_value();
+            ours = decodePcx(block);
+            pic.decoded = ours.has_value();
             if (!pic.decoded) findings.error("embedded picture does not decode as PCX");
         }
     }
+
+    EnginePcx engine = decodePcxAsEngine(block);
+    if (!engine.picture) {
+        if (pic.bitsPerPixel == 8)
+            findings.error("the engine cannot load the picture: " + engine.error);
+        report.picture = pic;
+        return std::nullopt;
+    }
+    pic.engineDecoded = true;
+    if (const auto differing =
+            ours ? pixelsDrawnDifferently(*ours, *engine.picture) : std::nullopt) {
+        pic.pixelsDrawnDifferently = *differing;
+        if (pic.pixelsDrawnDifferently) {
+            findings.error("the engine draws " + std::to_string(pic.pixelsDrawnDifferently) +
+                           " of " +
+                           std::to_string(std::uint64_t(pic.width) * std::uint64_t(pic.height)) +
+                           " pixels differently: " + differenceReasons(engine.notes));
+        }
+    }
     report.picture = pic;
+    return std::move(engine.picture);
 }
 
-void readDefValue(FntReport& report, const FntDefLine& d, Findings& findings) {
-    const std::string key = toLowerAscii(d.key);
-    auto numbers = [&](std::size_t count, std::optional<std::int32_t>* a,
-                       std::optional<std::int32_t>* b) {
-        std::string_view rest = d.value;
-        std::optional<std::int32_t>* targets[2] = {a, b};
-        for (std::size_t i = 0; i < count; ++i) {
-            std::string_view part = rest;
-            if (i + 1 < count) {
-                const auto comma = rest.find(',');
-                if (comma == std::string_view::npos) {
-                    findings.warning(at(d.line) + d.key + " holds " + inQuotes(d.value) +
-                                     ", not two values separated by a comma");
-                    part = rest;
-                    rest = {};
-                } else {
-                    part = rest.substr(0, comma);
-                    rest = rest.substr(comma + 1);
-                }
-            }
-            part = trim(part);
-            if (part.empty()) {
-                *targets[i] = std::nullopt;
-                continue;
-            }
-            const auto value = parseDecimal(part);
-            if (!value || *value < INT32_MIN || *value > INT32_MAX) {
-                findings.warning(at(d.line) + d.key + " value " + inQuotes(part) +
-                                 " is not a whole number");
-                *targets[i] = std::nullopt;
-            } else {
-                *targets[i] = static_cast<std::int32_t>(*value);
-            }
-        }
-    };
-    FontProperties& f = report.properties;
-    if (key == "size") {
-        numbers(2, &f.sizeWidth, &f.sizeHeight);
-    } else if (key == "spacing") {
-        numbers(2, &f.spacingX, &f.spacingY);
-    } else if (key == "offset") {
-        numbers(2, &f.offsetX, &f.offsetY);
-    } else if (key == "colors") {
-        numbers(1, &f.colors, nullptr);
-    } else if (key == "type") {
-        report.type = d.value;
-        const std::string t = toLowerAscii(d.value);
-        if (t != "variable" && t != "fixed") {
-            findings.warning(at(d.line) + "Type " + inQuotes(d.value) +
-                             " is neither Variable nor Fixed");
-        }
-    }
-}
-
-void readMapLine(FntReport& report, std::string_view line, int lineNo, Findings& findings) {
-    std::vector<std::string_view> words;
-    while (!line.empty()) {
-        std::size_t end = 0;
-        while (end < line.size() && !isBlank(line[end])) ++end;
-        words.push_back(line.substr(0, end));
-        line = trim(line.substr(end));
-    }
-    FntMapEntry e;
-    e.line = lineNo;
-    e.symbolText = std::string(words[0]);
-    const std::string_view w = words[0];
-    if (w.size() == 4 && w[0] == '0' && w[1] == 'x' && hexDigitValue(w[2]) >= 0 &&
-        hexDigitValue(w[3]) >= 0) {
-        e.symbol = static_cast<std::uint8_t>(hexDigitValue(w[2]) * 16 + hexDigitValue(w[3]));
+// Numbers of a [Def] line that the engine reads otherwise than they are written.
+void checkDefNumbers(const EngineDefEntry& e, std::size_t count, std::int32_t min, std::int32_t max,
+                     Findings& findings) {
+    std::vector<std::string_view> parts;
+    if (count == 1) {
+        parts.push_back(trimEngineSpace(e.value));
     } else {
-        e.symbol = static_cast<std::uint8_t>(w[0]);
-        if (w.size() > 1) {
-            findings.warning(at(lineNo) + "symbol " + inQuotes(w) +
+        std::string_view rest = e.value;
+        for (;;) {
+            const auto comma = rest.find(',');
+            parts.push_back(trimEngineSpace(rest.substr(0, comma)));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    for (std::size_t i = 0; i < parts.size() && i < count; ++i) {
+        if (parts[i].empty()) continue;
+        const EngineNumber n = readEngineNumber(parts[i]);
+        const std::int32_t read = std::clamp(n.value, min, max);
+        if (!n.whole) {
+            findings.warning(at(e.line) + e.key + " value " + quoted(parts[i]) +
+                             " is not a whole number; engines read it as " + std::to_string(read));
+        } else if (read != n.value) {
+            findings.warning(at(e.line) + e.key + " value " + std::to_string(n.value) +
+                             " is read as " + std::to_string(read));
+        }
+    }
+    if (parts.size() > count) {
+        findings.warning(at(e.line) + e.key + " holds more than " + std::to_string(count) +
+                         " values; engines read the first " + std::to_string(count));
+    }
+}
+
+void checkDef(const EngineText& t, Findings& findings) {
+    for (const std::uint64_t line : t.unreadDefLines)
+        findings.warning(at(line) + "a line of [Def] without a key is ignored");
+    for (const EngineDefEntry& e : t.repeatedKeys) {
+        std::uint64_t first = 0;
+        for (const EngineDefEntry& d : t.defEntries)
+            if (d.name == e.name) first = d.line;
+        findings.warning(at(e.line) + quoted(e.key) +
+                         " is given again; engines take its first line (text line " +
+                         std::to_string(first) + ")");
+    }
+    const EngineDefEntry* size = nullptr;
+    for (const EngineDefEntry& e : t.defEntries) {
+        if (!e.hasEquals) {
+            findings.warning(at(e.line) + quoted(e.key) +
+                             " has no \"=\", so engines read no value from it");
+            continue;
+        }
+        if (e.name == "size") {
+            size = &e;
+            checkDefNumbers(e, 2, 0, 0xFFFF, findings);
+        } else if (e.name == "spacing" || e.name == "offset") {
+            checkDefNumbers(e, 2, INT32_MIN, INT32_MAX, findings);
+        } else if (e.name == "colors") {
+            checkDefNumbers(e, 1, 1, 255, findings);
+        } else if (e.name == "type") {
+            if (t.def.type != "variable" && t.def.type != "fixed")
+                findings.warning(at(e.line) + "Type " + quoted(e.value) +
+                                 " is neither Variable nor Fixed");
+        } else if (e.name == "file" && !e.value.empty()) {
+            findings.warning(at(e.line) + "File " + quoted(e.value) +
+                             " makes Ikemen GO take the glyphs from that file, not from this "
+                             "font's picture");
+        }
+    }
+    if (!size) {
+        findings.warning("[Def] has no Size; engines take its width for the space");
+    } else if (trimEngineSpace(size->value.substr(0, size->value.find(','))).empty()) {
+        findings.warning("Size width is empty; engines take it for the width of the space");
+    } else if (t.def.sizeWidth == 0) {
+        findings.warning("Size width is 0; engines take it for the width of the space");
+    }
+}
+
+// The indexes that glyph pixels use outside the top entries that the banks replace.
+void checkBanks(const FntReport& report, const EnginePicture& picture, Findings& findings) {
+    const int banks = paletteBankCount(report.text.def.colors);
+    const int top = paletteBankSize(report.text.def.colors);
+    if (banks < 2) return;
+    // Columns any glyph covers, through a difference array: one pass over the map, one over the
+    // picture, however many glyphs there are.
+    std::vector<std::int32_t> cover(static_cast<std::size_t>(picture.width) + 1, 0);
+    for (const EngineMapLine& line : report.text.map) {
+        const GlyphCut cut = report.shownCut(line);
+        const std::int64_t from = std::min<std::int64_t>(cut.x, picture.width);
+        const std::int64_t to = std::min<std::int64_t>(cut.x + cut.width, picture.width);
+        if (from >= to) continue;
+        ++cover[static_cast<std::size_t>(from)];
+        --cover[static_cast<std::size_t>(to)];
+    }
+    std::array<bool, 256> used{};
+    std::int32_t depth = 0;
+    for (std::int32_t x = 0; x < picture.width; ++x) {
+        depth += cover[static_cast<std::size_t>(x)];
+        if (depth <= 0) continue;
+        for (std::int32_t y = 0; y < picture.height; ++y) used[picture.index(x, y)] = true;
+    }
+    std::vector<int> outside;
+    for (int i = 1; i < 256 - top; ++i)
+        if (used[static_cast<std::size_t>(i)]) outside.push_back(i);
+    if (outside.empty()) return;
+    std::string list;
+    for (std::size_t i = 0; i < outside.size() && i < kListed; ++i)
+        list += (i ? ", " : "") + std::to_string(outside[i]);
+    if (outside.size() > kListed)
+        list += " and " + std::to_string(outside.size() - kListed) + " more";
+    findings.warning(
+        "glyph pixels use palette " + std::string(outside.size() == 1 ? "index " : "indexes ") +
+        list + ", outside the top " + std::to_string(top) + " entries that the " +
+        std::to_string(banks) + " palette banks replace; the banks will not recolour them");
+}
+
+void checkMap(const FntReport& report, const std::optional<EnginePicture>& picture,
+              Findings& findings) {
+    const EngineText& t = report.text;
+    const bool fixed = t.def.fixed();
+    const std::int64_t pictureWidth = picture ? picture->width
+                                      : report.picture && report.picture->width > 0
+                                          ? report.picture->width
+                                          : -1;
+    std::map<std::int32_t, LineList> seen;
+    LineList zeroWidths, offGrid;
+    std::vector<std::uint8_t> unreachable;
+    std::uint64_t unreachableCount = 0;
+
+    for (const EngineMapLine& m : t.map) {
+        seen[m.code].add(m.line);
+        const std::string name = symbolName(m.code);
+        const bool hexWord = m.symbolWord.size() >= 2 && m.symbolWord[0] == '0' &&
+                             (m.symbolWord[1] == 'x' || m.symbolWord[1] == 'X');
+        if (!hexWord && m.symbolWord.size() > 1) {
+            findings.warning(at(m.line) + "symbol " + quoted(m.symbolWord) +
                              " is more than one character; engines take only its first");
         }
-    }
-    for (std::size_t i = 1; i < words.size() && i <= 2; ++i) {
-        const auto value = parseDecimal(words[i]);
-        if (!value) {
-            findings.error(at(lineNo) + (i == 1 ? "position " : "width ") + inQuotes(words[i]) +
-                           " is not a whole number");
+        if (m.code < 0 || m.code > 0x10FFFF) {
+            findings.warning(at(m.line) + "symbol " + quoted(m.symbolWord) +
+                             " is no character, so no text can draw it");
+        } else if (m.code > 0xFF) {
+            findings.warning(at(m.line) + "symbol " + quoted(m.symbolWord) +
+                             " is above 0xFF; Ikemen GO draws it for the character U+" +
+                             hexCode(static_cast<std::uint32_t>(m.code), 4).substr(2));
+        } else if (undrawableSymbol(m.code)) {
+            if (unreachable.size() < kListed)
+                unreachable.push_back(static_cast<std::uint8_t>(m.code));
+            ++unreachableCount;
         }
-        (i == 1 ? e.x : e.width) = value;
+        if (!m.xWord.empty()) {
+            const EngineNumber n = readEngineNumber(m.xWord);
+            if (!n.whole) {
+                findings.warning(at(m.line) + "position " + quoted(m.xWord) +
+                                 " is not a whole number; engines read it as " +
+                                 std::to_string(m.x));
+            } else if (n.value != m.x) {
+                findings.warning(at(m.line) + "position " + std::to_string(n.value) +
+                                 " is read as " + std::to_string(m.x));
+            }
+        }
+        if (!m.widthWord.empty()) {
+            const EngineNumber n = readEngineNumber(m.widthWord);
+            if (!n.whole) {
+                findings.warning(at(m.line) + "width " + quoted(m.widthWord) +
+                                 " is not a whole number; engines read it as " +
+                                 std::to_string(n.value));
+            }
+            if (n.value < 0) {
+                findings.warning(at(m.line) + "width " + std::to_string(n.value) +
+                                 " is negative: Ikemen GO cuts " + name + " " +
+                                 std::to_string(m.width) + " wide at " + std::to_string(m.x) +
+                                 " and moves the running position to " + std::to_string(m.nextX));
+            } else if (n.value > 0xFFFF) {
+                findings.warning(at(m.line) + "width " + std::to_string(n.value) + " is read as " +
+                                 std::to_string(m.width));
+            }
+        }
+
+        const GlyphCut cut = report.shownCut(m);
+        if (fixed) {
+            const bool written = !m.xWord.empty() || !m.widthWord.empty();
+            if (written && (m.x != cut.x || m.width != cut.width))
+                (m.width == 0 ? zeroWidths : offGrid).add(m.line);
+        } else {
+            if (m.width == 0) {
+                findings.warning(at(m.line) + "map entry " + name +
+                                 (m.widthWord.empty()
+                                      ? " has no width and the Size width is 0, so the engine "
+                                        "draws nothing for it"
+                                      : " has width 0; the engine draws nothing for it"));
+            }
+            if (m.xWord.empty() && m.skippedBefore > 0) {
+                findings.warning(
+                    at(m.line) + "map entry " + name + " has no position and follows " +
+                    plural(m.skippedBefore, "blank or comment line", "blank or comment lines") +
+                    " inside [Map], each of which moves it on by the Size width; the "
+                    "engine cuts it at " +
+                    std::to_string(m.x));
+            }
+        }
+        if (pictureWidth >= 0 && cut.width > 0) {
+            const std::string columns = " (columns " + std::to_string(cut.x) + " to " +
+                                        std::to_string(cut.x + cut.width - 1) + ")";
+            if (cut.x >= pictureWidth) {
+                findings.warning(at(m.line) + "map entry " + name + columns +
+                                 " lies beyond the picture's width of " +
+                                 std::to_string(pictureWidth) +
+                                 "; the engine draws nothing for it");
+            } else if (cut.x + cut.width > pictureWidth) {
+                findings.warning(at(m.line) + "map entry " + name + columns +
+                                 " runs past the picture's width of " +
+                                 std::to_string(pictureWidth) +
+                                 "; the engine draws the columns beyond it transparent");
+            }
+        }
     }
-    report.map.push_back(std::move(e));
+
+    if (zeroWidths.count) {
+        findings.warning(zeroWidths.text() +
+                         " give a width of 0 in a fixed-width font; the readers "
+                         "that honour Type = Fixed cut those glyphs from the grid, but Ikemen GO "
+                         "takes these numbers literally and draws nothing");
+    }
+    if (offGrid.count) {
+        findings.warning(offGrid.text() +
+                         " give numbers that disagree with the fixed-width grid; "
+                         "the readers that honour Type = Fixed ignore them, but Ikemen GO takes "
+                         "these numbers literally and cuts those glyphs elsewhere");
+    }
+    for (const auto& [code, lines] : seen) {
+        if (lines.count < 2) continue;
+        findings.warning("symbol " + symbolName(code) + " is mapped " +
+                         std::to_string(lines.count) + " times (" + lines.text() +
+                         "); Ikemen GO uses text line " + std::to_string(lines.last));
+    }
+    if (unreachableCount)
+        findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage));
 }
 
-void readText(std::span<const std::uint8_t> block, FntReport& report, Findings& findings) {
-    enum class Section { none, def, map, other } section = Section::none;
-    std::string_view text(reinterpret_cast<const char*>(block.data()), block.size());
-    int lineNo = 0;
-    bool strayReported = false;
-    while (!text.empty()) {
-        ++lineNo;
-        const auto nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        line = line.substr(0, line.find(';'));
-        line = trim(line);
-        if (line.empty()) continue;
-        if (line.front() == '[') {
-            const auto close = line.find(']');
-            const std::string name = toLowerAscii(
-                trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
-            if (name == "def") {
-                section = Section::def;
-                report.hasDef = true;
-            } else if (name == "map") {
-                section = Section::map;
-                report.hasMap = true;
-            } else {
-                section = Section::other;
-            }
-            continue;
-        }
-        switch (section) {
-            case Section::none:
-                if (!strayReported) {
-                    findings.warning(at(lineNo) + "text before the first section is ignored");
-                    strayReported = true;
-                }
-                break;
-            case Section::def: {
-                const auto eq = line.find('=');
-                if (eq == std::string_view::npos) {
-                    findings.warning(at(lineNo) + inQuotes(line) +
-                                     " in [Def] is not \"key = value\"");
-                    break;
-                }
-                FntDefLine d{std::string(trim(line.substr(0, eq))),
-                             std::string(trim(line.substr(eq + 1))), lineNo};
-                readDefValue(report, d, findings);
-                report.def.push_back(std::move(d));
-                break;
-            }
-            case Section::map:
-                readMapLine(report, line, lineNo, findings);
-                break;
-            case Section::other:
-                break;
-        }
+void checkText(FntReport& report, const std::optional<EnginePicture>& picture, Findings& findings) {
+    const EngineText& t = report.text;
+    if (!t.hasDef)
+        findings.error("the text has no [Def] section; Ikemen GO cannot load a font without one");
+    if (!t.hasMap) findings.error("the text has no [Map] section");
+    if (t.strayLine) findings.warning(at(t.strayLine) + "text before the first section is ignored");
+    if (t.repeatedDefLine) {
+        findings.warning(at(t.repeatedDefLine) +
+                         "a second [Def] is ignored; engines read the first (text line " +
+                         std::to_string(t.defLine) + ")");
     }
-}
-
-void checkFont(FntReport& report, Findings& findings) {
-    if (!report.hasDef) findings.error("the text has no [Def] section");
-    if (!report.hasMap) findings.error("the text has no [Map] section");
-    if (!report.hasDef) return;
-
-    const auto& width = report.properties.sizeWidth;
-    bool sizeGiven = false;
-    for (const auto& d : report.def) sizeGiven = sizeGiven || toLowerAscii(d.key) == "size";
-    if (!sizeGiven) {
-        findings.warning("[Def] has no Size; engines take its width for the space");
-    } else if (!width || *width == 0) {
-        findings.warning("Size width is " + std::string(width ? "0" : "empty") +
-                         "; engines take it for the width of the space");
+    if (t.repeatedMapLine) {
+        findings.warning(at(t.repeatedMapLine) +
+                         "a second [Map] is ignored; engines read the first (text line " +
+                         std::to_string(t.mapLine) + ")");
     }
-
-    const bool fixed = toLowerAscii(report.type) == "fixed";
-    const std::int64_t pictureWidth =
-        report.picture && report.picture->width > 0 ? report.picture->width : -1;
-    std::map<std::uint8_t, std::vector<int>> seen;
-    for (std::size_t i = 0; i < report.map.size(); ++i) {
-        FntMapEntry& e = report.map[i];
-        seen[e.symbol].push_back(e.line);
-        if (fixed && !e.x && !e.width && width && *width > 0) {
-            e.x = static_cast<std::int64_t>(i) * *width;
-            e.width = *width;
-            e.implied = true;
-        }
-        if (!e.x || !e.width) {
-            if (!fixed)
-                findings.error(at(e.line) + "map entry " + symbolName(e) + " has no " +
-                               (e.x ? "width" : "position"));
-            continue;
-        }
-        if (*e.x < 0 || *e.width < 1) {
-            findings.error(at(e.line) + "map entry " + symbolName(e) + " has position " +
-                           std::to_string(*e.x) + " and width " + std::to_string(*e.width));
-        } else if (pictureWidth >= 0 && *e.x + *e.width > pictureWidth) {
-            findings.error(at(e.line) + "map entry " + symbolName(e) + " (columns " +
-                           std::to_string(*e.x) + " to " + std::to_string(*e.x + *e.width - 1) +
-                           ") runs past the picture's width of " + std::to_string(pictureWidth));
-        }
+    if (t.hasDef) checkDef(t, findings);
+    if (t.hasDef && t.hasMap && t.mapLine < t.defLine && t.def.sizeWidth != 0) {
+        findings.warning(
+            at(t.mapLine) +
+            "[Map] comes before [Def], so Ikemen GO reads the map with a Size width of 0");
     }
-    for (const auto& [symbol, lines] : seen) {
-        if (lines.size() < 2) continue;
-        FntMapEntry e;
-        e.symbol = symbol;
-        std::string where;
-        for (int l : lines) where += (where.empty() ? "" : ", ") + std::to_string(l);
-        findings.warning("symbol " + symbolName(e) + " is mapped " + std::to_string(lines.size()) +
-                         " times (text lines " + where + ")");
+    if (t.mapEndLine && !t.mapEndIsSection) {
+        findings.warning(at(t.mapEndLine) +
+                         "a line starting with \"[\" ends [Map] for the engines, so the map lines "
+                         "after it are not read (write the symbol \"[\" as 0x5B)");
     }
+    if (t.hasMap && t.map.empty()) findings.warning("[Map] names no symbol");
+    checkMap(report, picture, findings);
+    if (picture) checkBanks(report, *picture, findings);
 }
 
 }  // namespace
 
+std::string symbolName(std::int32_t code) {
+    if (code > 0x20 && code < 0x7F && code != '"')
+        return "\"" + std::string(1, static_cast<char>(code)) + "\" (" +
+               hexCode(static_cast<std::uint32_t>(code)) + ")";
+    return hexCode(static_cast<std::uint32_t>(code), code > 0xFF || code < 0 ? 4 : 2);
+}
+
 bool FntReport::readable() const {
-    return std::none_of(findings.begin(), findings.end(),
+    return !errorsNotKept &&
+           std::none_of(findings.begin(), findings.end(),
                         [](const FntFinding& f) { return f.severity == FindingSeverity::error; });
 }
 
-FntReport readFnt(std::span<const std::uint8_t> bytes) {
+GlyphCut FntReport::shownCut(const EngineMapLine& line) const {
+    return glyphCut(text, line, true);
+}
+
+FntReport readFnt(std::span<const std::uint8_t> bytes, std::string_view codePage) {
     FntReport report;
-    Findings findings(report.findings);
+    report.codePage = codePage;
+    Findings findings(report);
     report.fileSize = bytes.size();
-    if (bytes.size() < kHeaderSize) {
+    if (bytes.size() < kFntHeaderSize) {
         findings.error("file is " + std::to_string(bytes.size()) +
                        " bytes, shorter than the 64-byte header");
         return report;
@@ -405,9 +524,9 @@ FntReport readFnt(std::span<const std::uint8_t> bytes) {
     readHeader(bytes, report, findings);
 
     const FntHeader& h = report.header;
-    if (checkBlock("PCX", h.pcxOffset, h.pcxSize, bytes.size(), findings)) {
-        readPicture(bytes.subspan(h.pcxOffset, h.pcxSize), report, findings);
-    }
+    std::optional<EnginePicture> picture;
+    if (checkBlock("PCX", h.pcxOffset, h.pcxSize, bytes.size(), findings))
+        picture = readPicture(bytes.subspan(h.pcxOffset, h.pcxSize), report, findings);
     if (checkBlock("text", h.textOffset, h.textSize, bytes.size(), findings)) {
         report.textReadable = true;
         const std::uint64_t pcxEnd = std::uint64_t{h.pcxOffset} + h.pcxSize;
@@ -420,30 +539,21 @@ FntReport readFnt(std::span<const std::uint8_t> bytes) {
             findings.warning(std::to_string(bytes.size() - textEnd) +
                              " bytes follow the text block");
         }
-        readText(bytes.subspan(h.textOffset, h.textSize), report, findings);
-        checkFont(report, findings);
+        report.text = readEngineText(
+            {reinterpret_cast<const char*>(bytes.data()) + h.textOffset, h.textSize});
+        checkText(report, picture, findings);
     }
     return report;
 }
 
-FntFileRead readFntFile(const std::string& path) {
+FntFileRead readFntFile(const std::string& path, std::string_view codePage) {
     FntFileRead result;
-    FileBytes file = readBounded(path, UINT64_MAX);
-    switch (file.error) {
-        case 0:
-            result.report = readFnt(file.bytes);
-            break;
-        case ENOENT:
-        case ENOTDIR:
-            result.error = path + ": no such file";
-            break;
-        case EISDIR:
-        case ENODEV:
-            result.error = path + ": not a regular file";
-            break;
-        default:
-            result.error = path + ": " + file.message;
+    FontFileBytes file = readFontFile(path);
+    if (!file.bytes) {
+        result.error = std::move(file.error);
+        return result;
     }
+    result.report = readFnt(*file.bytes, codePage);
     return result;
 }
 

@@ -1,93 +1,79 @@
-// FntReader: reads an FNT font, ours or another tool's, and checks it for what the engines need.
+// FntReader: judges an FNT font, ours or another tool's, the way the engines read it.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "fontgen/font_properties.h"
+#include "fontgen/code_page.h"
+#include "fontgen/engine_model.h"
 
 namespace tessivane {
 
 enum class FindingSeverity { error, warning };
 
-// One thing wrong with a font. Errors make it unusable for an engine; warnings are doubtful.
+// One thing wrong with a font. Errors: an engine cannot load it or draws it wrong. Warnings:
+// doubtful, or what an engine will do differently from what the font seems to say.
 struct FntFinding {
     FindingSeverity severity = FindingSeverity::error;
     std::string message;
 };
 
-struct FntHeader {
-    std::array<std::uint8_t, 12> signature{};
-    std::array<std::uint8_t, 4> version{};
-    std::uint32_t pcxOffset = 0;
-    std::uint32_t pcxSize = 0;
-    std::uint32_t textOffset = 0;
-    std::uint32_t textSize = 0;
-    std::string comment;  // bytes 32 to 63 up to the first zero byte
-};
+// A report keeps this many findings and counts the rest, so a font of a million bad lines gives a
+// report that can still be read.
+inline constexpr std::size_t kMaxFindings = 300;
 
-// The embedded picture as far as its header and palette could be read.
+// The embedded picture as its header gives it, and how the engine decodes it.
 struct FntPicture {
+    std::string format = "PCX";  // or "BMP", "PNG", ... for a block of another kind
     std::uint8_t manufacturer = 0;
     std::uint8_t version = 0;
+    std::uint8_t encoding = 0;
     std::uint8_t bitsPerPixel = 0;
     std::uint8_t planes = 0;
     std::uint16_t bytesPerLine = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint8_t paletteMarker = 0;  // the byte 769 bytes before the block's end, 0 when too short
-    bool decoded = false;            // the picture reader took the block
-};
-
-// One "key = value" line of [Def], both sides trimmed, the key as written.
-struct FntDefLine {
-    std::string key;
-    std::string value;
-    int line = 0;  // 1-based line of the text block
-};
-
-struct FntMapEntry {
-    std::uint8_t symbol = 0;
-    std::string symbolText;  // as written: "A" or "0x20"
-    std::optional<std::int64_t> x;
-    std::optional<std::int64_t> width;
-    bool implied = false;  // a fixed-width font's entry: position from its index and the Size width
-    int line = 0;
+    bool decoded = false;            // this program's picture reader takes the block
+    bool engineDecoded = false;      // the engine draws it
+    std::uint64_t pixelsDrawnDifferently = 0;  // by the engine, against this program's reader
 };
 
 struct FntReport {
     std::size_t fileSize = 0;
     bool headerComplete = false;  // the file holds the 64 header bytes
     FntHeader header;
-    std::optional<FntPicture> picture;  // when the PCX block lies inside the file
+    std::optional<FntPicture> picture;  // when the picture block lies inside the file
     bool textReadable = false;          // the text block lies inside the file
-    bool hasDef = false;
-    bool hasMap = false;
-    std::vector<FntDefLine> def;
-    // The known [Def] values; a key that is missing or holds no number gives no value.
-    FontProperties properties{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                              std::nullopt, std::nullopt, std::nullopt};
-    std::string type;  // the Type value as written, "" when missing
-    std::vector<FntMapEntry> map;
-    std::vector<FntFinding> findings;
+    EngineText text;                    // the text as the engine reads it
+    std::string codePage;               // in which symbols are named
+    std::vector<FntFinding> findings;   // at most kMaxFindings
+    std::uint64_t moreFindings = 0;     // found beyond those, not kept
+    bool errorsNotKept = false;         // some of those were errors
 
     bool readable() const;  // no errors among the findings
+    // Where the map line's glyph is shown: the fixed grid for a Type = Fixed font.
+    GlyphCut shownCut(const EngineMapLine& line) const;
 };
 
-// Never reads outside `bytes` and allocates at most a bounded multiple of its size, whatever the
-// header claims.
-FntReport readFnt(std::span<const std::uint8_t> bytes);
+// Never reads outside `bytes` and allocates at most a bounded multiple of its size (and never more
+// than the engine model's largest picture), whatever the header claims.
+FntReport readFnt(std::span<const std::uint8_t> bytes,
+                  std::string_view codePage = kDefaultCodePage);
 
 struct FntFileRead {
     std::optional<FntReport> report;
     std::string error;  // why the file could not be read at all
 };
 
-FntFileRead readFntFile(const std::string& path);
+FntFileRead readFntFile(const std::string& path, std::string_view codePage = kDefaultCodePage);
+
+// A symbol for messages: "A" (0x41), or 0x20 for what prints badly.
+std::string symbolName(std::int32_t code);
 
 }  // namespace tessivane

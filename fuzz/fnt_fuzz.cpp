@@ -5,6 +5,8 @@
 
 #include "base/utf8.h"
 #include "cli/inspect_output.h"
+#include "fontgen/engine_model.h"
+#include "fontgen/engine_render.h"
 #include "fontgen/fnt_reader.h"
 #include "fuzz_support.h"
 
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(std::uint64_t{report.header.textOffset} + report.header.textSize <= size,
                 "a text block outside the file");
     } else {
-        require(report.map.empty() && report.def.empty(), "text read from outside the file");
+        require(report.text.map.empty() && report.text.defEntries.empty(),
+                "text read from outside the file");
     }
     // The report of a file with errors must say so.
     bool anyError = false;
@@ -43,7 +46,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!f.message.empty(), "a finding without a message");
         anyError |= f.severity == FindingSeverity::error;
     }
-    require(report.readable() == !anyError, "readable() disagrees with the findings");
+    require(report.findings.size() <= kMaxFindings, "more findings kept than the cap");
+    require(report.readable() == !(anyError || report.errorsNotKept),
+            "readable() disagrees with the findings");
+    // What render draws with: whatever the engine loads must draw without reading outside it.
+    const EngineFontLoad font = loadEngineFont(bytes(data, size));
+    if (font.font) {
+        for (const EngineMapLine& line : font.font->text().map)
+            require(line.cell < font.font->text().mapLines, "a map line outside [Map]");
+        for (const bool honourType : {false, true}) {
+            RenderOptions options;
+            options.honourType = honourType;
+            const RenderedText drawn = renderText(*font.font, "A z0 \xC3\xA9;", options);
+            require(drawn.image || !drawn.error.empty(), "no image and no reason");
+            if (drawn.image)
+                require(drawn.image->rgba.size() ==
+                            std::size_t(drawn.image->width) * std::size_t(drawn.image->height) * 4,
+                        "an image of the wrong size");
+        }
+    }
 
     std::ostringstream text;
     cli::printReport(text, "font.fnt", report);

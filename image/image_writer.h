@@ -1,8 +1,11 @@
-// Writes a decoded picture as PNG or binary PPM, for `tessivane-cli decode`.
+// Writes a decoded picture as PNG or binary PPM, for `tessivane-cli decode`, and drawn text as
+// PNG, for `tessivane-cli render`.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
+#include "image/png_codec.h"
 #include "image/raster_image.h"
 
 namespace tessivane {
@@ -17,6 +20,9 @@ struct PictureWriteResult {
 // failure never leaves a partial picture (an old file of that name survives it).
 PictureWriteResult writePng(const RasterImage& image, const std::string& path);  // 8-bit RGB
 PictureWriteResult writePpm(const RasterImage& image, const std::string& path);  // binary P6
+PictureWriteResult writePng(const RgbaPixels& image, const std::string& path);   // 8-bit RGBA
+// Binary P6 to a stream, such as standard output; what reached it before a failure stays there.
+PictureWriteResult writePpm(const RasterImage& image, std::ostream& out);
 
 // By the extension of `path`, ".png" or ".ppm" (any case); other extensions are an error.
 PictureWriteResult writePicture(const RasterImage& image, const std::string& path);

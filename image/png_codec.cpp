@@ -62,4 +62,19 @@ std::string encodePngRgb(const RasterImage& image, std::FILE* file) {
     return {};
 }
 
+std::string encodePngRgba(const RgbaPixels& image, std::FILE* file) {
+    if (image.width < 1 || image.height < 1) return "the picture is empty";
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_stdio(&png, file, 0, image.rgba.data(), 0, nullptr)) {
+        std::string reason = png.message;
+        png_image_free(&png);
+        return reason.empty() ? "libpng could not write the picture" : reason;
+    }
+    return {};
+}
+
 }  // namespace tessivane

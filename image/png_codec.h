@@ -1,4 +1,4 @@
-// PNG through libpng: decoding the PNG entries of icons, encoding the `decode` command's output.
+// PNG through libpng: decoding the PNG entries of icons, encoding what `decode` and `render` write.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,8 @@ std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data);
 
 // Writes the picture as 8-bit RGB to an open file. Empty on success, else libpng's reason.
 std::string encodePngRgb(const RasterImage& image, std::FILE* file);
+
+// Writes the pixels as 8-bit RGBA to an open file. Empty on success, else libpng's reason.
+std::string encodePngRgba(const RgbaPixels& image, std::FILE* file);
 
 }  // namespace tessivane

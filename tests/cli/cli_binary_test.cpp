@@ -1,15 +1,34 @@
 // tessivane-cli as scripts use it: the built program run in a private folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "cli_support.h"
+#include "engine_fonts.h"
+#include "image/png_codec.h"
 
 namespace tessivane::test {
 namespace {
 
 using Args = std::vector<std::string>;
+using Json = nlohmann::json;
+
+// Fails the test, and gives null, for output that is not JSON or not UTF-8.
+Json parseJson(const std::string& text) {
+    Json json = Json::parse(text, nullptr, false);
+    EXPECT_FALSE(json.is_discarded()) << text;
+    return json.is_discarded() ? Json() : json;
+}
+
+std::string messages(const Json& json) {
+    std::string out;
+    for (const Json& f : json["findings"]) out += f["message"].get<std::string>() + "\n";
+    return out;
+}
 
 // The text block of a font file, as lines without their CR LF.
 std::vector<std::string> textLines(const std::string& font) {
@@ -26,6 +45,11 @@ std::vector<std::string> textLines(const std::string& font) {
     }
     return lines;
 }
+
+// What generate says of its default Size, 0 wide.
+constexpr char kSizeWarning[] =
+    "tessivane-cli generate: warning: the Size width is 0; engines use it for the width of the "
+    "space\n";
 
 std::string line(const std::string& font, std::size_t index) {
     const auto lines = textLines(font);
@@ -57,7 +81,7 @@ TEST_F(Cli, GenerateWritesTheFontAndInspectReadsItBack) {
     const CliResult made = generate();
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.out, "Operation complete. File created.\n");
-    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.err, kSizeWarning);
 
     const std::string bytes = readText(font);
     const std::string pcx = readText(strip);
@@ -77,14 +101,15 @@ TEST_F(Cli, GenerateWritesTheFontAndInspectReadsItBack) {
     EXPECT_NE(shown.out.find("warning: Size width is 0"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("readable font"), std::string::npos) << shown.out;
 
-    const CliResult json = run({"inspect", font, "--json"});
-    EXPECT_EQ(json.status, 0);
-    EXPECT_NE(json.out.find("{\"symbol\": \";\", \"code\": 59, \"written\": \"0x3B\", \"x\": 5, "
-                            "\"width\": 2, \"implied\": false, \"line\": 10}"),
-              std::string::npos)
-        << json.out;
-    EXPECT_NE(json.out.find("\"size\": [0, 5]"), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("\"readable\": true"), std::string::npos) << json.out;
+    const CliResult shownJson = run({"inspect", font, "--json"});
+    EXPECT_EQ(shownJson.status, 0);
+    const Json json = parseJson(shownJson.out);
+    EXPECT_EQ(json["map"][1],
+              Json::parse(R"({"code": 59, "symbol": ";", "written": "0x3B", "x": 5, "width": 2,
+                              "line": 10})"));
+    EXPECT_EQ(json["def"]["size"], Json::parse("[0, 5]"));
+    EXPECT_EQ(json["def"]["banks"], 1);
+    EXPECT_EQ(json["readable"], true);
 }
 
 TEST_F(Cli, NumbersTakeTheFieldFormsAndEmptyIsNoValue) {
@@ -134,10 +159,27 @@ TEST_F(Cli, APictureEnginesCannotUseStillMakesAFontWithAWarning) {
     ASSERT_TRUE(writePcxFile(*rgb, strip));
     const CliResult made = generate({}, "A");
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_NE(made.err.find("is not an 8-bit PCX picture; engines read only those"),
+    EXPECT_NE(made.err.find("tessivane-cli generate: warning: the picture is not an 8-bit PCX in "
+                            "one plane with a 256-colour palette; engines read only those"),
               std::string::npos)
         << made.err;
     EXPECT_EQ(run({"inspect", font}).status, 1) << "and inspect says why";
+}
+
+TEST_F(Cli, GenerateWarnsOfWhatTheEngineWillShowWrongAndStillWritesTheFont) {
+    const CliResult made = generate({"--size", "4,5"}, "A\x80");  // U+0080, byte 0x80 in Latin-1
+    EXPECT_EQ(made.status, 1) << "not in windows-1252: " << made.err;
+    const CliResult latin1 = generate({"--size", "4,5", "--codepage", "ISO-8859-1"}, "A\xC2\x80");
+    EXPECT_EQ(latin1.status, 0) << latin1.err;
+    EXPECT_EQ(latin1.out, "Operation complete. File created.\n");
+    EXPECT_EQ(latin1.err,
+              "tessivane-cli generate: warning: 3 glyphs, 2 symbols: 1 glyph without a symbol, the "
+              "first at column 8\n"
+              "tessivane-cli generate: warning: symbol 0x80 can never be drawn from text: Ikemen "
+              "GO looks each character of a text up by its Unicode code point, and "
+              "U+0080 to U+009F are control codes, not the characters these bytes stand for in "
+              "ISO-8859-1\n");
+    EXPECT_EQ(textLines(readText(font)).back(), "\x80 5 2");
 }
 
 TEST_F(Cli, OnlyTheFirstLineOfTheSymbolsCounts) {
@@ -150,15 +192,20 @@ TEST_F(Cli, OnlyTheFirstLineOfTheSymbolsCounts) {
 TEST_F(Cli, AnExistingFontIsReplacedWithoutAQuestion) {
     // Each run is a new process, so the first, silent replacement applies every time.
     writeText(font, "old font");
-    const CliResult made = generate();
+    const CliResult made = generate({"--size", "4,5"});
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.err, "");
+    EXPECT_EQ(made.err, "") << "no question, and no warning either";
     EXPECT_EQ(readText(font).substr(0, 11), "ElecbyteFnt");
 }
 
 TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     writeText(dir.file("notes.txt"), "hello");
     writeText(dir.file("broken.pcx"), "not a picture at all");
+    // Pictures that cannot be read at all, in the system's words.
+    std::filesystem::create_symlink("loop.pcx", dir.file("loop.pcx"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.pcx").c_str(), 0600), 0);
+    writeText(dir.file("locked.pcx"), "secret");
+    std::filesystem::permissions(dir.file("locked.pcx"), std::filesystem::perms::none);
     writeText(font, "old font");
     const std::string missing = dir.file("missing.pcx");
     const Args base{"--image", strip, "--output", dir.file("new.fnt")};
@@ -174,7 +221,7 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         const char* says;
     };
     const Case cases[] = {
-        {{}, 2, "a command is required: generate, scan, decode or inspect"},
+        {{}, 2, "a command is required: generate, scan, decode, inspect or render"},
         {{"--bogus"}, 2, "--bogus"},
         {{"frobnicate"}, 2, "frobnicate"},
         {{"generate"}, 2, "--image is required"},
@@ -209,6 +256,24 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {{"inspect", missing}, 1, "no such file"},
         {{"inspect", dir.path()}, 1, "not a regular file"},
         {{"inspect", font, "--xml"}, 2, "--xml"},
+        {{"render", font, "--output", dir.file("x.png")}, 2, "--text is required"},
+        {{"render", font, "--text", "A", "--output", dir.file("x.png"), "--bank", "x"},
+         2,
+         "--bank"},
+        {{"decode", dir.file("loop.pcx"), "--output", dir.file("x.png")},
+         1,
+         "loop.pcx: Too many levels of symbolic links"},
+        {{"decode", dir.file("pipe.pcx"), "--output", dir.file("x.png")},
+         1,
+         "pipe.pcx: is not a regular file"},
+        {{"scan", "/dev/zero", "--symbols", "A", "--split-color", "1,2,3"},
+         1,
+         "/dev/zero: is not a regular file"},
+        {{"generate", "--image", dir.file("locked.pcx"), "--output", font, "--symbols", "A",
+          "--split-color", "#FF00FF"},
+         1,
+         geteuid() == 0 ? "locked.pcx: the picture does not decode"  // root reads it anyway
+                        : "locked.pcx: Permission denied"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -217,6 +282,11 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
+        const std::string speaker =
+            c.args.empty() || c.args[0].rfind("-", 0) == 0 || c.args[0] == "frobnicate"
+                ? "tessivane-cli: "
+                : "tessivane-cli " + c.args[0] + ": ";
+        EXPECT_EQ(r.err.rfind(speaker, 0), 0u) << shown << "\n" << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("new.fnt"))) << shown;
     }
     EXPECT_EQ(readText(font), "old font") << "a failed run leaves the old font alone";
@@ -227,8 +297,8 @@ TEST_F(Cli, AFontThatCannotBeWrittenIsAFailureWithTheSystemsReason) {
     const CliResult made = generate();
     EXPECT_EQ(made.status, 1);
     EXPECT_EQ(made.out, "");
-    EXPECT_EQ(made.err, "Cannot create file <" + font +
-                            ">:\nNo such file or directory\n\nNo file was written.\n");
+    EXPECT_EQ(made.err, kSizeWarning + ("tessivane-cli generate: Cannot create file <" + font +
+                                        ">:\nNo such file or directory\n\nNo file was written.\n"));
 }
 
 TEST_F(Cli, HelpAndVersion) {
@@ -237,7 +307,7 @@ TEST_F(Cli, HelpAndVersion) {
     EXPECT_EQ(version.out, "tessivane-cli 0.5b\n");
     const CliResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* command : {"generate", "scan", "decode", "inspect"}) {
+    for (const char* command : {"generate", "scan", "decode", "inspect", "render"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     const CliResult generateHelp = run({"generate", "--help"});
@@ -282,7 +352,7 @@ TEST_F(Cli, ScanPrintsTheMapLinesAndHowGlyphsAndSymbolsPairUp) {
             run({"scan", strip, "--symbols", c.symbols, "--split-color", "pixel:0,0"});
         EXPECT_EQ(r.status, 0) << c.symbols << r.err;
         EXPECT_EQ(r.out, c.lines) << c.symbols;
-        EXPECT_EQ(r.err, c.summary) << c.symbols;
+        EXPECT_EQ(r.err, "tessivane-cli scan: " + std::string(c.summary)) << c.symbols;
     }
     // Byte for byte what generate writes, in the code page too.
     ASSERT_EQ(generate({}, "\xC3\xA9;C").status, 0);
@@ -308,23 +378,177 @@ TEST_F(Cli, InspectTellsReadableFontsFromDamagedOnes) {
 
     std::string outside = good;
     outside[23] = '\x7F';  // the PCX size now reaches far past the end
-    const CliResult json = inspectBytes(outside, {"--json"});
-    EXPECT_EQ(json.status, 1);
-    EXPECT_NE(json.out.find("\"severity\": \"error\", \"message\": \"PCX block (offset 64, size"),
-              std::string::npos)
-        << json.out;
-    EXPECT_NE(json.out.find("\"readable\": false"), std::string::npos);
+    const CliResult shown = inspectBytes(outside, {"--json"});
+    EXPECT_EQ(shown.status, 1);
+    const Json json = parseJson(shown.out);
+    EXPECT_EQ(json["findings"][0]["severity"], "error");
+    EXPECT_EQ(
+        json["findings"][0]["message"].get<std::string>().rfind("PCX block (offset 64, size", 0),
+        0u)
+        << shown.out;
+    EXPECT_EQ(json["readable"], false);
 
     const CliResult header = inspectBytes(good.substr(0, 30), {"--json"});
     EXPECT_EQ(header.status, 1);
-    EXPECT_NE(header.out.find("\"header\": null"), std::string::npos) << header.out;
+    EXPECT_TRUE(parseJson(header.out)["header"].is_null()) << header.out;
 
-    // Hand-made in the style of other tools: lower-case keys, comments, 0xHH, Type = Fixed.
+    // Hand-made in the style of other tools: lower-case keys, comments, 0xHH, Type = Fixed. Its
+    // Colors = 32 makes seven banks, which leave the strip's colours 1 and 2 as they are.
     const std::string fixtures = TESSIVANE_FIXTURES;
     const CliResult other = run({"inspect", fixtures + "/other_tool.fnt"});
     EXPECT_EQ(other.status, 0) << other.out;
-    EXPECT_NE(other.out.find("no findings"), std::string::npos) << other.out;
+    EXPECT_NE(other.out.find("findings\n  warning: glyph pixels use palette indexes 1, 2, outside "
+                             "the top 32 entries that the 7 palette banks replace"),
+              std::string::npos)
+        << other.out;
     EXPECT_NE(other.out.find("  0x20 8 4  (fixed width)\n"), std::string::npos) << other.out;
+}
+
+TEST_F(Cli, InspectJudgesFontsShapedLikeRealOnesAsTheEngineReadsThem) {
+    for (const EngineFontCase& c : engineShapedFonts()) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        writeBytes(path, c.bytes);
+        const CliResult text = run({"inspect", path});
+        EXPECT_EQ(text.status, c.readable ? 0 : 1) << text.out << text.err;
+        const CliResult shown = run({"inspect", path, "--json"});
+        EXPECT_EQ(shown.status, text.status);
+        const Json json = parseJson(shown.out);
+        EXPECT_EQ(json["readable"], c.readable);
+        std::vector<ExpectedCut> cuts;
+        for (const Json& e : json["map"]) cuts.push_back({e["code"], e["x"], e["width"]});
+        EXPECT_TRUE(cuts == c.cuts) << shown.out;
+        EXPECT_EQ(json["findings"].size(), c.findingCount) << messages(json);
+        for (const std::string& part : c.findings) {
+            EXPECT_NE(messages(json).find(part), std::string::npos) << part << "\n"
+                                                                    << messages(json);
+            EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+        }
+    }
+}
+
+TEST_F(Cli, InspectJsonNamesSymbolsInTheCodePageAndKeepsTextUtf8) {
+    const auto fonts = engineShapedFonts();
+    const std::string fixed = dir.file(fonts[0].file);
+    writeBytes(fixed, fonts[0].bytes);
+    const Json grid = parseJson(run({"inspect", fixed, "--json"}).out);
+    EXPECT_EQ(grid["fixed"], true);
+    EXPECT_EQ(grid["map"][2], Json::parse(R"({"code": 50, "symbol": "2", "written": "2", "x": 12,
+                                               "width": 6, "writtenX": 0, "writtenWidth": 0,
+                                               "line": 9})"));
+    const CliResult gridText = run({"inspect", fixed});
+    EXPECT_NE(gridText.out.find("[Map]       10 entries, fixed width: glyph i at i x 6, 6 wide\n"
+                                "  0 0 6  (fixed width; written 0 0)\n"),
+              std::string::npos)
+        << gridText.out;
+
+    // A UTF-8 name stays as it is, a Latin-1 one is escaped; a symbol byte names its character.
+    const FontBytes accented = fontFile(
+        stripePicture(9, 8), "[Def]\nSize = 3,8\nColors = 255\n[Map]\n\xE9 0 3\n\x01x 3 3\n");
+    const std::string utf8Name = dir.file("caf\xC3\xA9.fnt");
+    const std::string latin1Name = dir.file("caf\xE9.fnt");
+    writeBytes(utf8Name, accented);
+    writeBytes(latin1Name, accented);
+    const Json utf8 = parseJson(run({"inspect", utf8Name, "--json"}).out);
+    EXPECT_EQ(utf8["file"], utf8Name);
+    EXPECT_EQ(utf8["map"][0]["code"], 0xE9);
+    EXPECT_EQ(utf8["map"][0]["symbol"], "\xC3\xA9");
+    EXPECT_EQ(utf8["map"][0]["written"], "\\xE9");
+    EXPECT_EQ(utf8["map"][1]["symbol"], "\x01");
+    const Json cyrillic =
+        parseJson(run({"inspect", utf8Name, "--json", "--codepage", "ISO-8859-5"}).out);
+    EXPECT_EQ(cyrillic["map"][0]["symbol"], "\xD1\x89") << "0xE9 is \u0449 in ISO-8859-5";
+    const Json latin1 = parseJson(run({"inspect", latin1Name, "--json"}).out);
+    EXPECT_EQ(latin1["file"], dir.file("caf\\xE9.fnt"));
+
+    // The text form escapes what would not print, in the map and in the findings alike.
+    const CliResult text = run({"inspect", latin1Name});
+    EXPECT_NE(text.out.find("file        " + dir.file("caf\\xE9.fnt")), std::string::npos);
+    EXPECT_NE(text.out.find("  \\x01x 3 3\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("symbol \"\\x01x\" is more than one character"), std::string::npos)
+        << text.out;
+    EXPECT_EQ(
+        std::count_if(text.out.begin(), text.out.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
+        0);
+    EXPECT_EQ(run({"inspect", utf8Name, "--codepage", "no-such-page"}).err,
+              "tessivane-cli inspect: Unknown code page \"no-such-page\".\n");
+}
+
+TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
+    const std::string fixtures = TESSIVANE_FIXTURES;
+    const std::string fontPath = dir.file("render.fnt");
+    writeBytes(fontPath, renderTestFont());
+    auto pixels = [](const std::string& path) {
+        const std::string bytes = readText(path);
+        return decodePngRgba({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    };
+    // Spacing after every character, a space and a missing character both the Size width.
+    for (const auto& [bank, expected] :
+         {std::pair{"0", "/render_bank0.png"}, std::pair{"1", "/render_bank1.png"}}) {
+        SCOPED_TRACE(bank);
+        const std::string out = dir.file("text.png");
+        const CliResult r =
+            run({"render", fontPath, "--text", "A BZA", "--output", out, "--bank", bank});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const auto drawn = pixels(out);
+        const auto want = pixels(fixtures + expected);
+        ASSERT_TRUE(drawn && want);
+        EXPECT_EQ(drawn->width, want->width);
+        EXPECT_EQ(drawn->height, want->height);
+        EXPECT_TRUE(drawn->rgba == want->rgba) << "pixel for pixel";
+    }
+    // --scale 2 doubles every pixel of the same drawing.
+    const CliResult scaled = run(
+        {"render", fontPath, "--text", "A BZA", "--output", dir.file("big.png"), "--scale", "2"});
+    ASSERT_EQ(scaled.status, 0) << scaled.err;
+    const auto big = pixels(dir.file("big.png"));
+    const auto small = pixels(fixtures + "/render_bank0.png");
+    ASSERT_TRUE(big && small);
+    ASSERT_EQ(big->width, 2 * small->width);
+    bool same = big->height == 2 * small->height;
+    for (std::int32_t y = 0; same && y < big->height; ++y)
+        for (std::int32_t x = 0; same && x < big->width; ++x)
+            same = std::equal(big->rgba.begin() + 4 * (y * big->width + x),
+                              big->rgba.begin() + 4 * (y * big->width + x) + 4,
+                              small->rgba.begin() + 4 * ((y / 2) * small->width + x / 2));
+    EXPECT_TRUE(same);
+
+    struct Case {
+        Args args;
+        int status;
+        const char* says;
+    };
+    writeText(dir.file("junk.fnt"), "not a font");
+    const std::string png = dir.file("x.png");
+    const Case cases[] = {
+        {{"render", fontPath, "--text", "", "--output", png}, 2, "--text is empty"},
+        {{"render", fontPath, "--text", "A", "--output", png, "--bank", "15"},
+         1,
+         "the font has 15 palette banks (0 to 14); bank 15 is not one of them"},
+        {{"render", fontPath, "--text", "A", "--output", png, "--scale", "0"}, 2, "--scale 0"},
+        {{"render", fontPath, "--text", "A", "--output", dir.file("x.bmp")},
+         1,
+         "name the output .png"},
+        {{"render", dir.file("junk.fnt"), "--text", "A", "--output", png},
+         1,
+         "junk.fnt: the engine cannot load this font: it is not an Elecbyte font"},
+        {{"render", dir.file("none.fnt"), "--text", "A", "--output", png},
+         1,
+         "none.fnt: no such file"},
+        {{"render", fontPath, "--text", std::string(100, 'A'), "--output", png, "--scale", "64"},
+         1,
+         "the image would be 25536 x 256 pixels, more than 16384 on a side"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[2] << " " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("tessivane-cli render: ", 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(png)) << "nothing written for a failure";
 }
 
 TEST_F(Cli, DecodeWritesThePixelsAsTheProgramSeesThem) {
@@ -346,6 +570,12 @@ TEST_F(Cli, DecodeWritesThePixelsAsTheProgramSeesThem) {
     const CliResult png = run({"decode", strip, "--output", dir.file("strip.PNG")});
     ASSERT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(readText(dir.file("strip.PNG")).substr(0, 8), "\x89PNG\r\n\x1A\n");
+
+    // "-" pipes the same PPM out on standard output.
+    const CliResult piped = run({"decode", strip, "--output", "-"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, image);
 }
 
 }  // namespace

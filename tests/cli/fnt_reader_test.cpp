@@ -66,14 +66,20 @@ TEST(FntReader, ReadsBackWhatTheWriterWrote) {
     EXPECT_EQ(r.picture->width, 13);
     EXPECT_EQ(r.picture->height, 5);
     EXPECT_TRUE(r.picture->decoded);
-    EXPECT_EQ(r.properties, (FontProperties{5, std::nullopt, -1, 2, 255, 0, 7}));
-    EXPECT_EQ(r.type, "Variable");
-    ASSERT_EQ(r.map.size(), 3u);
-    EXPECT_EQ(r.map[1].symbol, ' ');
-    EXPECT_EQ(r.map[1].symbolText, "0x20");
-    EXPECT_EQ(r.map[2].symbol, ';');
-    EXPECT_EQ(r.map[2].x, 8);
-    EXPECT_EQ(r.map[2].width, 4);
+    EXPECT_TRUE(r.picture->engineDecoded);
+    EXPECT_EQ(r.picture->pixelsDrawnDifferently, 0u);
+    const EngineDef& d = r.text.def;
+    EXPECT_EQ(d.sizeWidth, 5);
+    EXPECT_EQ(d.sizeHeight, 0) << "an empty height";
+    EXPECT_EQ(d.spacingX, -1);
+    EXPECT_EQ(d.offsetY, 7);
+    EXPECT_EQ(d.type, "variable");
+    ASSERT_EQ(r.text.map.size(), 3u);
+    EXPECT_EQ(r.text.map[1].code, ' ');
+    EXPECT_EQ(r.text.map[1].symbolWord, "0x20");
+    EXPECT_EQ(r.text.map[2].code, ';');
+    EXPECT_EQ(r.text.map[2].x, 8);
+    EXPECT_EQ(r.text.map[2].width, 4);
 }
 
 TEST(FntReader, ReadsOtherToolsFontsAsTheEnginesDo) {
@@ -82,28 +88,31 @@ TEST(FntReader, ReadsOtherToolsFontsAsTheEnginesDo) {
         "; made by hand\n[def]  ; the header\n  size=5 , 5\n\tcolors = 32\ntype = variable\n"
         "OFFSET = -2,0\n[map]\n0x41 1 3 ; an A\nb\t5 2\r\n0x5b 8 4\n"));
     EXPECT_TRUE(variable.readable()) << allFindings(variable);
-    EXPECT_EQ(variable.properties.sizeWidth, 5);
-    EXPECT_EQ(variable.properties.colors, 32);
-    EXPECT_EQ(variable.properties.offsetX, -2);
-    ASSERT_EQ(variable.map.size(), 3u);
-    EXPECT_EQ(variable.map[0].symbol, 'A');
-    EXPECT_EQ(variable.map[1].symbol, 'b');
-    EXPECT_EQ(variable.map[1].x, 5);
-    EXPECT_EQ(variable.map[2].symbol, '[');
+    EXPECT_EQ(variable.text.def.sizeWidth, 5);
+    EXPECT_EQ(variable.text.def.colors, 32);
+    EXPECT_EQ(variable.text.def.offsetX, -2);
+    ASSERT_EQ(variable.text.map.size(), 3u);
+    EXPECT_EQ(variable.text.map[0].code, 'A');
+    EXPECT_EQ(variable.text.map[1].code, 'b');
+    EXPECT_EQ(variable.text.map[1].x, 5);
+    EXPECT_EQ(variable.text.map[2].code, '[');
 
     // A fixed-width font names only the symbols; glyph i stands at i times the Size width.
-    const FntReport fixed =
-        readFnt(fontWithText("[Def]\r\nSize = 4,5\r\nType = Fixed\r\n[Map]\r\na\r\nb\r\nc\r\n"));
-    EXPECT_TRUE(fixed.readable()) << allFindings(fixed);
-    ASSERT_EQ(fixed.map.size(), 3u);
-    EXPECT_TRUE(fixed.map[2].implied);
-    EXPECT_EQ(fixed.map[2].x, 8);
-    EXPECT_EQ(fixed.map[2].width, 4);
+    const FntReport fixed = readFnt(fontWithText(
+        "[Def]\r\nSize = 4,5\r\nColors = 255\r\nType = Fixed\r\n[Map]\r\na\r\nb\r\nc\r\n"));
+    EXPECT_TRUE(fixed.findings.empty()) << allFindings(fixed);
+    ASSERT_EQ(fixed.text.map.size(), 3u);
+    EXPECT_EQ(fixed.shownCut(fixed.text.map[2]).x, 8);
+    EXPECT_EQ(fixed.shownCut(fixed.text.map[2]).width, 4);
 
-    // A fourth fixed glyph would run past the 13 columns.
-    EXPECT_TRUE(
-        hasFinding(readFnt(fontWithText("[Def]\nSize = 4,5\nType = Fixed\n[Map]\na\nb\nc\nd\n")),
-                   FindingSeverity::error, "past the picture"));
+    // A fourth fixed glyph runs past the 13 columns: the engine draws its last column transparent.
+    const FntReport past =
+        readFnt(fontWithText("[Def]\nSize = 4,5\nType = Fixed\n[Map]\na\nb\nc\nd\n"));
+    EXPECT_TRUE(past.readable());
+    EXPECT_TRUE(hasFinding(past, FindingSeverity::warning,
+                           "text line 8: map entry \"d\" (0x64) (columns 12 to 15) runs past the "
+                           "picture's width of 13"))
+        << allFindings(past);
 }
 
 struct Damage {
@@ -130,11 +139,18 @@ TEST(FntReader, DamagedFontsAreErrorsNotReads) {
         {"PCX inside the header", [](Bytes& b) { writeLe32(b, 16, 8); },
          "inside the 64-byte header"},
         {"not a PCX", [](Bytes& b) { b[64] = 0; }, "not a PCX file"},
-        {"entry past the picture", nullptr, "past the picture's width of 13"},
         {"4-bit picture", nullptr, "engines need 8 bits in one plane"},
         {"no palette", nullptr, "no 256-colour palette"},
         {"no map", nullptr, "no [Map] section"},
-        {"entry without width", nullptr, "has no width"},
+        {"no [Def]", nullptr, "no [Def] section; Ikemen GO cannot load"},
+        {"picture the engine cannot load",
+         [](Bytes& b) {
+             b.resize(64 + 600);  // a picture block shorter than header and palette
+             writeLe32(b, 20, 500);
+             writeLe32(b, 24, 564);
+             writeLe32(b, 28, 100);
+         },
+         "the engine cannot load the picture: the picture block is 500 bytes"},
         {"header asks for a huge picture",
          [](Bytes& b) {
              b[64 + 8] = b[64 + 9] = b[64 + 10] = b[64 + 11] = 0x3F;  // 16384 x 16384
@@ -145,9 +161,7 @@ TEST(FntReader, DamagedFontsAreErrorsNotReads) {
     for (const Damage& c : cases) {
         Bytes font = good;
         const std::string name = c.name;
-        if (name == "entry past the picture") {
-            font = ourFont({{'A', 1, 3}, {'B', 11, 3}});
-        } else if (name == "4-bit picture") {
+        if (name == "4-bit picture") {
             auto four = RasterImage::create(13, 5, PixelFormat::indexed4);
             font = ourFont({}, *encodePcx(*four));
         } else if (name == "no palette") {
@@ -156,8 +170,8 @@ TEST(FntReader, DamagedFontsAreErrorsNotReads) {
             font = ourFont({}, pcxOf(options));
         } else if (name == "no map") {
             font = fontWithText("[Def]\nSize = 5,5\n");
-        } else if (name == "entry without width") {
-            font = fontWithText("[Def]\nSize = 5,5\nType = Variable\n[Map]\nA 1\n");
+        } else if (name == "no [Def]") {
+            font = fontWithText("[Map]\nA 1 3\n");
         } else {
             c.damage(font);
         }
@@ -197,11 +211,48 @@ TEST(FntReader, DoubtfulFontsStayReadableWithWarnings) {
          [](Bytes& b) {
              b = ourFont({{'A', 1, 3}, {'B', 5, 2}, {'A', 8, 4}});
          },
-         "\"A\" (0x41) is mapped 2 times (text lines 9, 11)"},
+         "\"A\" (0x41) is mapped 2 times (text lines 9, 11); Ikemen GO uses text line 11"},
+        {"entry past the picture",
+         [](Bytes& b) {
+             b = ourFont({{'A', 1, 3}, {'B', 11, 3}});
+         },
+         "(columns 11 to 13) runs past the picture's width of 13; the engine draws the columns "
+         "beyond it transparent"},
+        {"entry without width and Size width 0",
+         [](Bytes& b) { b = fontWithText("[Def]\nSize = 0,5\n[Map]\nA 1\n"); },
+         "has no width and the Size width is 0, so the engine draws nothing for it"},
+        {"numbers the engine reads otherwise",
+         [](Bytes& b) { b = fontWithText("[Def]\nSize = 5,5\n[Map]\nA 1px 3\n"); },
+         "position \"1px\" is not a whole number; engines read it as 1"},
+        {"negative width", [](Bytes& b) { b = fontWithText("[Def]\nSize = 4,5\n[Map]\nA 2 -3\n"); },
+         "width -3 is negative: Ikemen GO cuts \"A\" (0x41) 3 wide at 2 and moves the running "
+         "position to 10"},
+        {"Size without =", [](Bytes& b) { b = fontWithText("[Def]\nSize 5,5\n[Map]\nA 1 3\n"); },
+         "\"Size\" has no \"=\", so engines read no value from it"},
+        {"map ended by a [ line",
+         [](Bytes& b) { b = fontWithText("[Def]\nSize = 5,5\n[Map]\nA 1 3\n[ 5 2\n"); },
+         "text line 5: a line starting with \"[\" ends [Map] for the engines"},
+        {"map before def", [](Bytes& b) { b = fontWithText("[Map]\nA 1 3\n[Def]\nSize = 5,5\n"); },
+         "[Map] comes before [Def], so Ikemen GO reads the map with a Size width of 0"},
+        {"a second key",
+         [](Bytes& b) { b = fontWithText("[Def]\nSize = 5,5\nsize = 4,4\n[Map]\nA 1 3\n"); },
+         "text line 3: \"size\" is given again; engines take its first line (text line 2)"},
+        {"palette banks that miss the glyph colours",
+         [](Bytes& b) {
+             b = ourFont({{'A', 1, 3}}, pcxOf(), {5, 5, 0, 0, 32, 0, 0});
+         },
+         "glyph pixels use palette index 1, outside the top 32 entries that the 7 palette banks "
+         "replace"},
+        {"symbols only the code page can draw",
+         [](Bytes& b) { b = fontWithText("[Def]\nSize = 5,5\n[Map]\n\x80 1 3\n0x85 5 2\n"); },
+         "symbols 0x80 (\xE2\x82\xAC), 0x85 (\xE2\x80\xA6) can never be drawn from text"},
         {"long symbol word",
          [](Bytes& b) { b = fontWithText("[Def]\nSize = 5,5\n[Map]\nAB 1 3\n"); },
          "engines take only its first"},
         {"PCX version 3", [](Bytes& b) { b[65] = 3; }, "PCX version 3"},
+        {"text before the first section",
+         [](Bytes& b) { b = fontWithText("made by hand\n[Def]\nSize = 5,5\n[Map]\nA 1 3\n"); },
+         "text line 1: text before the first section is ignored"},
     };
     for (const Damage& c : cases) {
         Bytes font = good;
@@ -240,14 +291,31 @@ TEST(FntReader, SurvivesRandomDamage) {
     }
 }
 
+// A font of thousands of bad lines gives a report of a few hundred findings, the rest counted;
+// a symbol mapped many times names ten of its lines.
+TEST(FntReader, ReportsStayBounded) {
+    std::string text = "[Def]\nSize = 5,5\nColors = 255\n[Map]\n";
+    for (int i = 0; i < 2000; ++i) text += "A 1px 3\n";
+    const FntReport r = readFnt(fontWithText(text));
+    EXPECT_EQ(r.findings.size(), kMaxFindings);
+    EXPECT_EQ(r.findings.size() + r.moreFindings, 2001u) << "2000 positions and one duplicate";
+    EXPECT_TRUE(r.readable());
+
+    std::string dup = "[Def]\nSize = 5,5\n[Map]\n";
+    for (int i = 0; i < 15; ++i) dup += "A 1 3\n";
+    EXPECT_TRUE(hasFinding(readFnt(fontWithText(dup)), FindingSeverity::warning,
+                           "mapped 15 times (text lines 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 and 5 "
+                           "more); Ikemen GO uses text line 18"));
+}
+
 TEST(FntReader, FileThatCannotBeReadSaysWhy) {
     test::TempDir dir;
     ASSERT_TRUE(dir.ok());
     EXPECT_NE(readFntFile(dir.file("none.fnt")).error.find("no such file"), std::string::npos);
     EXPECT_NE(readFntFile(dir.path()).error.find("not a regular file"), std::string::npos);
-    ASSERT_EQ(::mkfifo(dir.file("pipe.fnt").c_str(), 0600), 0);  // refused, never waited on
-    EXPECT_NE(readFntFile(dir.file("pipe.fnt")).error.find("not a regular file"),
-              std::string::npos);
+    ASSERT_EQ(mkfifo(dir.file("pipe.fnt").c_str(), 0600), 0);
+    EXPECT_NE(readFntFile(dir.file("pipe.fnt")).error.find("not a regular file"), std::string::npos)
+        << "and it does not wait for a writer";
     test::writeBytes(dir.file("a.fnt"), ourFont({{'A', 1, 3}}));
     const FntFileRead read = readFntFile(dir.file("a.fnt"));
     ASSERT_TRUE(read.report);

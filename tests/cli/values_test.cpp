@@ -165,8 +165,10 @@ TEST(TerminalPrompts, MessagesGoWhereScriptsExpectThem) {
     prompts.reportFailure(
         "Cannot write file </x/a.fnt>:\r\nNo space left on device\r\n\r\nNo "
         "file was written.");
+    // Several lines, as in the message boxes; the first says who speaks.
     EXPECT_EQ(rig.err.str(),
-              "File </x/a.pcx> not found!\nCannot write file </x/a.fnt>:\nNo space left on "
+              "tessivane-cli generate: File </x/a.pcx> not found!\n"
+              "tessivane-cli generate: Cannot write file </x/a.fnt>:\nNo space left on "
               "device\n\nNo file was written.\n");
     EXPECT_EQ(rig.out.str(), "");
     prompts.reportWritten();

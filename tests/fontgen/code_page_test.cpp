@@ -66,5 +66,14 @@ TEST(CodePage, RefusesWhatCannotBeOneByte) {
     }
 }
 
+TEST(CodePage, DecodesOneByteToItsCharacter) {
+    EXPECT_EQ(decodeSymbol('A'), "A");
+    EXPECT_EQ(decodeSymbol(0x80), "\xE2\x82\xAC") << "the euro sign in windows-1252";
+    EXPECT_EQ(decodeSymbol(0xE9), "\xC3\xA9");
+    EXPECT_EQ(decodeSymbol(0x81), std::nullopt) << "undefined in windows-1252";
+    EXPECT_EQ(decodeSymbol(0x80, "ISO-8859-1"), "\xC2\x80");
+    EXPECT_EQ(decodeSymbol('A', "no-such-page"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tessivane

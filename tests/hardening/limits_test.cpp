@@ -348,6 +348,16 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
         {"font whose blocks lie beyond its end",
          [] { return font(0xFFFFFF00u, 0xFFFFFFFFu, 0xFFFFFFF0u, 0x7FFFFFFFu, "[Def]\r\n"); },
          unreadableFont},
+        {"font whose picture claims 4096 x 4096 pixels in 1 KB",
+         [] {
+             std::string pcx(128 + 10 + 769, '\0');
+             pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 1;
+             pcx[8] = pcx[10] = '\xFF', pcx[9] = pcx[11] = 0x0F;  // 4096 x 4096
+             pcx[66] = 0, pcx[67] = 0x10;                         // 4096 bytes per line
+             const auto size = static_cast<std::uint32_t>(pcx.size());
+             return font(64, size, 64 + size, 20, pcx + "[Def]\nSize = 1,1\n[Map]\n");
+         },
+         [](const Bytes& b) { return !readFnt(b).readable(); }},
         {"font whose block sizes wrap around 32 bits",
          [] { return font(64, 0xFFFFFFC0u, 64 + 0x10, 0xFFFFFFF0u, repeat("[Map]\r\n", 10)); },
          unreadableFont},

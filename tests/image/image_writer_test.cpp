@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include "image/png_codec.h"
 #include "test_support.h"
@@ -70,7 +71,29 @@ TEST(ImageWriter, PpmBodyMatchesEveryPixel) {
             }
         ASSERT_TRUE(writePpm(image, dir.file("wide.ppm")));
         EXPECT_EQ(test::readBytes(dir.file("wide.ppm")), expected);
+        std::ostringstream stream;
+        ASSERT_TRUE(writePpm(image, stream));
+        EXPECT_EQ(stream.str(), std::string(expected.begin(), expected.end()));
     }
+    std::ostringstream refusing;
+    refusing.setstate(std::ios::badbit);
+    const PictureWriteResult failed = writePpm(sample(PixelFormat::rgb24), refusing);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.error.rfind("cannot be written: ", 0), 0u) << failed.error;
+}
+
+TEST(ImageWriter, RgbaPngKeepsTransparency) {
+    test::TempDir dir;
+    RgbaPixels pixels;
+    pixels.width = 2;
+    pixels.height = 1;
+    pixels.rgba = {255, 0, 0, 255, 0, 0, 0, 0};
+    ASSERT_TRUE(writePng(pixels, dir.file("text.png")));
+    const auto back = decodePngRgba(test::readBytes(dir.file("text.png")));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rgba, pixels.rgba);
+    EXPECT_FALSE(writePng(RgbaPixels{}, dir.file("empty.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("empty.png")));
 }
 
 TEST(ImageWriter, FailuresSayWhyAndLeaveNoFile) {

@@ -1,0 +1,93 @@
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/inspect_output.h"
+#include "fontgen/engine_model.h"
+#include "fontgen/engine_render.h"
+#include "image/image_writer.h"
+#include "image/picture_loader.h"
+
+namespace tessivane::cli {
+namespace {
+
+struct RenderCommandOptions {
+    std::string font;
+    std::string text;
+    std::string output;
+    int bank = 0;
+    int scale = 1;
+    bool honourType = false;
+};
+
+int render(const RenderCommandOptions& o, Console& console) {
+    const auto say = [&](const std::string& message) {
+        console.err << "tessivane-cli render: " << displayText(message) << '\n';
+    };
+    if (o.text.empty()) {
+        say("--text is empty; there is nothing to draw (see tessivane-cli render --help)");
+        return 2;
+    }
+    if (o.scale < 1 || o.scale > kMaxRenderScale) {
+        say("--scale " + std::to_string(o.scale) + " is not 1 to " +
+            std::to_string(kMaxRenderScale) + " (see tessivane-cli render --help)");
+        return 2;
+    }
+    if (pictureExtension(o.output) != ".png") {
+        say(o.output + ": render writes PNG; name the output .png");
+        return 1;
+    }
+    const FontFileBytes file = readFontFile(o.font);
+    if (!file.bytes) {
+        say(file.error);
+        return 1;
+    }
+    const EngineFontLoad load = loadEngineFont(*file.bytes);
+    if (!load.font) {
+        say(o.font + ": the engine cannot load this font: " + load.error);
+        return 1;
+    }
+    RenderOptions options;
+    options.bank = o.bank;
+    options.scale = o.scale;
+    options.honourType = o.honourType;
+    const RenderedText drawn = renderText(*load.font, o.text, options);
+    if (!drawn.image) {
+        say(drawn.error);
+        return 1;
+    }
+    const PictureWriteResult written = writePng(*drawn.image, o.output);
+    if (!written) {
+        say(o.output + ": " + written.error);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void addRenderCommand(CLI::App& app, int& status, Console& console) {
+    auto* cmd = app.add_subcommand(
+        "render", "Draw a text with a font as the engine draws it, into an RGBA PNG.");
+    auto o = std::make_shared<RenderCommandOptions>();
+    cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
+    cmd->add_option("--text", o->text,
+                    "the text, UTF-8; each character is looked up by its code "
+                    "point, as Ikemen GO does")
+        ->required();
+    cmd->add_option("--output", o->output, "the PNG to write")->required()->type_name("OUT.png");
+    cmd->add_option("--bank", o->bank, "palette bank")->capture_default_str()->type_name("N");
+    cmd->add_option("--scale", o->scale, "enlarge by whole pixels")
+        ->capture_default_str()
+        ->type_name("K");
+    cmd->add_flag("--honour-type", o->honourType,
+                  "draw a Type = Fixed font on its grid, as the readers that honour the type do "
+                  "(default: as Ikemen GO, which takes the written numbers)");
+    cmd->footer(
+        "A character the font lacks is drawn as a space; palette index 0 is transparent. The "
+        "image is as high as the font's picture, without Offset or margins.");
+    cmd->callback([o, &status, &console] { status = render(*o, console); });
+}
+
+}  // namespace tessivane::cli

@@ -1,0 +1,179 @@
+// How the game engines read an FNT font: the rules of its text, where each glyph is cut from the
+// picture, fixed-width fonts and palette banks. It follows the open-source engine's reader
+// (Ikemen GO) rule for rule, odd ones included; `inspect`, `render` and the window's sample text
+// all stand on it, so what this program says about a font is what the engine will do with it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "image/engine_pcx.h"
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+inline constexpr std::size_t kFntHeaderSize = 64;
+
+struct FntHeader {
+    std::array<std::uint8_t, 12> signature{};
+    std::array<std::uint8_t, 4> version{};
+    std::uint32_t pcxOffset = 0;
+    std::uint32_t pcxSize = 0;
+    std::uint32_t textOffset = 0;
+    std::uint32_t textSize = 0;
+    std::string comment;  // bytes 32 to 63 up to the first zero byte
+
+    bool signatureRight() const;  // "ElecbyteFnt" and a zero byte
+};
+
+// The header's fields; `bytes` must hold its first 32 bytes, and the comment is what it holds of
+// bytes 32 to 63.
+FntHeader readFntHeader(std::span<const std::uint8_t> bytes);
+
+// A number as the engine reads one: white space around it skipped, an optional sign, then the
+// digits up to the first other character (none at all: 0), held to the 32-bit range.
+struct EngineNumber {
+    std::int32_t value = 0;
+    bool whole = false;  // the text was that number and nothing else
+};
+EngineNumber readEngineNumber(std::string_view text);
+
+// Go's strings.TrimSpace, which the engine applies to every line and value: ASCII white space and
+// the Unicode spaces when they are well-formed UTF-8.
+std::string_view trimEngineSpace(std::string_view text);
+
+// One line of [Def] that the engine takes: the first line of each key counts, later ones not.
+struct EngineDefEntry {
+    std::string key;    // as written
+    std::string name;   // lower-cased, what the engine looks up
+    std::string value;  // after the first "=", trimmed; empty when the line has no "="
+    bool hasEquals = false;
+    std::uint64_t line = 0;  // 1-based line of the text block
+};
+
+struct EngineDef {
+    std::uint16_t sizeWidth = 0;
+    std::uint16_t sizeHeight = 0;
+    std::int32_t spacingX = 0;
+    std::int32_t spacingY = 0;
+    std::int32_t colors = 0;  // held to 1..255 once [Def] is read; 0 without it
+    std::int32_t offsetX = 0;
+    std::int32_t offsetY = 0;
+    std::string type;  // lower-cased
+    std::string file;  // a File key makes Ikemen GO take the glyphs from another font file
+
+    bool fixed() const { return type == "fixed"; }
+};
+
+// One line of [Map] that names a symbol.
+struct EngineMapLine {
+    std::uint64_t line = 0;
+    std::string symbolWord;  // the first word, as written
+    std::string xWord;       // the second word, empty when there is none
+    std::string widthWord;   // the third word, empty when there is none
+    std::int32_t code = 0;   // the code point the glyph is filed under
+    // Where Ikemen GO cuts the glyph, which takes the numbers literally whatever Type says.
+    std::uint16_t x = 0;
+    std::uint16_t width = 0;
+    std::uint16_t nextX = 0;  // where the running position stands after this line
+    // How many lines of [Map] come before this one, blank and comment lines included: each moves
+    // the running position on by the Size width, so this is also the glyph's cell in a fixed font.
+    std::uint64_t cell = 0;
+    std::uint64_t skippedBefore = 0;  // blank or comment lines since the previous symbol
+};
+
+struct EngineText {
+    bool hasDef = false;
+    bool hasMap = false;
+    std::uint64_t defLine = 0;  // the line of the [Def] and [Map] that count (the first of each)
+    std::uint64_t mapLine = 0;
+    std::uint64_t repeatedDefLine = 0;  // the first later [Def] or [Map], which the engine skips
+    std::uint64_t repeatedMapLine = 0;
+    std::uint64_t strayLine = 0;  // the first line of text before any section
+    EngineDef def;
+    std::vector<EngineDefEntry> defEntries;
+    std::vector<EngineDefEntry> repeatedKeys;   // [Def] lines whose key came before
+    std::vector<std::uint64_t> unreadDefLines;  // [Def] lines that hold no key
+    std::vector<EngineMapLine> map;
+    std::uint64_t mapLines = 0;      // every line of [Map], blank and comment lines too
+    std::uint16_t mapSizeWidth = 0;  // the Size width in force while [Map] was read
+    std::uint64_t mapEndLine = 0;    // a line starting with "[" that ended [Map]; 0: the text did
+    bool mapEndIsSection = false;
+    std::uint64_t lineCount = 0;
+};
+
+EngineText readEngineText(std::string_view text);
+
+// Where a map line's glyph is cut from the picture. As Ikemen GO does, by default: the written
+// numbers taken literally. With `honourType` a Type = Fixed font is cut as the readers that honour
+// the type do: cell i at i x Size width, Size width wide.
+struct GlyphCut {
+    std::int64_t x = 0;
+    std::int64_t width = 0;
+};
+GlyphCut glyphCut(const EngineText& text, const EngineMapLine& line, bool honourType);
+
+// Palette banks: Colors rounds up to a multiple of 16 (at most 255), c; the engine makes 255 / c
+// banks, bank i putting the c entries below the top i x c in place of the top c entries.
+int paletteBankSize(std::int32_t colors);   // c; 0 without [Def]
+int paletteBankCount(std::int32_t colors);  // 0 without [Def]
+// Bank `bank` of `palette`; bank 0 is the palette itself. `bank` must be below the count.
+std::array<Rgb, 256> paletteBank(const std::array<Rgb, 256>& palette, std::int32_t colors,
+                                 int bank);
+
+// Ikemen GO looks a text's characters up by Unicode code point, so map symbols 0x80 to 0x9F (the
+// C1 control codes there) can never be drawn from text, although code pages such as
+// windows-1252 put characters there. The sentence that says so of `listed` (the first of `count`
+// such symbols), naming their characters in `codePage`.
+std::string undrawableSymbolsMessage(const std::vector<std::uint8_t>& listed, std::uint64_t count,
+                                     std::string_view codePage);
+inline bool undrawableSymbol(std::int32_t code) {
+    return code >= 0x80 && code <= 0x9F;
+}
+
+// A font as the engine holds it once loaded.
+class EngineFont {
+  public:
+    EngineFont(EngineText text, EnginePicture picture);
+
+    const EngineText& text() const { return text_; }
+    const EnginePicture& picture() const { return picture_; }
+    int bankCount() const { return paletteBankCount(text_.def.colors); }
+
+    // The map line the engine draws for character `c`: the last one naming it. None when the map
+    // does not name it; the engine then draws a space.
+    const EngineMapLine* lineFor(char32_t c) const;
+
+  private:
+    EngineText text_;
+    EnginePicture picture_;
+    std::unordered_map<std::int32_t, std::size_t> lookup_;
+};
+
+struct EngineFontLoad {
+    std::optional<EngineFont> font;
+    std::string error;  // why the engine cannot load it, when there is no font
+};
+
+// The whole font file, as the engine loads it: the header, the picture decoded its way, the text.
+EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt);
+
+// Fonts are never this large; a bigger file is refused before it is read.
+inline constexpr std::uint64_t kMaxFontFileBytes = std::uint64_t{1} << 30;
+
+struct FontFileBytes {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::string error;  // when there are none: "PATH: no such file", "PATH: Permission denied"
+};
+
+// The bytes of a font file. Only a regular file is read, so a pipe or a device is refused at once.
+FontFileBytes readFontFile(const std::string& path);
+
+}  // namespace tessivane

@@ -1,0 +1,35 @@
+// Drawing text with a font as the engine draws it, for `render` and the window's sample text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fontgen/engine_model.h"
+#include "image/png_codec.h"
+
+namespace tessivane {
+
+struct RenderOptions {
+    int bank = 0;             // palette bank, 0 to the font's bank count - 1
+    int scale = 1;            // whole-pixel enlargement after drawing, 1 to kMaxRenderScale
+    bool honourType = false;  // draw a Type = Fixed font on its grid, not as Ikemen GO does
+};
+
+inline constexpr int kMaxRenderScale = 64;
+
+struct RenderedText {
+    std::optional<RgbaPixels> image;
+    std::string error;  // why nothing was drawn, when there is no image
+};
+
+// `text` is UTF-8; each character is looked up by its code point, a byte that is not UTF-8 as
+// U+FFFD, as the engine does. A character the map lacks is drawn as a space; a space moves the pen
+// on by the Size width; any other character draws its glyph at the pen and moves it on by the
+// glyph's width; after every character the pen moves on by Spacing x as well. The image is as wide
+// as the pen went, less the last Spacing, and as high as the picture; palette index 0 is
+// transparent, every other index opaque in the colour of the bank. Offset is not applied.
+RenderedText renderText(const EngineFont& font, std::string_view text,
+                        const RenderOptions& options = {});
+
+}  // namespace tessivane

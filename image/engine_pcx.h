@@ -1,0 +1,59 @@
+// The picture of a font as the game engines decode it. Their reader is no general PCX reader: it
+// cuts every run at a line end and drops the rest of it, takes the data unpacked when the
+// encoding byte is not 1, takes the last 768 bytes as the palette whatever stands before them,
+// and never looks at the version. Only by decoding as it does can we say what it will draw.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+struct EnginePicture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> indexes;  // width x height palette indexes, top row first
+    std::array<Rgb, 256> palette{};     // the last 768 bytes of the picture
+
+    std::uint8_t index(std::int32_t x, std::int32_t y) const {
+        return indexes[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)];
+    }
+};
+
+// What the decode met on the way, so a report can say why the engine draws what it draws.
+struct EnginePcxNotes {
+    bool unpacked = false;      // the data was taken as it stands: encoding byte not 1, or no line
+    std::uint8_t encoding = 0;  // the header's encoding byte
+    std::uint64_t runsCut = 0;  // runs that crossed a line end and lost their rest
+    bool dataRanOut = false;    // the engine repeated the data's last byte to fill the picture
+};
+
+struct EnginePcx {
+    std::optional<EnginePicture> picture;
+    EnginePcxNotes notes;
+    std::string error;  // when there is no picture: what the engine does instead of drawing one
+};
+
+// Pictures beyond this many pixels are not modelled: no font needs one, and a header claiming
+// 65535 x 65535 must not cost gigabytes.
+inline constexpr std::uint64_t kMaxEnginePixels = std::uint64_t{1} << 24;
+
+// `block` is the whole picture as embedded in the font, header to palette.
+EnginePcx decodePcxAsEngine(std::span<const std::uint8_t> block);
+
+// How many pixels the engine draws otherwise than `ours`, an 8-bit picture of the same size as
+// decoded by this program's reader; nothing when they are not alike enough to compare.
+std::optional<std::uint64_t> pixelsDrawnDifferently(const RasterImage& ours,
+                                                    const EnginePicture& engine);
+
+// Why they differ, for a message: "runs cross line ends", and the like.
+std::string differenceReasons(const EnginePcxNotes& notes);
+
+}  // namespace tessivane
