@@ -1,5 +1,6 @@
 #include "base/file_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <memory>
 #include <new>
 
 #include "base/system_message.h"
@@ -27,7 +30,79 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Hidden, and short enough that the six random letters still fit a file name.
+std::string temporaryPrefix(const std::string& path) {
+    return "." + nameOf(path).substr(0, 200) + ".tmp-";
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a special file";
+}
+
+std::string linkText(const std::string& path) {
+    std::string text(4096, '\0');
+    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return text;
+}
+
+bool isAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 }  // namespace
+
+std::optional<FileId> fileIdOf(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
+}
+
+WriteTarget findWriteTarget(const std::string& path) {
+    WriteTarget target;
+    target.path = path;
+    if (path.empty()) {
+        target.refusal = systemMessage(ENOENT);
+        return target;
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        // Nothing there is a new file; a folder that is missing too shows when it is created.
+        if (errno != ENOENT) target.refusal = systemMessage(errno);
+        return target;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        target.linked = true;
+        const std::unique_ptr<char, decltype(&std::free)> resolved(
+            ::realpath(path.c_str(), nullptr), &std::free);
+        if (!resolved) {
+            target.refusal = errno == ENOENT
+                                 ? "It is a link to <" + linkText(path) + ">, which does not exist."
+                                 : systemMessage(errno);
+            return target;
+        }
+        target.path = resolved.get();
+        if (::stat(target.path.c_str(), &info) != 0) {
+            target.refusal = systemMessage(errno);
+            return target;
+        }
+    }
+    if (S_ISDIR(info.st_mode)) {
+        target.refusal = systemMessage(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        target.refusal = std::string("It is ") + kindOf(info.st_mode) +
+                         ", not a regular file: only a regular file is replaced.";
+    } else {
+        target.exists = true;
+        target.mode = info.st_mode & 07777;
+        target.id = {info.st_dev, info.st_ino};
+    }
+    return target;
+}
 
 TemporaryFile createUniqueFile(const std::string& folder, const std::string& prefix,
                                const std::string& suffix) {
@@ -45,17 +120,32 @@ TemporaryFile createUniqueFile(const std::string& folder, const std::string& pre
 
 TemporaryFile createTemporaryBeside(const std::string& path) {
     if (path.empty()) return {-1, {}, ENOENT};
-    // Hidden, and short enough that the six random letters still fit a file name.
-    TemporaryFile file =
-        createUniqueFile(folderOf(path), "." + nameOf(path).substr(0, 200) + ".tmp-", "");
-    if (file.error != 0) return file;
-    if (::fchmod(file.handle, 0666 & ~currentUmask()) != 0) {
-        const int error = errno;
-        ::close(file.handle);
-        ::unlink(file.path.c_str());
-        return {-1, {}, error};
+    // Private (0600) while incomplete: an old file that only its owner may read stays so.
+    return createUniqueFile(folderOf(path), temporaryPrefix(path), "");
+}
+
+void removeStaleTemporaries(const std::string& path, std::chrono::seconds olderThan) {
+    if (path.empty()) return;
+    const std::string prefix = temporaryPrefix(path);
+    struct Closer {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    const std::unique_ptr<DIR, Closer> folder(::opendir(folderOf(path).c_str()));
+    if (!folder) return;
+    const std::time_t before = std::time(nullptr) - olderThan.count();
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                         isAlphanumeric)) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(::dirfd(folder.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_mtime < before) {
+            ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+        }
     }
-    return file;
 }
 
 WriteResult writeSome(int handle, const std::uint8_t* data, std::size_t size) {
@@ -93,6 +183,19 @@ int closeFile(int handle) {
 }
 
 int replaceFile(const std::string& from, const std::string& to) {
+    struct stat old {};
+    mode_t mode = 0666 & ~currentUmask();
+    if (::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+        struct stat fresh {};
+        const bool sameOwner = ::stat(from.c_str(), &fresh) == 0 && fresh.st_uid == old.st_uid &&
+                               fresh.st_gid == old.st_gid;
+        // A set-id bit goes only with the owner and group it was set for.
+        if (!sameOwner && ::chown(from.c_str(), old.st_uid, old.st_gid) != 0)
+            mode &= ~mode_t{S_ISUID | S_ISGID};
+    }
+    // Where the file system keeps no permissions (FAT) this fails, and changes nothing anyway.
+    ::chmod(from.c_str(), mode);
     if (::rename(from.c_str(), to.c_str()) != 0) return errno;
     // A folder that refuses to be synced changes nothing: the rename itself has happened.
     const int folder = ::open(folderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -106,7 +209,11 @@ int replaceFile(const std::string& from, const std::string& to) {
 AtomicWriteResult writeFileAtomically(const std::string& path,
                                       const std::function<std::string(std::FILE*)>& fill) {
     using Failure = AtomicWriteResult::Failure;
-    const TemporaryFile temporary = createTemporaryBeside(path);
+    const WriteTarget target = findWriteTarget(path);
+    if (!target) return {Failure::create, target.refusal};
+    if (target.writeProtected()) return {Failure::create, kWriteProtectedReason};
+    removeStaleTemporaries(target.path);
+    const TemporaryFile temporary = createTemporaryBeside(target.path);
     if (temporary.error != 0) return {Failure::create, systemMessage(temporary.error)};
     std::FILE* file = ::fdopen(temporary.handle, "wb");
     if (file == nullptr) {
@@ -127,7 +234,8 @@ AtomicWriteResult writeFileAtomically(const std::string& path,
     }
     if (std::fclose(file) != 0 && reason.empty()) reason = systemMessage(errno);
     if (reason.empty()) {
-        if (const int error = replaceFile(temporary.path, path)) reason = systemMessage(error);
+        if (const int error = replaceFile(temporary.path, target.path))
+            reason = systemMessage(error);
     }
     if (!reason.empty()) {
         ::unlink(temporary.path.c_str());

@@ -2,14 +2,52 @@
 // beside the target, which replaces the target in one step only once it is complete.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace tessivane {
+
+// A file as the system knows it, whatever path, link or hard link leads there.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// The file `path` names, links followed; nothing when there is none or it cannot be looked up.
+std::optional<FileId> fileIdOf(const std::string& path);
+
+// Why an existing file is not replaced although nothing would stop the system from doing it.
+inline constexpr char kWriteProtectedReason[] =
+    "The file is write-protected: its permissions do not let its owner write it.";
+
+// Where a write to a path really goes and what stands there now, found before anything is
+// written. Only a regular file, or nothing, is ever replaced: a device node, a FIFO or a socket
+// at the path is refused (replacing /dev/null with a file would break the system), and so is a
+// folder. A symbolic link is followed: the file it leads to is replaced and the link stays.
+struct WriteTarget {
+    std::string path;     // the file to write: the path itself, or where the link there leads
+    bool linked = false;  // a symbolic link stands at the path
+    bool exists = false;  // a regular file stands at `path`; `mode` and `id` are its own
+    mode_t mode = 0;      // permission bits
+    FileId id;
+    std::string refusal;  // why nothing may be written there, one sentence; empty when it may
+    explicit operator bool() const { return refusal.empty(); }
+    // The owner has taken away its own write permission: editors do not overwrite such a file
+    // unasked, and neither do we, even as root (whom the system would let).
+    bool writeProtected() const { return exists && (mode & S_IWUSR) == 0; }
+};
+
+WriteTarget findWriteTarget(const std::string& path);
 
 // Errors are errno values; 0 means success.
 struct TemporaryFile {
@@ -28,9 +66,15 @@ struct WriteResult {
 TemporaryFile createUniqueFile(const std::string& folder, const std::string& prefix,
                                const std::string& suffix);
 
-// A new, empty file ".NAME.tmp-XXXXXX" in the folder of `path`, created as createUniqueFile does
-// but with the permissions any new file gets there (0666 less the umask).
+// A new, empty file ".NAME.tmp-XXXXXX" in the folder of `path`, created as createUniqueFile does;
+// replaceFile gives it its final permissions once it is complete.
 TemporaryFile createTemporaryBeside(const std::string& path);
+
+// What writes to `path` that were killed before they ended left beside it: the files of exactly
+// its pattern, ".NAME.tmp-" and six letters or digits, last changed more than `olderThan` ago
+// (a younger one may belong to a write still going on). Anything else is left alone.
+void removeStaleTemporaries(const std::string& path,
+                            std::chrono::seconds olderThan = std::chrono::hours(1));
 
 // One write(2), repeated when interrupted.
 WriteResult writeSome(int handle, const std::uint8_t* data, std::size_t size);
@@ -48,19 +92,24 @@ int syncFile(int handle);
 int closeFile(int handle);
 
 // Moves `from` to `to` in one step, replacing a file there, and makes the new name durable; on
-// failure both stay as they were.
+// failure both stay as they were. First `from` takes the permission bits of the file at `to`,
+// and its owner and group where the process may give them, so a replaced file keeps them; with
+// no file at `to` it takes those any new file gets (0666 less the umask).
 int replaceFile(const std::string& from, const std::string& to);
 
 struct AtomicWriteResult {
     enum class Failure { none, create, write };
-    Failure failure = Failure::none;  // create: no temporary file could be made
-    std::string reason;               // the system's text, or what the filler said
+    // create: nothing may be written at the path, or no temporary file could be made there
+    Failure failure = Failure::none;
+    std::string reason;  // the system's text, or what the filler said
     explicit operator bool() const { return failure == Failure::none; }
 };
 
-// Creates a temporary beside `path`, lets `fill` write it (returning "" or why it could not),
-// flushes it to the disk and moves it over `path`. On any failure the temporary is removed and
-// whatever stood at `path` is untouched.
+// Finds where `path` leads (findWriteTarget) and refuses what may not be replaced there, a
+// write-protected file included; removes stale temporaries; creates a temporary beside the
+// target, lets `fill` write it (returning "" or why it could not), flushes it to the disk and
+// moves it over the target. On any failure the temporary is removed and whatever stood at `path`
+// is untouched.
 AtomicWriteResult writeFileAtomically(const std::string& path,
                                       const std::function<std::string(std::FILE*)>& fill);
 AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);

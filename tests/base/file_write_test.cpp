@@ -2,10 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <new>
@@ -54,6 +60,146 @@ TEST(WriteFileAtomically, WritesANewFileOrReplacesTheOldOne) {
     }
 }
 
+// A replaced file keeps its permissions, and its owner and group; a new one gets a new file's.
+TEST(WriteFileAtomically, AReplacedFileKeepsItsPermissionsAndOwner) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const UmaskScope mask(027);
+    const std::string path = dir.file("out.ppm");
+    for (const unsigned mode : {0604u, 0600u, 0664u}) {
+        writeBytes(path, kOld);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(writeFileAtomically(path, kNew));
+        EXPECT_EQ(modeOf(path), mode);
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+    ASSERT_TRUE(writeFileAtomically(path, kOld));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+    EXPECT_EQ(readBytes(path), kOld);
+}
+
+// A link at the path: the file it leads to is replaced, in its own folder, and the link stays.
+TEST(WriteFileAtomically, FollowsALinkAndKeepsIt) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("kept")));
+    writeBytes(dir.file("kept/real.png"), kOld);
+    ASSERT_EQ(::chmod(dir.file("kept/real.png").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("kept/real.png", dir.file("link.png").c_str()), 0);
+    ASSERT_TRUE(writeFileAtomically(dir.file("link.png"), kNew));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.png")));
+    EXPECT_EQ(readBytes(dir.file("kept/real.png")), kNew);
+    EXPECT_EQ(modeOf(dir.file("kept/real.png")), 0640u);
+    EXPECT_EQ(dir.names(), (Names{"kept", "link.png"}));
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.file("kept"))->path().filename(), "real.png");
+
+    const WriteTarget target = findWriteTarget(dir.file("link.png"));
+    EXPECT_TRUE(target.linked);
+    EXPECT_TRUE(target.exists);
+    EXPECT_EQ(target.path, std::filesystem::canonical(dir.file("kept/real.png")).string());
+    EXPECT_EQ(target.id, fileIdOf(dir.file("kept/real.png")));
+}
+
+// A device node, a FIFO, a socket, a folder, a dangling link or a write-protected file at the path
+// is refused before anything is written, and stays exactly as it was.
+TEST(WriteFileAtomically, ReplacesNothingButARegularFile) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::mknod(dir.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
+        << "making a device node needs root";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, dir.file("sock").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder")));
+    ASSERT_EQ(::symlink("nowhere/font.png", dir.file("dangling").c_str()), 0);
+    writeBytes(dir.file("locked"), kOld);
+    ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0444), 0);
+
+    const std::string notRegular = ", not a regular file: only a regular file is replaced.";
+    const std::pair<const char*, std::string> cases[] = {
+        {"fifo", "It is a named pipe (FIFO)" + notRegular},
+        {"null", "It is a character device" + notRegular},
+        {"sock", "It is a socket" + notRegular},
+        {"folder", "Is a directory"},
+        {"dangling", "It is a link to <nowhere/font.png>, which does not exist."},
+        {"locked", kWriteProtectedReason},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        struct stat before {};
+        ASSERT_EQ(::lstat(dir.file(name).c_str(), &before), 0);
+        bool filled = false;
+        const AtomicWriteResult result =
+            writeFileAtomically(dir.file(name), [&](std::FILE*) -> std::string {
+                filled = true;
+                return "";
+            });
+        EXPECT_EQ(result.failure, AtomicWriteResult::Failure::create);
+        EXPECT_EQ(result.reason, reason);
+        EXPECT_FALSE(filled);
+        struct stat after {};
+        ASSERT_EQ(::lstat(dir.file(name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(dir.names(), (Names{"dangling", "fifo", "folder", "locked", "null", "sock"}));
+    }
+    EXPECT_EQ(readBytes(dir.file("locked")), kOld);
+    ::close(sock);
+}
+
+// Only what a killed write to exactly this path left, and only once it is an hour old.
+TEST(RemoveStaleTemporaries, RemovesOnlyOldLeftoversOfThatPath) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::time_t now = std::time(nullptr);
+    const struct {
+        const char* name;
+        long ageSeconds;
+        bool removed;
+    } cases[] = {
+        {".font.fnt.tmp-Ab3xZ9", 2 * 3600, true},
+        {".font.fnt.tmp-000000", 3601, true},
+        {".font.fnt.tmp-young1", 3000, false},  // may be a write going on
+        {".font.fnt.tmp-Ab3xZ", 2 * 3600, false},
+        {".font.fnt.tmp-Ab3xZ99", 2 * 3600, false},
+        {".font.fnt.tmp-Ab.xZ9", 2 * 3600, false},
+        {".font.fnt.tmp-Ab3xZ9.bak", 2 * 3600, false},
+        {".other.fnt.tmp-Ab3xZ9", 2 * 3600, false},
+        {"font.fnt.tmp-Ab3xZ9", 2 * 3600, false},
+        {"font.fnt", 2 * 3600, false},
+    };
+    for (const auto& c : cases) {
+        writeBytes(dir.file(c.name), kOld);
+        const utimbuf times{now - c.ageSeconds, now - c.ageSeconds};
+        ASSERT_EQ(::utime(dir.file(c.name).c_str(), &times), 0);
+    }
+    // A folder and a link of the pattern are no left-over files.
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file(".font.fnt.tmp-folder")));
+    ASSERT_EQ(::symlink("font.fnt", dir.file(".font.fnt.tmp-linked").c_str()), 0);
+
+    removeStaleTemporaries(dir.file("font.fnt"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(dir.file(c.name)), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file(".font.fnt.tmp-folder")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(".font.fnt.tmp-linked")));
+
+    // writeFileAtomically clears them too.
+    writeBytes(dir.file(".out.png.tmp-qwerty"), kOld);
+    const utimbuf old{now - 7200, now - 7200};
+    ASSERT_EQ(::utime(dir.file(".out.png.tmp-qwerty").c_str(), &old), 0);
+    ASSERT_TRUE(writeFileAtomically(dir.file("out.png"), kNew));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(".out.png.tmp-qwerty")));
+}
+
 // Whatever fails, the old file is as it was and no temporary remains.
 TEST(WriteFileAtomically, AFailureLeavesNoTraceAndSaysWhy) {
     using Failure = AtomicWriteResult::Failure;
@@ -77,7 +223,7 @@ TEST(WriteFileAtomically, AFailureLeavesNoTraceAndSaysWhy) {
         {"no path at all", "", "", Failure::create, "No such file or directory"},
         {"the filler gives up", path, "libpng ran out of memory", Failure::write,
          "libpng ran out of memory"},
-        {"a folder stands at the target", dir.file("taken.png"), "", Failure::write,
+        {"a folder stands at the target", dir.file("taken.png"), "", Failure::create,
          "Is a directory"},
         {"the filler runs out of memory", path, "", Failure::write, "Cannot allocate memory", true},
     };
@@ -116,7 +262,7 @@ TEST(TemporaryFiles, AreNewHiddenAndUnpredictable) {
         const std::string stem = dir.file("." + name.substr(0, 200) + ".tmp-");
         EXPECT_EQ(a.path.rfind(stem, 0), 0u) << a.path;
         EXPECT_EQ(a.path.size(), stem.size() + 6);
-        EXPECT_EQ(modeOf(a.path), 0644u);
+        EXPECT_EQ(modeOf(a.path), 0600u) << "private until it is complete";
         EXPECT_EQ(closeFile(a.handle), 0);
         EXPECT_EQ(closeFile(b.handle), 0);
         ::unlink(a.path.c_str());
