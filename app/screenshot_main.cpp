@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     ok = saveModal(folder, "dialog-color.png", [&] { panel->swatch()->chooseInDialog(); }) && ok;
     ok = saveModal(folder, "message-written.png", [&] { panel->runPrompts().reportWritten(); }) &&
          ok;
-    ok = saveModal(folder, "message-retry.png", [&] { panel->runPrompts().confirmRetry(); }) && ok;
+    ok =
+        saveModal(folder, "message-retry.png", [&] { panel->runPrompts().confirmRetry({}); }) && ok;
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         ok = screen->grabWindow(0).save(folder.filePath("screen.png"), "PNG") && ok;

@@ -62,7 +62,7 @@ BENCHMARK(BM_ScanGlyphs)
 
 class QuietPrompts : public RunPrompts {
   public:
-    bool confirmRetry() override { return false; }
+    bool confirmRetry(const RetryQuestion&) override { return false; }
     void reportImageMissing(const std::string&) override {}
     void reportWritten() override {}
     void reportFailure(const std::string&) override {}

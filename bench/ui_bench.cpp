@@ -42,7 +42,7 @@ RasterImage strip(int width, int height, int glyphWidth) {
 
 class NoPrompts : public RunPrompts {
   public:
-    bool confirmRetry() override { return false; }
+    bool confirmRetry(const RetryQuestion&) override { return false; }
     void reportImageMissing(const std::string&) override {}
     void reportWritten() override { ++written; }
     void reportFailure(const std::string&) override {}

@@ -14,10 +14,17 @@ constexpr char kSpeaker[] = "tessivane-cli generate: ";
 
 }  // namespace
 
-bool TerminalPrompts::confirmRetry() {
+bool TerminalPrompts::confirmRetry(const RetryQuestion& question) {
     ++asked_;
-    console_.err << kSpeaker << withLineFeeds(kRetryText) << " [y/N] ";
-    if (assumeYes_) {
+    console_.err << kSpeaker << withLineFeeds(retryText(question.reason)) << " [y/N] ";
+    // Trying again changes nothing until someone gives the owner write permission; --yes must
+    // not decide that.
+    if (question.writeProtected && !console_.interactive) {
+        console_.err << "n (a write-protected file stays as it is; give its owner write "
+                        "permission to replace it)\n";
+        return false;
+    }
+    if (assumeYes_ && !question.writeProtected) {
         const bool yes = asked_ <= kMaxAssumedYes;
         console_.err << (yes ? "y (--yes)\n" : "n (--yes gives up after 5 tries)\n");
         return yes;

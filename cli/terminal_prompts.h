@@ -11,12 +11,13 @@ namespace tessivane::cli {
 
 class TerminalPrompts : public RunPrompts {
   public:
-    // --yes gives up after this many retries, so a file that cannot be deleted ends the run.
+    // --yes gives up after this many retries, so a file that cannot be replaced ends the run. It
+    // never answers for a write-protected file: that is for a person to decide.
     static constexpr int kMaxAssumedYes = 5;
 
     TerminalPrompts(Console& console, bool assumeYes) : console_(console), assumeYes_(assumeYes) {}
 
-    bool confirmRetry() override;
+    bool confirmRetry(const RetryQuestion& question) override;
     void reportImageMissing(const std::string& path) override;
     void reportWritten() override;
     void reportFailure(const std::string& message) override;

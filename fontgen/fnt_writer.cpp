@@ -46,30 +46,34 @@ std::string FntWriter::renderMapLine(const GlyphEntry& glyph) {
     return line;
 }
 
+std::optional<FntWriter::Header> FntWriter::header(std::uint64_t imageSize,
+                                                   std::uint64_t textSize) {
+    constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max();
+    // Every offset and size of the header is 32 bits; a silently wrapped one would break the font.
+    if (imageSize + kHeaderSize > kLimit || textSize > kLimit - kHeaderSize - imageSize) {
+        return std::nullopt;
+    }
+    Header header{};
+    std::memcpy(header.data(), "ElecbyteFnt", 12);  // with its zero byte
+    writeLe16(header, 12, 256);
+    writeLe16(header, 14, 0);
+    writeLe32(header, 16, kHeaderSize);
+    writeLe32(header, 20, static_cast<std::uint32_t>(imageSize));
+    writeLe32(header, 24, static_cast<std::uint32_t>(imageSize + kHeaderSize));
+    writeLe32(header, 28, static_cast<std::uint32_t>(textSize));
+    std::memcpy(header.data() + 32, kComment, sizeof kComment);  // the rest up to 64 stays zero
+    return header;
+}
+
 std::optional<std::vector<std::uint8_t>> FntWriter::writeFnt(
     std::span<const std::uint8_t> imageFile, const TextBlock& text) {
     const std::string serialised = text.serialise();
-    constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max();
-    const std::uint64_t imageSize = imageFile.size();
-    // Every offset and size of the header is 32 bits; a silently wrapped one would break the font.
-    if (imageSize + kHeaderSize > kLimit || serialised.size() > kLimit - kHeaderSize - imageSize) {
-        return std::nullopt;
-    }
-
-    std::vector<std::uint8_t> file(kHeaderSize + imageFile.size() + serialised.size(), 0);
-    std::uint8_t* header = file.data();
-    std::memcpy(header, "ElecbyteFnt", 12);  // with its zero byte
-    writeLe16(file, 12, 256);
-    writeLe16(file, 14, 0);
-    writeLe32(file, 16, kHeaderSize);
-    writeLe32(file, 20, static_cast<std::uint32_t>(imageSize));
-    writeLe32(file, 24, static_cast<std::uint32_t>(imageSize + kHeaderSize));
-    writeLe32(file, 28, static_cast<std::uint32_t>(serialised.size()));
-    std::memcpy(header + 32, kComment, sizeof kComment);  // the rest up to 64 stays zero
-    if (!imageFile.empty()) std::memcpy(header + kHeaderSize, imageFile.data(), imageFile.size());
-    if (!serialised.empty()) {
-        std::memcpy(header + kHeaderSize + imageFile.size(), serialised.data(), serialised.size());
-    }
+    const std::optional<Header> head = header(imageFile.size(), serialised.size());
+    if (!head) return std::nullopt;
+    std::vector<std::uint8_t> file(head->begin(), head->end());
+    file.reserve(kHeaderSize + imageFile.size() + serialised.size());
+    file.insert(file.end(), imageFile.begin(), imageFile.end());
+    file.insert(file.end(), serialised.begin(), serialised.end());
     return file;
 }
 

@@ -1,6 +1,7 @@
 // FntWriter: the layout of an FNT font file (header, the picture file, the text section).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,11 @@ class FntWriter {
     // space, ";", "[" and 0x7F, all lost to trimming, comments or sections) are written as
     // "0x" and two upper-case hex digits, as the engines' own fonts do.
     static std::string renderMapLine(const GlyphEntry& glyph);
+
+    using Header = std::array<std::uint8_t, kHeaderSize>;
+    // The 64 bytes before the picture of a font whose picture file and serialised text have these
+    // sizes; nothing when they do not fit the header's 32-bit sizes.
+    static std::optional<Header> header(std::uint64_t imageSize, std::uint64_t textSize);
 
     // The complete font file: header, every byte of the picture file, the serialised text.
     // Nothing when the picture and text do not fit the header's 32-bit sizes.

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/system_message.h"
@@ -29,60 +30,109 @@ class Run {
                 text.append(FntWriter::renderMapLine(glyph));
             }
         }
+        const std::string serialised = text.serialise();
 
         // The picture is read before anything happens to the output, so a missing or unreadable
-        // one costs the user nothing. The header's 32-bit offsets bound its size.
-        const std::uint64_t limit =
-            std::numeric_limits<std::uint32_t>::max() - FntWriter::kHeaderSize;
-        const std::uint64_t textSize = text.serialisedSize();
-        const std::uint64_t room = textSize < limit ? limit - textSize : 0;
-        const FileContent image = fs_.readFile(in_.imagePath, room);
-        if (image.error == ENOENT || image.error == ENOTDIR || image.error == EISDIR) {
-            prompts_.reportImageMissing(in_.imagePath);
-            return RunOutcome::failed;
+        // one costs the user nothing.
+        FileContent read;
+        std::span<const std::uint8_t> picture;
+        if (in_.decodedFrom) {
+            if (!in_.decodedJustNow) {
+                const FileComparison check = fs_.compareFile(in_.imagePath, *in_.decodedFrom);
+                if (isMissing(check.error)) return imageMissing();
+                if (check.error != 0) return fail(FailedStep::readImage, check.error);
+                // The map was cut from the bytes that were decoded; others would get the wrong map.
+                if (!check.same) return RunOutcome::pictureChanged;
+            }
+            picture = *in_.decodedFrom;
+        } else {
+            // The header's 32-bit offsets bound its size.
+            const std::uint64_t limit =
+                std::numeric_limits<std::uint32_t>::max() - FntWriter::kHeaderSize;
+            const std::uint64_t room = serialised.size() < limit ? limit - serialised.size() : 0;
+            read = fs_.readFile(in_.imagePath, room);
+            if (isMissing(read.error)) return imageMissing();
+            if (read.error == EFBIG) return fail(FailedStep::readImage, kTooLargeText);
+            if (read.error != 0) return fail(FailedStep::readImage, read.error);
+            picture = read.bytes;
         }
-        if (image.error == EFBIG) return fail(FailedStep::readImage, kTooLargeText);
-        if (image.error != 0) return fail(FailedStep::readImage, image.error);
-        // The map was cut from the bytes that were decoded; other bytes would get the wrong map.
-        if (in_.decodedFrom && image.bytes != *in_.decodedFrom) return RunOutcome::pictureChanged;
+        const std::optional<FntWriter::Header> header =
+            FntWriter::header(picture.size(), serialised.size());
+        if (!header) return fail(FailedStep::readImage, kTooLargeText);
 
-        std::optional<std::vector<std::uint8_t>> font;
-        try {
-            font = FntWriter::writeFnt(image.bytes, text);
-        } catch (const std::bad_alloc&) {
-            return fail(FailedStep::writeOutput, ENOMEM);
+        // Only a regular file, or nothing, is replaced; never the picture the font is made of.
+        target_ = fs_.findOutput(in_.outputPath);
+        if (!target_) return fail(FailedStep::createOutput, target_.refusal);
+        if (target_.exists && fs_.identify(in_.imagePath) == target_.id) {
+            return fail(FailedStep::createOutput, kOutputIsPictureText);
         }
-        if (!font) return fail(FailedStep::writeOutput, kTooLargeText);
 
         // The complete font goes into a new file first: the old one is replaced only by a file
-        // that is known to be whole.
-        const TemporaryFile temporary = fs_.createTemporary(in_.outputPath);
-        if (temporary.error != 0) return fail(FailedStep::createOutput, temporary.error);
+        // that is known to be whole. A run killed meanwhile leaves only that file, which a later
+        // run to the same output clears away.
+        fs_.removeStaleTemporaries(target_.path);
+        const TemporaryFile temporary = fs_.createTemporary(target_.path);
+        if (temporary.error != 0) return failAtOutput(FailedStep::createOutput, temporary.error);
         temporaryPath_ = temporary.path;
-        int error = writeAll(*font, [&](const std::uint8_t* data, std::size_t size) {
-            return fs_.write(temporary.handle, data, size);
-        });
+        // Header, picture and text as they are, without building the whole font in memory.
+        const auto put = [&](std::span<const std::uint8_t> bytes) {
+            return writeAll(bytes, [&](const std::uint8_t* data, std::size_t size) {
+                return fs_.write(temporary.handle, data, size);
+            });
+        };
+        int error = put(*header);
+        if (error == 0) error = put(picture);
+        if (error == 0) {
+            error =
+                put({reinterpret_cast<const std::uint8_t*>(serialised.data()), serialised.size()});
+        }
         if (error == 0) error = fs_.sync(temporary.handle);
         const int closeError = fs_.close(temporary.handle);
         if (error == 0) error = closeError;
-        if (error != 0) return fail(FailedStep::writeOutput, error);
-
-        // Replacing the old font is the deletion that may fail: a file held by another program
-        // stays as it was, and from the second attempt on the user is asked first.
-        while (fs_.isFile(in_.outputPath)) {
-            if (retryPending_ && !prompts_.confirmRetry()) {
-                discardTemporary();
-                return RunOutcome::declined;
-            }
-            retryPending_ = true;
-            if (fs_.replace(temporaryPath_, in_.outputPath) == 0) return written();
-        }
-        error = fs_.replace(temporaryPath_, in_.outputPath);
-        if (error != 0) return fail(FailedStep::createOutput, error);
-        return written();
+        if (error != 0) return failAtOutput(FailedStep::writeOutput, error);
+        return putInPlace();
     }
 
   private:
+    static bool isMissing(int error) {
+        return error == ENOENT || error == ENOTDIR || error == EISDIR;
+    }
+
+    // Replacing the old font is the step that may fail: a file held by another program, or one
+    // its owner write-protected, stays as it was, and from the second attempt on the user is
+    // asked first.
+    RunOutcome putInPlace() {
+        std::string reason;  // why the last attempt failed
+        for (;;) {
+            WriteTarget now = fs_.findOutput(target_.path);
+            if (!now) return fail(FailedStep::createOutput, now.refusal);
+            if (!now.exists) break;
+            if (retryPending_) {
+                const bool writeProtected = now.writeProtected();
+                if (!prompts_.confirmRetry(
+                        {writeProtected ? kWriteProtectedReason : reason, writeProtected})) {
+                    discardTemporary();
+                    return RunOutcome::declined;
+                }
+                // The user may have mended it while the question was open.
+                now = fs_.findOutput(target_.path);
+                if (!now) return fail(FailedStep::createOutput, now.refusal);
+                if (!now.exists) break;
+            }
+            retryPending_ = true;
+            if (now.writeProtected()) {
+                reason = kWriteProtectedReason;
+                continue;
+            }
+            const int error = fs_.replace(temporaryPath_, target_.path);
+            if (error == 0) return written();
+            reason = systemMessage(error);
+        }
+        const int error = fs_.replace(temporaryPath_, target_.path);
+        if (error != 0) return failAtOutput(FailedStep::createOutput, error);
+        return written();
+    }
+
     RunOutcome written() {
         temporaryPath_.clear();
         prompts_.reportWritten();
@@ -90,12 +140,25 @@ class Run {
         return RunOutcome::written;
     }
 
+    RunOutcome imageMissing() {
+        prompts_.reportImageMissing(in_.imagePath);
+        return RunOutcome::failed;
+    }
+
     RunOutcome fail(FailedStep step, int error) { return fail(step, systemMessage(error)); }
+
+    // A failure in the folder where the font goes: where a link led there, it says so.
+    RunOutcome failAtOutput(FailedStep step, int error) {
+        std::string reason = systemMessage(error);
+        if (target_.linked) reason += "\r\nIt is a link to <" + target_.path + ">.";
+        return fail(step, reason);
+    }
 
     RunOutcome fail(FailedStep step, const std::string& reason) {
         discardTemporary();
         const std::string& path = step == FailedStep::readImage ? in_.imagePath : in_.outputPath;
-        prompts_.reportFailure(failureText(step, path, reason, fs_.isFile(in_.outputPath)));
+        prompts_.reportFailure(
+            failureText(step, path, reason, fs_.findOutput(in_.outputPath).exists));
         return RunOutcome::failed;
     }
 
@@ -108,6 +171,7 @@ class Run {
     const GenerationInputs& in_;
     RunPrompts& prompts_;
     bool& retryPending_;
+    WriteTarget target_;
     std::string temporaryPath_;
 };
 

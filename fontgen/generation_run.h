@@ -18,9 +18,13 @@ struct GenerationInputs {
     // The decoded picture, shared rather than copied; only the scan reads it. Null scans nothing.
     std::shared_ptr<const RasterImage> image;
     std::string imagePath;  // copied byte for byte into the font
-    // The file's bytes as they were when `image` was decoded from them. When given, a picture
-    // file that reads differently at the run (edited since) is not written with the old map.
+    // The file's bytes as they were when `image` was decoded from them; the font carries these,
+    // so its map always belongs to its picture. The run reads the file again only to make sure
+    // it still holds them (a picture loaded long before Generate may have been edited since: then
+    // nothing is written), unless `decodedJustNow` says the caller read it for this very run.
+    // Null: the run reads the file itself.
     std::shared_ptr<const std::vector<std::uint8_t>> decodedFrom;
+    bool decodedJustNow = false;
     SplitColor splitColor = 0;
     FontProperties fontProperties;
     std::string outputPath;
@@ -37,11 +41,19 @@ enum class RunOutcome { written, declined, failed, pictureChanged };
 // "The picture <PATH> has changed since it was loaded. ..." for RunOutcome::pictureChanged.
 std::string pictureChangedText(const std::string& imagePath);
 
+// Why the old font could not be replaced, for the retry question.
+struct RetryQuestion {
+    std::string reason;  // the system's reason, one sentence; empty when it is not known
+    // Its permissions forbid it: only a person may decide to try again (--yes does not).
+    bool writeProtected = false;
+};
+
 // How a run talks to the user; each call blocks until the user has answered. The texts are those
 // of run_messages.h. A failure's message names the step that failed and gives the system's own
 // reason (strerror):
 //   the image exists but cannot be read, or is too large: "Cannot read file <IMAGE>:"
-//   the new file cannot be created beside the output, or cannot be moved into place:
+//   nothing may be written at the output (a device, a FIFO, a folder, a dangling link, the
+//   picture itself), or the new file cannot be created beside it or moved into place:
 //     "Cannot create file <OUTPUT>:"
 //   a write, the flush to disk or the close failed: "Cannot write file <OUTPUT>:"
 // For example: "Cannot write file </home/me/a.fnt>:\r\nNo space left on device\r\n\r\n"
@@ -49,7 +61,7 @@ std::string pictureChangedText(const std::string& imagePath);
 class RunPrompts {
   public:
     virtual ~RunPrompts() = default;
-    virtual bool confirmRetry() = 0;  // "Cannot rewrite file!..." Yes/No
+    virtual bool confirmRetry(const RetryQuestion& question) = 0;  // retryText(): Yes/No
     virtual void reportImageMissing(const std::string& path) = 0;  // "File <path> not found!"
     virtual void reportWritten() = 0;                              // "Operation complete..."
     // Any other failure the user must know of (unreadable image, failed create, write or move);
@@ -65,7 +77,7 @@ class GenerationRun {
 
     RunOutcome run(const GenerationInputs& inputs, RunPrompts& prompts);
 
-    // True after any attempt to delete an existing output file until a font has been written;
+    // True after any attempt to replace an existing output file until a font has been written;
     // it carries over from one run to the next.
     bool retryPending() const { return retryPending_; }
 

@@ -1,22 +1,51 @@
 #include "fontgen/run_file_system.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "base/file_read.h"
 
 namespace tessivane {
 
-bool PosixRunFileSystem::isFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+WriteTarget PosixRunFileSystem::findOutput(const std::string& path) {
+    return findWriteTarget(path);
+}
+
+std::optional<FileId> PosixRunFileSystem::identify(const std::string& path) {
+    return fileIdOf(path);
 }
 
 FileContent PosixRunFileSystem::readFile(const std::string& path, std::uint64_t maxBytes) {
     FileBytes file = readBounded(path, maxBytes);
     return {std::move(file.bytes), file.error};
+}
+
+FileComparison PosixRunFileSystem::compareFile(const std::string& path,
+                                               std::span<const std::uint8_t> bytes) {
+    const ReadableFile file(path);
+    if (file.error() != 0) return {false, file.error()};
+    if (file.size() != bytes.size()) return {false, 0};
+    std::array<std::uint8_t, 64 * 1024> piece;
+    std::uint64_t at = 0;
+    for (;;) {
+        // One byte more than is left, so that a file that grew is told from one that did not.
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytes.size() - at + 1));
+        const ReadableFile::Piece got = file.readAt(piece.data(), wanted, at);
+        if (got.error != 0) return {false, got.error};
+        if (got.count > bytes.size() - at) return {false, 0};
+        if (std::memcmp(piece.data(), bytes.data() + at, got.count) != 0) return {false, 0};
+        at += got.count;
+        if (got.count < wanted) return {at == bytes.size(), 0};
+    }
+}
+
+void PosixRunFileSystem::removeStaleTemporaries(const std::string& path) {
+    tessivane::removeStaleTemporaries(path);
 }
 
 TemporaryFile PosixRunFileSystem::createTemporary(const std::string& besidePath) {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,25 +18,39 @@ struct FileContent {
     int error = 0;  // ENOENT when there is no such file
 };
 
+struct FileComparison {
+    bool same = false;
+    int error = 0;  // as FileContent's
+};
+
 class RunFileSystem {
   public:
     virtual ~RunFileSystem() = default;
 
-    // True for an existing file; a directory counts as not existing.
-    virtual bool isFile(const std::string& path) = 0;
+    // Where a font written to `path` goes and what stands there now (findWriteTarget).
+    virtual WriteTarget findOutput(const std::string& path) = 0;
+    // The file `path` leads to, for telling that two paths name one file.
+    virtual std::optional<FileId> identify(const std::string& path) = 0;
     // The whole content, read once from the first byte to the end, as readBounded does; EFBIG
     // when it holds more than maxBytes, found out before the memory is taken where the size is
     // known.
     virtual FileContent readFile(const std::string& path, std::uint64_t maxBytes) = 0;
+    // Whether the regular file at `path` holds exactly `bytes`, read a piece at a time so that
+    // no second copy of a large file is ever held.
+    virtual FileComparison compareFile(const std::string& path,
+                                       std::span<const std::uint8_t> bytes) = 0;
+    // Removes what runs killed while writing `path` left beside it (removeStaleTemporaries).
+    virtual void removeStaleTemporaries(const std::string& path) = 0;
     // A new, empty file in the folder of `besidePath`, created exclusively under an unpredictable
-    // name, with the permissions any new file gets (0666 less the umask).
+    // name, readable by its owner alone until `replace` puts it in place.
     virtual TemporaryFile createTemporary(const std::string& besidePath) = 0;
     virtual WriteResult write(int handle, const std::uint8_t* data, std::size_t size) = 0;
     // Flushes the file's content to the disk.
     virtual int sync(int handle) = 0;
     // The handle is gone afterwards whatever the result.
     virtual int close(int handle) = 0;
-    // Moves `from` to `to` in one step, replacing a file there; on failure both stay as they were.
+    // Moves `from` to `to` in one step, replacing a file there, whose permissions and owner it
+    // takes (replaceFile); on failure both stay as they were.
     virtual int replace(const std::string& from, const std::string& to) = 0;
     virtual int remove(const std::string& path) = 0;
 };
@@ -42,8 +58,12 @@ class RunFileSystem {
 // The real POSIX file system.
 class PosixRunFileSystem : public RunFileSystem {
   public:
-    bool isFile(const std::string& path) override;
+    WriteTarget findOutput(const std::string& path) override;
+    std::optional<FileId> identify(const std::string& path) override;
     FileContent readFile(const std::string& path, std::uint64_t maxBytes) override;
+    FileComparison compareFile(const std::string& path,
+                               std::span<const std::uint8_t> bytes) override;
+    void removeStaleTemporaries(const std::string& path) override;
     TemporaryFile createTemporary(const std::string& besidePath) override;
     WriteResult write(int handle, const std::uint8_t* data, std::size_t size) override;
     int sync(int handle) override;

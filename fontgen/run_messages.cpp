@@ -2,6 +2,11 @@
 
 namespace tessivane {
 
+std::string retryText(const std::string& reason) {
+    if (reason.empty()) return kRetryText;
+    return "Cannot rewrite file!\r\n\r\n" + reason + "\r\n\r\nDo you want to try again?";
+}
+
 std::string imageMissingText(const std::string& path) {
     return "File <" + path + "> not found!";
 }

@@ -11,11 +11,17 @@ namespace tessivane {
 inline constexpr char kRetryText[] =
     "Cannot rewrite file!\r\n\r\nMay be it's already opened\r\nin another program.\r\n\r\n"
     "Do you want to try again?";
+// The retry question with the reason in place of the guess when the reason is known:
+// "Cannot rewrite file!\r\n\r\n" REASON "\r\n\r\nDo you want to try again?"; kRetryText without.
+std::string retryText(const std::string& reason);
 inline constexpr char kWrittenText[] = "Operation complete.\r\n\r\nFile created.";
 // What the terminal says instead of kWrittenText: one line, for scripts to read.
 inline constexpr char kWrittenLine[] = "Operation complete. File created.";
 // The reason given for a picture beyond the header's 32-bit sizes.
 inline constexpr char kTooLargeText[] = "The picture is too large for a font file (at most 4 GiB).";
+// The reason given when the output names the picture file, by whatever path or link.
+inline constexpr char kOutputIsPictureText[] =
+    "It is the picture itself: the font would take its place. Choose another name for the font.";
 
 inline constexpr char kErrorCaption[] = "Error";  // the retry question and every failure
 inline constexpr char kImageMissingCaption[] = "File stream Error";

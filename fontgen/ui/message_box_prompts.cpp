@@ -26,8 +26,8 @@ QWidget* MessageBoxPrompts::owner() const {
     return ownerSource_ ? ownerSource_->window() : nullptr;
 }
 
-bool MessageBoxPrompts::confirmRetry() {
-    return showBox(owner(), QMessageBox::Critical, kErrorCaption, kRetryText,
+bool MessageBoxPrompts::confirmRetry(const RetryQuestion& question) {
+    return showBox(owner(), QMessageBox::Critical, kErrorCaption, retryText(question.reason),
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 

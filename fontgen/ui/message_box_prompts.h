@@ -14,7 +14,7 @@ class MessageBoxPrompts : public RunPrompts {
     // The boxes belong to `ownerSource`'s window, looked up when each box is shown.
     explicit MessageBoxPrompts(QWidget* ownerSource);
 
-    bool confirmRetry() override;
+    bool confirmRetry(const RetryQuestion& question) override;
     void reportImageMissing(const std::string& path) override;
     void reportWritten() override;
     void reportFailure(const std::string& message) override;

@@ -160,7 +160,7 @@ TEST(MessageBoxPrompts, RunMessagesHaveTheirTextsCaptionsButtonsAndIcons) {
     MessageBoxPrompts prompts(window.mainPanel());
 
     bool retry = false;
-    BoxLook look = answerNextBox(QMessageBox::Yes, [&] { retry = prompts.confirmRetry(); });
+    BoxLook look = answerNextBox(QMessageBox::Yes, [&] { retry = prompts.confirmRetry({}); });
     EXPECT_TRUE(retry);
     EXPECT_EQ(look.caption, "Error");
     EXPECT_EQ(look.text,
@@ -171,7 +171,7 @@ TEST(MessageBoxPrompts, RunMessagesHaveTheirTextsCaptionsButtonsAndIcons) {
     EXPECT_EQ(look.defaultButton, QMessageBox::Yes);
     EXPECT_EQ(look.owner, &window);
 
-    answerNextBox(QMessageBox::No, [&] { retry = prompts.confirmRetry(); });
+    answerNextBox(QMessageBox::No, [&] { retry = prompts.confirmRetry({}); });
     EXPECT_FALSE(retry);
 
     look = answerNextBox(QMessageBox::Ok, [&] { prompts.reportImageMissing("/tmp/a.pcx"); });

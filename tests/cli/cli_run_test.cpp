@@ -18,7 +18,7 @@ class StuckOutputFileSystem : public PosixRunFileSystem {
     explicit StuckOutputFileSystem(int stuck) : stuck_(stuck) {}
     int replace(const std::string& from, const std::string& to) override {
         ++attempts;
-        if (stuck_ != 0 && isFile(to)) {
+        if (stuck_ != 0 && findOutput(to).exists) {
             if (stuck_ > 0) --stuck_;
             return EBUSY;
         }

@@ -129,8 +129,8 @@ TEST(TerminalPrompts, RetryAnswerDependsOnYesAndTerminal) {
     {  // --yes: five times yes, then no, so an undeletable file cannot loop forever.
         PromptRig rig;
         TerminalPrompts prompts(rig.console, true);
-        for (int i = 0; i < 5; ++i) EXPECT_TRUE(prompts.confirmRetry()) << i;
-        EXPECT_FALSE(prompts.confirmRetry());
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(prompts.confirmRetry({})) << i;
+        EXPECT_FALSE(prompts.confirmRetry({}));
         EXPECT_NE(rig.err.str().find("Cannot rewrite file!\n\nMay be it's already opened\nin "
                                      "another program.\n\nDo you want to try again? [y/N] y"),
                   std::string::npos)
@@ -140,7 +140,7 @@ TEST(TerminalPrompts, RetryAnswerDependsOnYesAndTerminal) {
         PromptRig rig;
         rig.in.str("y\n");
         TerminalPrompts prompts(rig.console, false);
-        EXPECT_FALSE(prompts.confirmRetry());
+        EXPECT_FALSE(prompts.confirmRetry({}));
         EXPECT_EQ(rig.in.tellg(), 0);
     }
     struct Typed {
@@ -154,7 +154,7 @@ TEST(TerminalPrompts, RetryAnswerDependsOnYesAndTerminal) {
         rig.console.interactive = true;
         rig.in.str(t.input);
         TerminalPrompts prompts(rig.console, false);
-        EXPECT_EQ(prompts.confirmRetry(), t.answer) << '"' << t.input << '"';
+        EXPECT_EQ(prompts.confirmRetry({}), t.answer) << '"' << t.input << '"';
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,10 +29,13 @@ struct FileSystemFaults {
     std::optional<std::size_t> diskFullAfter =
         std::nullopt;    // from this many bytes on, writes fail with ENOSPC
     int writeError = 0;  // every write fails with it (e.g. EIO)
+    // Once this many bytes are written the process is killed (SIGKILL), as a run ended from
+    // outside; for a child process.
+    std::optional<std::size_t> killedAfter = std::nullopt;
     int syncError = 0;
     int closeError = 0;                 // the file is closed all the same
-    bool imageVanished = false;         // readFile finds no file (ENOENT)
-    int imageReadError = 0;             // readFile fails with it (EACCES, EIO)
+    bool imageVanished = false;         // readFile and compareFile find no file (ENOENT)
+    int imageReadError = 0;             // readFile and compareFile fail with it (EACCES, EIO)
     bool outputFolderVanished = false;  // creating and moving in the output folder give ENOENT
 };
 
@@ -39,12 +43,28 @@ class FaultyFileSystem : public RunFileSystem {
   public:
     explicit FaultyFileSystem(FileSystemFaults faults = {}) : faults(faults) {}
 
-    bool isFile(const std::string& path) override { return real_.isFile(path); }
+    WriteTarget findOutput(const std::string& path) override { return real_.findOutput(path); }
+    std::optional<FileId> identify(const std::string& path) override {
+        return real_.identify(path);
+    }
 
     FileContent readFile(const std::string& path, std::uint64_t maxBytes) override {
+        ++imageReads;
         if (faults.imageVanished) return {{}, ENOENT};
         if (faults.imageReadError != 0) return {{}, faults.imageReadError};
         return real_.readFile(path, maxBytes);
+    }
+
+    FileComparison compareFile(const std::string& path,
+                               std::span<const std::uint8_t> bytes) override {
+        ++imageReads;
+        if (faults.imageVanished) return {false, ENOENT};
+        if (faults.imageReadError != 0) return {false, faults.imageReadError};
+        return real_.compareFile(path, bytes);
+    }
+
+    void removeStaleTemporaries(const std::string& path) override {
+        real_.removeStaleTemporaries(path);
     }
 
     TemporaryFile createTemporary(const std::string& besidePath) override {
@@ -69,6 +89,10 @@ class FaultyFileSystem : public RunFileSystem {
         if (faults.stallAfter) {
             if (bytesWritten >= *faults.stallAfter) return {0, 0};
             allowed = std::min(allowed, *faults.stallAfter - bytesWritten);
+        }
+        if (faults.killedAfter) {
+            if (bytesWritten >= *faults.killedAfter) ::raise(SIGKILL);
+            allowed = std::min(allowed, *faults.killedAfter - bytesWritten);
         }
         const WriteResult result = real_.write(handle, data, allowed);
         bytesWritten += result.written;
@@ -104,6 +128,7 @@ class FaultyFileSystem : public RunFileSystem {
 
     FileSystemFaults faults;  // may be changed between runs, e.g. when a "lock" goes away
     int replaceAttempts = 0;
+    int imageReads = 0;  // readFile and compareFile calls
     int temporariesCreated = 0;
     std::size_t bytesWritten = 0;
     std::string lastTemporary;

@@ -15,8 +15,9 @@ class ScriptedPrompts : public RunPrompts {
   public:
     explicit ScriptedPrompts(std::deque<bool> answers = {}) : answers(std::move(answers)) {}
 
-    bool confirmRetry() override {
+    bool confirmRetry(const RetryQuestion& question) override {
         calls.push_back("confirmRetry");
+        questions.push_back(question);
         if (answers.empty()) {
             ADD_FAILURE() << "confirmRetry asked more often than the script answers";
             return false;
@@ -38,6 +39,7 @@ class ScriptedPrompts : public RunPrompts {
     std::deque<bool> answers;
     std::vector<std::string> calls;
     std::vector<std::string> failures;
+    std::vector<RetryQuestion> questions;
     std::string missingPath;
 };
 
