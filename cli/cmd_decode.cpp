@@ -2,7 +2,9 @@
 #include <ostream>
 #include <string>
 
+#include "base/file_write.h"
 #include "cli/commands.h"
+#include "cli/inspect_output.h"
 #include "cli/picture_input.h"
 #include "image/image_writer.h"
 #include "image/picture_loader.h"
@@ -22,6 +24,13 @@ int decode(const DecodeOptions& o, Console& console) {
         console.err << "tessivane-cli decode: " << o.output
                     << ": unknown output format; name it .png or .ppm, or - for PPM on standard "
                        "output\n";
+        return 1;
+    }
+    // Before the picture is even decoded: a device or FIFO there would be replaced by a file.
+    const WriteTarget target = toStdout ? WriteTarget{} : findWriteTarget(o.output);
+    if (!target || target.writeProtected()) {
+        console.err << "tessivane-cli decode: Cannot create file <" << displayText(o.output)
+                    << ">: " << (target ? kWriteProtectedReason : target.refusal) << '\n';
         return 1;
     }
     const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "decode");

@@ -72,8 +72,10 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
         console.err << "tessivane-cli generate: " << symbols.error << '\n';
         return 1;
     }
-    std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "generate");
-    if (!picture) return 1;
+    // Read once: the bytes decoded and scanned here are the bytes the font carries.
+    PictureFile file = readPictureOrSay(o.image, console, "generate");
+    if (!file.picture) return 1;
+    const RasterImage* picture = file.picture.get();
     std::string error;
     const auto splitColor = resolveColor(color, *picture, error);
     if (!splitColor) {
@@ -87,7 +89,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
     }
 
     inputs.symbols = std::move(*symbols.bytes);
-    inputs.image = std::make_shared<const RasterImage>(std::move(*picture));
+    inputs.image = std::move(file.picture);
+    inputs.decodedFrom = std::move(file.bytes);
+    inputs.decodedJustNow = true;
     inputs.imagePath = o.image;
     inputs.splitColor = *splitColor;
     inputs.outputPath = o.output;

@@ -28,22 +28,30 @@ std::string unopenable(const std::string& path) {
     }
 }
 
+void sayNotAPictureFile(const std::string& prefix, const std::string& path, Console& console) {
+    const std::string ext = pictureExtension(path);
+    console.err << prefix << displayText(path) << ": not a picture file tessivane reads ("
+                << (ext.empty() ? std::string("no extension")
+                                : "extension \"" + displayText(ext) + "\"")
+                << ")\n";
+}
+
+std::string prefixOf(const std::string& command) {
+    return "tessivane-cli" + (command.empty() ? "" : " " + command) + ": ";
+}
+
 }  // namespace
 
 std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
                                             const std::string& command) {
-    const std::string prefix = "tessivane-cli" + (command.empty() ? "" : " " + command) + ": ";
+    const std::string prefix = prefixOf(command);
     if (const std::string why = unopenable(path); !why.empty()) {
         console.err << prefix << displayText(path) << ": " << why << '\n';
         return std::nullopt;
     }
     PictureDelivery delivery = loadPictureFile(path);
     if (!delivery.delivered) {
-        const std::string ext = pictureExtension(path);
-        console.err << prefix << displayText(path) << ": not a picture file tessivane reads ("
-                    << (ext.empty() ? std::string("no extension")
-                                    : "extension \"" + displayText(ext) + "\"")
-                    << ")\n";
+        sayNotAPictureFile(prefix, path, console);
         return std::nullopt;
     }
     if (!delivery.picture || delivery.picture->empty()) {
@@ -51,6 +59,29 @@ std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& co
         return std::nullopt;
     }
     return std::move(delivery.picture);
+}
+
+PictureFile readPictureOrSay(const std::string& path, Console& console,
+                             const std::string& command) {
+    const std::string prefix = prefixOf(command);
+    if (const std::string why = unopenable(path); !why.empty()) {
+        console.err << prefix << displayText(path) << ": " << why << '\n';
+        return {};
+    }
+    const std::string ext = pictureExtension(path);
+    if (ext != ".pcx" && ext != ".bmp" && ext != ".ico" && ext != ".jpg" && ext != ".jpeg") {
+        sayNotAPictureFile(prefix, path, console);
+        return {};
+    }
+    PictureFile file = readPictureFile(path);
+    if (!file.picture) {
+        // The loader's sentence, in the command line's lower-case style.
+        std::string why = file.failure;
+        if (!why.empty() && why.back() == '.') why.pop_back();
+        if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] + 32);
+        console.err << prefix << displayText(path) << ": " << why << '\n';
+    }
+    return file;
 }
 
 }  // namespace tessivane::cli

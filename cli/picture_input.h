@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "image/picture_loader.h"
 #include "image/raster_image.h"
 
 namespace tessivane::cli {
@@ -12,5 +13,14 @@ namespace tessivane::cli {
 // `command` names the command in the message: "tessivane-cli decode: a.pcx: no such file".
 std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
                                             const std::string& command = "");
+
+// The file read once and decoded, its bytes kept (for a font, which carries them); a null
+// picture after saying why not, as loadPictureOrSay does.
+PictureFile readPictureOrSay(const std::string& path, Console& console,
+                             const std::string& command = "");
+
+// The file read once and decoded, its bytes kept (for a font, which carries them); a null
+// picture after saying why not.
+PictureFile readPictureOrSay(const std::string& path, Console& console);
 
 }  // namespace tessivane::cli

@@ -242,7 +242,7 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {{"generate", "--image", dir.file("broken.pcx"), "--output", font, "--symbols", "A",
           "--split-color", "#FF00FF"},
          1,
-         "broken.pcx: the picture does not decode"},
+         "broken.pcx: it does not decode as a PCX picture"},
         {{"generate", "--image", dir.file("notes.txt"), "--output", font, "--symbols", "A",
           "--split-color", "#FF00FF"},
          1,
