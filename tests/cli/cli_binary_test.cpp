@@ -1,10 +1,12 @@
 // tessivane-cli as scripts use it: the built program run in a private folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "cli_support.h"
@@ -299,6 +301,80 @@ TEST_F(Cli, AFontThatCannotBeWrittenIsAFailureWithTheSystemsReason) {
     EXPECT_EQ(made.out, "");
     EXPECT_EQ(made.err, kSizeWarning + ("tessivane-cli generate: Cannot create file <" + font +
                                         ">:\nNo such file or directory\n\nNo file was written.\n"));
+}
+
+// What stands at an output that is not a font to replace stays as it is: refused before anything
+// is written, with the reason, exit status 1.
+TEST_F(Cli, OnlyARegularFileAtTheOutputIsReplaced) {
+    const std::string node = dir.file("out.png");
+    const std::string notRegular = ", not a regular file: only a regular file is replaced.";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        Args args;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"generate onto a device node",
+         [&] { ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
+         {"generate", "--image", strip, "--symbols", "A", "--split-color", "#FF00FF", "--output",
+          node},
+         {"Cannot create file <" + node + ">:\nIt is a character device" + notRegular +
+          "\n\nNo file was written.\n"}},
+        {"decode onto a device node",
+         [&] { ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
+         {"decode", strip, "--output", node},
+         {"tessivane-cli decode: Cannot create file <" + node + ">: It is a character device" +
+          notRegular + "\n"}},
+        {"decode onto a FIFO",
+         [&] { ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0); },
+         {"decode", strip, "--output", node},
+         {"tessivane-cli decode: Cannot create file <" + node + ">: It is a named pipe (FIFO)" +
+          notRegular + "\n"}},
+        {"generate onto its own picture through a link",
+         [&] { ASSERT_EQ(::symlink("strip.pcx", node.c_str()), 0); },
+         {"generate", "--image", strip, "--symbols", "A", "--split-color", "#FF00FF", "--output",
+          node},
+         {"Cannot create file <" + node + ">:\nIt is the picture itself"}},
+        {"generate with --yes onto a write-protected font",
+         [&] {
+             writeText(node, "old font");
+             ASSERT_EQ(::chmod(node.c_str(), 0444), 0);
+         },
+         {"generate", "--image", strip, "--symbols", "A", "--split-color", "#FF00FF", "--output",
+          node, "--yes"},
+         {"Cannot rewrite file!\n\nThe file is write-protected: its permissions do not let its "
+          "owner write it.\n\nDo you want to try again? [y/N] n (a write-protected file stays "
+          "as it is; give its owner write permission to replace it)\n"}},
+        {"decode onto a write-protected picture",
+         [&] {
+             writeText(node, "old font");
+             ASSERT_EQ(::chmod(node.c_str(), 0444), 0);
+         },
+         {"decode", strip, "--output", node},
+         {"tessivane-cli decode: Cannot create file <" + node +
+          ">: The file is write-protected: its permissions do not let its owner write it.\n"}},
+    };
+    const std::string picture = readText(strip);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(node);
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(node.c_str(), &before), 0);
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        for (const std::string& part : c.says)
+            EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+        struct stat after {};
+        ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(readText(strip), picture);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.png", "strip.pcx"}));
+    }
 }
 
 TEST_F(Cli, HelpAndVersion) {

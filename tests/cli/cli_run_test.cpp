@@ -1,6 +1,7 @@
 // The retry question of generate, driven in-process: the replacement of the old font is made to
 // fail through the file system, since as root no permission can make it fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "cli/console.h"
 #include "cli_support.h"
 #include "fontgen/run_file_system.h"
+#include "tests/fontgen/faulty_file_system.h"
 
 namespace tessivane::cli {
 namespace {
@@ -116,6 +118,29 @@ TEST_F(GenerateRetry, OnATerminalThePersonAnswers) {
     const Outcome o = generate(dir, fs, true, "n\n", false);
     EXPECT_EQ(o.status, 1);
     expectOldFontAlone();
+}
+
+// --yes never answers for a write-protected font; a person on the terminal may.
+TEST_F(GenerateRetry, AWriteProtectedFontIsForAPersonToDecide) {
+    ASSERT_EQ(::chmod(dir.file("font.fnt").c_str(), 0444), 0);
+    const Outcome o = generate(dir, std::make_shared<PosixRunFileSystem>(), true, "n\n", true);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(count(o.err, "Cannot rewrite file!\n\nThe file is write-protected"), 1u) << o.err;
+    EXPECT_EQ(count(o.err, "(--yes)"), 0u) << o.err;
+    expectOldFontAlone();
+}
+
+// The picture is read once, by the command: the run reads it no more, and the font carries the
+// very bytes that were decoded and scanned.
+TEST_F(GenerateRetry, ThePictureIsReadOnce) {
+    auto fs = std::make_shared<test::FaultyFileSystem>();
+    const Outcome o = generate(dir, fs, false, "", false);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(fs->imageReads, 0);
+    const std::string font = test::readText(dir.file("font.fnt"));
+    const std::string strip = test::readText(dir.file("strip.pcx"));
+    ASSERT_GT(font.size(), 64 + strip.size());
+    EXPECT_EQ(font.substr(64, strip.size()), strip);
 }
 
 }  // namespace

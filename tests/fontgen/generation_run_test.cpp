@@ -1,9 +1,18 @@
 #include "fontgen/generation_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +21,7 @@
 #include "faulty_file_system.h"
 #include "fontgen/fnt_writer.h"
 #include "fontgen/run_file_system.h"
+#include "fontgen/run_messages.h"
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
 #include "tests/support/scripted_prompts.h"
@@ -139,16 +149,35 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
         std::make_shared<const std::vector<std::uint8_t>>(fixture("image_1000.bin"));
     GenerationRun run;
     putOldFont();
-    std::vector<std::uint8_t> edited = *decoded;
-    edited[500] ^= 1;
-    writeBytes(imagePath(), edited);
     GenerationInputs in = inputs();
     in.decodedFrom = decoded;
+    const std::vector<std::uint8_t>& was = *decoded;
+    std::vector<std::uint8_t> edited = was, grown = was, cut = was;
+    edited[500] ^= 1;
+    grown.push_back(0);
+    cut.pop_back();
+    std::vector<std::uint8_t> large(200000, 7), largeEdited = large;
+    largeEdited[150000] = 8;  // beyond the first piece the comparison reads
+    const std::pair<const char*, std::vector<std::uint8_t>> changes[] = {
+        {"one bit", edited},
+        {"a byte more", grown},
+        {"a byte less", cut},
+        {"emptied", {}},
+        {"a large file changed far in", largeEdited}};
+    for (const auto& [name, now] : changes) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "a large file changed far in") {
+            in.decodedFrom = std::make_shared<const std::vector<std::uint8_t>>(large);
+        }
+        writeBytes(imagePath(), now);
+        ScriptedPrompts prompts;
+        EXPECT_EQ(run.run(in, prompts), RunOutcome::pictureChanged);
+        EXPECT_EQ(prompts.calls, Calls{});
+        EXPECT_EQ(readBytes(outputPath()), kOldFont);
+        EXPECT_EQ(strayFiles(), Calls{});
+    }
+    in.decodedFrom = decoded;
     ScriptedPrompts prompts;
-    EXPECT_EQ(run.run(in, prompts), RunOutcome::pictureChanged);
-    EXPECT_EQ(prompts.calls, Calls{});
-    EXPECT_EQ(readBytes(outputPath()), kOldFont);
-    EXPECT_EQ(strayFiles(), Calls{});
 
     writeBytes(imagePath(), *decoded);
     EXPECT_EQ(run.run(in, prompts), RunOutcome::written);
@@ -489,6 +518,266 @@ TEST_F(GenerationRunTest, SameInputsTwiceGiveIdenticalFiles) {
     const std::string text(once.begin() + 1064, once.end());
     EXPECT_NE(text.find("Colors = \r\nOffset = -1,0\r\n"), std::string::npos);
     EXPECT_NE(text.find("[Map]\r\nA 0 7\r\n0x20 8 6\r\n"), std::string::npos);
+}
+
+// What lstat sees of a node, to tell that it was left exactly as it was.
+struct NodeState {
+    ino_t inode = 0;
+    mode_t mode = 0;
+    dev_t device = 0;
+    off_t size = 0;
+    bool operator==(const NodeState&) const = default;
+};
+
+NodeState nodeAt(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    return {info.st_ino, info.st_mode, info.st_rdev, info.st_size};
+}
+
+// Only a regular file, or nothing, is replaced: whatever else stands at the output, and the
+// picture itself by any path, is refused before anything is written and stays as it was.
+TEST_F(GenerationRunTest, NothingButARegularFileIsEverReplaced) {
+    int sock = -1;
+    const std::string notRegular = ", not a regular file: only a regular file is replaced.";
+    const std::string picture =
+        "It is the picture itself: the font would take its place. Choose "
+        "another name for the font.";
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // puts something at outputPath()
+        std::string reason;
+        bool oldFileKept = false;
+        std::string output = {};  // another path to write to, when given
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(outputPath().c_str(), 0666), 0); },
+         "It is a named pipe (FIFO)" + notRegular},
+        {"device node",
+         [&] {
+             ASSERT_EQ(::mknod(outputPath().c_str(), S_IFCHR | 0666, makedev(1, 3)), 0)
+                 << "making a device node needs root";
+         },
+         "It is a character device" + notRegular},
+        {"socket",
+         [&] {
+             sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, outputPath().c_str(), sizeof address.sun_path - 1);
+             ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                       0);
+         },
+         "It is a socket" + notRegular},
+        {"dangling link", [&] { ASSERT_EQ(::symlink("gone/font.fnt", outputPath().c_str()), 0); },
+         "It is a link to <gone/font.fnt>, which does not exist."},
+        {"link to the picture", [&] { ASSERT_EQ(::symlink("strip.pcx", outputPath().c_str()), 0); },
+         picture, true},
+        {"hard link to the picture",
+         [&] { ASSERT_EQ(::link(imagePath().c_str(), outputPath().c_str()), 0); }, picture, true},
+        {"the picture's own path, spelt otherwise", [] {}, picture, true,
+         dir.path() + "/./strip.pcx"},
+    };
+    const std::vector<std::uint8_t> pictureBytes = readBytes(imagePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(outputPath().c_str());
+        c.make();
+        GenerationInputs in = inputs();
+        if (!c.output.empty()) in.outputPath = c.output;
+        const NodeState before = nodeAt(in.outputPath);
+        auto fs = std::make_shared<FaultyFileSystem>();
+        GenerationRun run(fs);
+        ScriptedPrompts prompts;
+        EXPECT_EQ(run.run(in, prompts), RunOutcome::failed);
+        ASSERT_EQ(prompts.calls, Calls{"reportFailure"});
+        EXPECT_EQ(prompts.failures[0],
+                  "Cannot create file <" + in.outputPath + ">:\r\n" + c.reason + "\r\n\r\n" +
+                      (c.oldFileKept ? "The old file was not changed." : "No file was written."));
+        EXPECT_EQ(fs->temporariesCreated, 0);
+        EXPECT_EQ(nodeAt(in.outputPath), before);
+        EXPECT_EQ(readBytes(imagePath()), pictureBytes);
+        EXPECT_EQ(strayFiles(), Calls{});
+        if (sock >= 0) ::close(sock), sock = -1;
+    }
+}
+
+// A link at the output leads to the font the user keeps elsewhere: that file is replaced, in its
+// own folder, keeping its permissions, and the link stays. A failure there names where it led.
+TEST_F(GenerationRunTest, ALinkAtTheOutputHasItsFileReplacedAndStays) {
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("fonts")));
+    const std::string kept = dir.file("fonts/kept.fnt");
+    writeBytes(kept, kOldFont);
+    ASSERT_EQ(::chmod(kept.c_str(), 0604), 0);
+    ASSERT_EQ(::symlink("fonts/kept.fnt", outputPath().c_str()), 0);
+
+    // The folder the link leads into refuses the new file (as a folder the user cannot write
+    // does; root is never refused, so the refusal is injected).
+    auto fs = std::make_shared<FaultyFileSystem>(FileSystemFaults{.createError = EACCES});
+    GenerationRun run(fs);
+    ScriptedPrompts refused;
+    EXPECT_EQ(run.run(inputs(), refused), RunOutcome::failed);
+    ASSERT_EQ(refused.failures.size(), 1u);
+    const std::string real = std::filesystem::canonical(kept).string();
+    EXPECT_EQ(refused.failures[0], expand("Cannot create file <OUT>:\r\nPermission denied\r\nIt is "
+                                          "a link to <" +
+                                          real + ">.\r\n\r\nThe old file was not changed."));
+    EXPECT_EQ(readBytes(kept), kOldFont);
+
+    fs->faults = {};
+    ScriptedPrompts prompts;
+    EXPECT_EQ(run.run(inputs(), prompts), RunOutcome::written);
+    EXPECT_TRUE(std::filesystem::is_symlink(outputPath()));
+    EXPECT_EQ(readBytes(kept), fixture("font_1166.fnt"));
+    struct stat info {};
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(strayFiles(), (Calls{"fonts"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("fonts")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// The replaced font keeps its permission bits, its owner and its group.
+TEST_F(GenerationRunTest, TheReplacedFontKeepsItsPermissionsAndOwner) {
+    const mode_t saved = ::umask(022);
+    putOldFont();
+    ASSERT_EQ(::chmod(outputPath().c_str(), 0660), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(outputPath().c_str(), 1234, 5678), 0);
+    }
+    GenerationRun run;
+    ScriptedPrompts prompts;
+    const RunOutcome outcome = run.run(inputs(), prompts);
+    ::umask(saved);
+    ASSERT_EQ(outcome, RunOutcome::written);
+    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    struct stat info {};
+    ASSERT_EQ(::stat(outputPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 1234u);
+        EXPECT_EQ(info.st_gid, 5678u);
+    }
+}
+
+// Prompts that do something while the retry question is open, as a person might.
+class ActingPrompts : public ScriptedPrompts {
+  public:
+    ActingPrompts(std::deque<bool> answers, std::function<void()> act)
+        : ScriptedPrompts(std::move(answers)), act_(std::move(act)) {}
+    bool confirmRetry(const RetryQuestion& question) override {
+        act_();
+        return ScriptedPrompts::confirmRetry(question);
+    }
+
+  private:
+    std::function<void()> act_;
+};
+
+// A font whose owner took away its write permission is a font that cannot be rewritten, for root
+// too: the retry question is asked and says why, and Yes tries again, which succeeds only once
+// the permission is back. Mode bits are read, so this runs on real files.
+TEST_F(GenerationRunTest, AWriteProtectedFontIsNotReplacedUnasked) {
+    putOldFont();
+    ASSERT_EQ(::chmod(outputPath().c_str(), 0444), 0);
+    GenerationRun run;
+    ScriptedPrompts no({false});
+    EXPECT_EQ(run.run(inputs(), no), RunOutcome::declined);
+    EXPECT_EQ(no.calls, Calls{"confirmRetry"});
+    ASSERT_EQ(no.questions.size(), 1u);
+    EXPECT_EQ(no.questions[0].reason, kWriteProtectedReason);
+    EXPECT_TRUE(no.questions[0].writeProtected);
+    EXPECT_EQ(retryText(no.questions[0].reason),
+              "Cannot rewrite file!\r\n\r\nThe file is write-protected: its permissions do not let "
+              "its owner write it.\r\n\r\nDo you want to try again?");
+    EXPECT_EQ(readBytes(outputPath()), kOldFont);
+    EXPECT_EQ(strayFiles(), Calls{});
+
+    // Still pending: asked at once. Yes while still protected asks again; then the user gives the
+    // permission back and answers Yes: the font is replaced and keeps the mode it has now.
+    int asked = 0;
+    ActingPrompts mended({true, true}, [&] {
+        if (++asked == 2) ::chmod(outputPath().c_str(), 0644);
+    });
+    EXPECT_EQ(run.run(inputs(), mended), RunOutcome::written);
+    EXPECT_EQ(mended.calls, (Calls{"confirmRetry", "confirmRetry", "reportWritten"}));
+    EXPECT_TRUE(mended.questions[0].writeProtected);
+    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    struct stat info {};
+    ASSERT_EQ(::stat(outputPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(strayFiles(), Calls{});
+
+    // A refusal with a known reason says it in place of the guess; without one the guess stays.
+    auto fs = std::make_shared<FaultyFileSystem>(
+        FileSystemFaults{.replaceRefusals = kAlways, .replaceError = EBUSY});
+    GenerationRun locked(fs);
+    ScriptedPrompts busy({false});
+    EXPECT_EQ(locked.run(inputs(), busy), RunOutcome::declined);
+    ASSERT_EQ(busy.questions.size(), 1u);
+    EXPECT_EQ(busy.questions[0].reason, "Device or resource busy");
+    EXPECT_FALSE(busy.questions[0].writeProtected);
+    EXPECT_EQ(retryText(""), kRetryText);
+}
+
+// A run killed while writing leaves the old font and its own temporary file, nothing else; a
+// later run to the same output clears that file away once it is an hour old.
+TEST_F(GenerationRunTest, AKilledRunLeavesOnlyItsTemporaryWhichALaterRunClears) {
+    putOldFont();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto fs = std::make_shared<FaultyFileSystem>(FileSystemFaults{.killedAfter = 500});
+        GenerationRun run(fs);
+        ScriptedPrompts prompts;
+        run.run(inputs(), prompts);
+        ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(readBytes(outputPath()), kOldFont);
+    const Calls left = strayFiles();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".font.fnt.tmp-") && left[0].size() == 20) << left[0];
+    EXPECT_EQ(readBytes(dir.file(left[0])).size(), 500u);
+
+    GenerationRun run;
+    ScriptedPrompts young;
+    EXPECT_EQ(run.run(inputs(), young), RunOutcome::written);
+    EXPECT_EQ(strayFiles(), left) << "a younger one may be a run still going on";
+
+    const std::time_t hourAndMore = std::time(nullptr) - 3601;
+    const utimbuf times{hourAndMore, hourAndMore};
+    ASSERT_EQ(::utime(dir.file(left[0]).c_str(), &times), 0);
+    ScriptedPrompts old;
+    EXPECT_EQ(run.run(inputs(), old), RunOutcome::written);
+    EXPECT_EQ(strayFiles(), Calls{});
+    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+}
+
+// Bytes read for this very run (the command line) are taken as the file's: the run does not read
+// the file again, and the font carries exactly the bytes the map was cut from.
+TEST_F(GenerationRunTest, BytesReadForThisRunAreNotReadAgain) {
+    const auto decoded =
+        std::make_shared<const std::vector<std::uint8_t>>(fixture("image_1000.bin"));
+    writeBytes(imagePath(), std::vector<std::uint8_t>(10, 0));  // replaced after the read
+    for (const bool justNow : {true, false}) {
+        SCOPED_TRACE(justNow ? "read just now" : "read at loading");
+        GenerationInputs in = inputs();
+        in.decodedFrom = decoded;
+        in.decodedJustNow = justNow;
+        auto fs = std::make_shared<FaultyFileSystem>();
+        GenerationRun run(fs);
+        ScriptedPrompts prompts;
+        EXPECT_EQ(run.run(in, prompts), justNow ? RunOutcome::written : RunOutcome::pictureChanged);
+        EXPECT_EQ(fs->imageReads, justNow ? 0 : 1);
+        if (justNow) {
+            EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+        }
+    }
 }
 
 }  // namespace
