@@ -10,19 +10,24 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "base/byte_fields.h"
+#include "cli/console.h"
 #include "fontgen/fnt_reader.h"
+#include "fontgen/generation_run.h"
 #include "help/packed_stream.h"
 #include "help/rtf_document.h"
 #include "image/bmp_reader.h"
 #include "image/ico_reader.h"
 #include "image/jpeg_reader.h"
 #include "image/pcx_reader.h"
+#include "image/pcx_writer.h"
 #include "image/picture_loader.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/temp_dir.h"
@@ -372,6 +377,119 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
         EXPECT_LT(use.residentGrowth, c.bound)
             << "resident growth " << use.residentGrowth / kMiB << " MiB";
     }
+}
+
+// A strip of hand-drawn glyphs as a modder makes it: 8-bit, each glyph a shaded ring on the
+// background colour 0, a column of colour 1 after each.
+RasterImage glyphStrip(std::int32_t width, std::int32_t height) {
+    auto image = RasterImage::create(width, height, PixelFormat::indexed8);
+    image->palette()[1] = {255, 0, 255};
+    const std::int32_t cell = 32, centre = height / 2;
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = image->row(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::int32_t dx = x % cell - cell / 2, dy = (y - centre) * cell / height;
+            const std::int32_t d = dx * dx + dy * dy;
+            // A few shades, darker towards the ring's edges, as anti-aliased strokes have.
+            row[x] = x % cell == cell - 1 ? 1 : (d > 36 && d < 160 ? 2 + d / 40 : 0);
+        }
+    }
+    return *image;
+}
+
+// A PCX of `picture` at `path`, followed by `padding` zero bytes the decoder never looks at
+// (a hole in the file, so that making it costs no memory). Returns the file's size.
+std::size_t writePcx(const RasterImage& picture, const std::string& path, std::size_t padding = 0) {
+    const Bytes file = *encodePcx(picture);
+    test::writeBytes(path, file);
+    if (::truncate(path.c_str(), static_cast<off_t>(file.size() + padding)) != 0) return 0;
+    return file.size() + padding;
+}
+
+// `generate` as the command line runs it, in this process: the picture file read, decoded and
+// scanned, and the font written. Its peak memory is the file's bytes plus the decoded picture
+// plus a constant; there is no second copy of the file and no font built in memory.
+TEST(ResourceLimits, AGenerationRunHoldsThePictureFileAndItsPixelsOnce) {
+    constexpr std::size_t kConstant = 2 * kMiB;
+    struct Row {
+        const char* name;
+        std::function<RasterImage()> picture;
+        std::size_t padding = 0;
+        double maxBytesPerPixel = 0;  // 0: no goal beyond file + pixels + constant
+    };
+    const Row rows[] = {
+        {"generate from an 8-bit strip of 8192 x 2048 glyph pixels",
+         [] { return glyphStrip(8192, 2048); }, 0, 1.5},
+        {"generate from an 8-bit strip of 16384 x 1024", [] { return glyphStrip(16384, 1024); }, 0,
+         1.5},
+        {"generate from a 256 x 64 PCX padded to 128 MiB", [] { return glyphStrip(256, 64); },
+         128 * kMiB},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempDir dir;
+        const RasterImage picture = row.picture();
+        const std::size_t pixels = static_cast<std::size_t>(picture.width()) * picture.height();
+        const std::string image = dir.file("strip.pcx");
+        const std::size_t fileBytes = writePcx(picture, image, row.padding);
+        const std::string font = dir.file("strip.fnt");
+        const char* argv[] = {"tessivane-cli", "generate",   "--image",  image.c_str(),
+                              "--symbols",     "0123456789", "--output", font.c_str(),
+                              "--split-color", "pixel:31,0"};
+        std::istringstream in;
+        std::ostringstream out, err;
+        cli::Console console{in, out, err, false, {}};
+
+        const test::MemoryMeasure measure;
+        const int status = cli::runCli(static_cast<int>(std::size(argv)), argv, console);
+        const test::MemoryUse use = measure.result();
+
+        EXPECT_EQ(status, 0) << err.str();
+        EXPECT_GT(std::filesystem::file_size(font), fileBytes);
+        const std::size_t bound = fileBytes + pixels + kConstant;
+        EXPECT_LT(use.peakHeapBytes, bound)
+            << "heap peak " << use.peakHeapBytes << " for a file of " << fileBytes << " and "
+            << pixels << " pixels";
+        EXPECT_LT(use.residentGrowth, bound + bound / 8)
+            << "resident growth " << use.residentGrowth;
+        const double perPixel =
+            static_cast<double>(use.peakHeapBytes) / static_cast<double>(pixels);
+        if (row.maxBytesPerPixel > 0) {
+            EXPECT_LE(perPixel, row.maxBytesPerPixel);
+        }
+        std::cout << row.name << ": file " << fileBytes / 1024 << " KiB, " << pixels / 1024
+                  << " Ki pixels, heap peak " << use.peakHeapBytes / 1024 << " KiB (" << perPixel
+                  << " bytes per pixel), resident growth " << use.residentGrowth / 1024 << " KiB\n";
+    }
+}
+
+// The window's run has the file's bytes from when it was loaded; it reads the file again only
+// to compare, a piece at a time, and writes the bytes it has.
+TEST(ResourceLimits, TheWindowsRunComparesThePictureWithoutASecondCopy) {
+    test::TempDir dir;
+    const RasterImage picture = glyphStrip(256, 64);
+    writePcx(picture, dir.file("strip.pcx"), 64 * kMiB);
+    const auto bytes = std::make_shared<const Bytes>(test::readBytes(dir.file("strip.pcx")));
+    GenerationInputs in;
+    in.symbols = "0123456789";
+    in.image = std::make_shared<const RasterImage>(picture);
+    in.imagePath = dir.file("strip.pcx");
+    in.decodedFrom = bytes;
+    in.splitColor = makeSplitColor(255, 0, 255);
+    in.outputPath = dir.file("strip.fnt");
+    struct Quiet : RunPrompts {
+        bool confirmRetry(const RetryQuestion&) override { return false; }
+        void reportImageMissing(const std::string&) override {}
+        void reportWritten() override {}
+        void reportFailure(const std::string& message) override { ADD_FAILURE() << message; }
+    } prompts;
+    GenerationRun run;
+    const test::MemoryMeasure measure;
+    EXPECT_EQ(run.run(in, prompts), RunOutcome::written);
+    const test::MemoryUse use = measure.result();
+    EXPECT_LT(use.peakHeapBytes, kMiB) << "heap peak " << use.peakHeapBytes;
+    std::cout << "the window's run over a 64 MiB picture file: heap peak "
+              << use.peakHeapBytes / 1024 << " KiB\n";
 }
 
 }  // namespace
