@@ -67,12 +67,13 @@ void pictureWarnings(const GenerationInputs& inputs, const RasterImage& image,
             "only those from a font");
         return;
     }
-    const EnginePcx engine = decodePcxAsEngine(b);
-    if (!engine.picture) {
+    const EngineComparison comparison = comparePcxAsEngine(b, image);
+    const EnginePcx& engine = comparison.engine;
+    if (!engine.error.empty()) {
         out.push_back("the engine cannot load the picture: " + engine.error);
         return;
     }
-    const auto differing = pixelsDrawnDifferently(image, *engine.picture);
+    const auto& differing = comparison.differing;
     if (differing && *differing > 0) {
         const std::string reasons = differenceReasons(engine.notes);
         out.push_back((engine.notes.runsCut ? "the picture's runs cross line ends: " : "") +

@@ -53,6 +53,16 @@ EnginePcx decodePcxAsEngine(std::span<const std::uint8_t> block);
 std::optional<std::uint64_t> pixelsDrawnDifferently(const RasterImage& ours,
                                                     const EnginePicture& engine);
 
+// What decodePcxAsEngine finds (its error and notes; never a picture) and pixelsDrawnDifferently
+// counts, in one pass over the data without building the engine's picture, so that a check
+// before a font is written costs no second copy of a large picture.
+struct EngineComparison {
+    EnginePcx engine;
+    std::optional<std::uint64_t> differing;  // nothing when the engine loads no picture, or the
+                                             // pictures are not alike enough to compare
+};
+EngineComparison comparePcxAsEngine(std::span<const std::uint8_t> block, const RasterImage& ours);
+
 // Why they differ, for a message: "runs cross line ends", and the like.
 std::string differenceReasons(const EnginePcxNotes& notes);
 

@@ -274,7 +274,7 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {{"generate", "--image", dir.file("locked.pcx"), "--output", font, "--symbols", "A",
           "--split-color", "#FF00FF"},
          1,
-         geteuid() == 0 ? "locked.pcx: the picture does not decode"  // root reads it anyway
+         geteuid() == 0 ? "locked.pcx: it does not decode as a PCX picture"  // root reads it
                         : "locked.pcx: Permission denied"},
     };
     for (const Case& c : cases) {

@@ -75,6 +75,22 @@ TEST(EnginePcx, DecodesAsTheEngineDoes) {
         const auto ours = decodePcx(bytes);
         const bool same = ours && Bytes(ours->bytes().begin(), ours->bytes().end()) == row.pixels;
         EXPECT_EQ(same, row.sameAsOurs);
+
+        // The comparison without the engine's picture counts as the one with it does (against
+        // a blank picture where our reader refuses the file).
+        const RasterImage against =
+            ours ? *ours
+                 : *RasterImage::create(row.input.width, row.input.height, PixelFormat::indexed8);
+        const EngineComparison compared = comparePcxAsEngine(bytes, against);
+        EXPECT_EQ(compared.engine.error, "");
+        EXPECT_FALSE(compared.engine.picture);
+        EXPECT_EQ(compared.engine.notes.runsCut, row.runsCut);
+        EXPECT_EQ(compared.engine.notes.unpacked, engine.notes.unpacked);
+        EXPECT_EQ(compared.engine.notes.dataRanOut, engine.notes.dataRanOut);
+        EXPECT_EQ(compared.differing, pixelsDrawnDifferently(against, *engine.picture));
+        if (ours) {
+            EXPECT_EQ(compared.differing == 0u, row.sameAsOurs);
+        }
     }
 }
 
@@ -114,6 +130,13 @@ TEST(EnginePcx, WhatTheEngineCannotLoadIsSaid) {
         const EnginePcx engine = decodePcxAsEngine(row.bytes);
         EXPECT_FALSE(engine.picture);
         EXPECT_NE(engine.error.find(row.error), std::string::npos) << engine.error;
+        // The same refusal when compared with a picture of ours, alike in size or not.
+        for (const std::int32_t width : {4, 5}) {
+            const RasterImage ours = *RasterImage::create(width, 1, PixelFormat::indexed8);
+            const EngineComparison compared = comparePcxAsEngine(row.bytes, ours);
+            EXPECT_EQ(compared.engine.error, engine.error);
+            EXPECT_FALSE(compared.differing);
+        }
     }
 }
 
