@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <limits>
-#include <new>
 #include <optional>
 #include <span>
 #include <vector>

@@ -379,6 +379,12 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A strip of hand-drawn glyphs as a modder makes it: 8-bit, each glyph a shaded ring on the
 // background colour 0, a column of colour 1 after each.
 RasterImage glyphStrip(std::int32_t width, std::int32_t height) {
@@ -450,8 +456,12 @@ TEST(ResourceLimits, AGenerationRunHoldsThePictureFileAndItsPixelsOnce) {
         EXPECT_LT(use.peakHeapBytes, bound)
             << "heap peak " << use.peakHeapBytes << " for a file of " << fileBytes << " and "
             << pixels << " pixels";
-        EXPECT_LT(use.residentGrowth, bound + bound / 8)
-            << "resident growth " << use.residentGrowth;
+        // Under the address sanitizer every byte costs its shadow and freed memory stays held,
+        // so only the heap peak tells there.
+        if (!kSanitized) {
+            EXPECT_LT(use.residentGrowth, bound + bound / 8)
+                << "resident growth " << use.residentGrowth;
+        }
         const double perPixel =
             static_cast<double>(use.peakHeapBytes) / static_cast<double>(pixels);
         if (row.maxBytesPerPixel > 0) {
