@@ -31,6 +31,7 @@ int runCli(int argc, const char* const* argv, Console& console) {
     addDecodeCommand(app, status, console);
     addInspectCommand(app, status, console);
     addRenderCommand(app, status, console);
+    addConvertCommand(app, status, console);
     // Each command copied the footer when it was added; the examples are for this help only, and
     // for the manual page made from it.
     app.footer(footer +
@@ -39,6 +40,7 @@ int runCli(int argc, const char* const* argv, Console& console) {
                "      --split-color '#FF00FF' --output digits.fnt\n"
                "  tessivane-cli scan digits.pcx --symbols 0123456789 --split-color pixel:0,0\n"
                "  tessivane-cli decode digits.pcx --output digits.png\n"
+               "  tessivane-cli convert digits.pcx ready.pcx --split-color '#FF00FF'\n"
                "  tessivane-cli inspect digits.fnt --json\n"
                "  tessivane-cli render digits.fnt --text 2025 --output year.png --scale 2");
     try {

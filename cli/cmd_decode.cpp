@@ -52,7 +52,7 @@ void addDecodeCommand(CLI::App& app, int& status, Console& console) {
                                    "Decode a picture as the program sees it and write "
                                    "its pixels as PNG or PPM.");
     auto o = std::make_shared<DecodeOptions>();
-    cmd->add_option("IMAGE", o->image, "the picture to decode (.pcx, .bmp, .ico, .jpg)")
+    cmd->add_option("IMAGE", o->image, "the picture to decode (.pcx, .png, .bmp, .ico, .jpg)")
         ->required()
         ->type_name("PATH");
     cmd->add_option("--output", o->output,

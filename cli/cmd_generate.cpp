@@ -1,14 +1,17 @@
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/inspect_output.h"
 #include "cli/picture_input.h"
 #include "cli/terminal_prompts.h"
 #include "cli/values.h"
 #include "fontgen/code_page.h"
 #include "fontgen/generation_run.h"
 #include "fontgen/generation_warnings.h"
+#include "image/engine_ready.h"
 
 namespace tessivane::cli {
 namespace {
@@ -25,6 +28,8 @@ struct GenerateOptions {
     std::string colors = "255";
     std::string offset = "0,0";
     std::string codePage{kDefaultCodePage};
+    std::string transparent;
+    bool convert = false;
     bool yes = false;
 };
 
@@ -66,6 +71,15 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
                            "\" is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y");
         return 2;
     }
+    std::optional<ColorChoice> transparentChoice;
+    if (!o.transparent.empty()) {
+        transparentChoice = parseColor(o.transparent);
+        if (!transparentChoice->valid) {
+            usage(console, "--transparent \"" + o.transparent +
+                               "\" is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y");
+            return 2;
+        }
+    }
 
     EncodedSymbols symbols = encodeSymbols(firstLine(o.symbols), o.codePage);
     if (!symbols.bytes) {
@@ -82,20 +96,66 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
         console.err << "tessivane-cli generate: --split-color " << error << '\n';
         return 1;
     }
+    std::optional<SplitColor> transparent;
+    if (transparentChoice) {
+        transparent = resolveColor(*transparentChoice, *picture, error);
+        if (!transparent) {
+            console.err << "tessivane-cli generate: --transparent " << error << '\n';
+            return 1;
+        }
+    }
+    // An engine-ready PCX is embedded as it is, with or without --convert.
+    const bool ready = pictureExtension(o.image) == ".pcx" && checkEngineReady(*file.bytes).ready();
+    std::optional<EngineReadyPicture> converted;
+    if (!ready && o.convert) {
+        EngineReadyOptions options;
+        options.splitColor = *splitColor;
+        options.transparentColor = transparent;
+        EngineReadyResult result = convertToEngineReady(*picture, options);
+        if (!result.picture) {
+            console.err << "tessivane-cli generate: " << displayText(o.image)
+                        << ": cannot be converted: " << result.error << '\n';
+            return 1;
+        }
+        converted = std::move(result.picture);
+        for (const std::string& warning : converted->warnings)
+            console.err << "tessivane-cli generate: warning: " << warning << '\n';
+    }
     // As in the desktop program after a picture is loaded: the height field follows the picture.
     if (!sizeGiven) {
         p.sizeWidth = 0;
         p.sizeHeight = picture->height();
     }
 
+    if (converted && p.colors) {
+        // What the engines make of Colors: at most 255, at least 1, whole banks of 16.
+        const int colors = std::clamp(*p.colors, 1, 255);
+        const int bank = std::min(255, (colors + 15) / 16 * 16);
+        if (converted->glyphColors > bank) {
+            console.err << "tessivane-cli generate: warning: the glyphs use "
+                        << converted->glyphColors << " colours, more than the " << bank
+                        << " a bank of --colors " << *p.colors << " recolours; --colors "
+                        << converted->smallestColors << " keeps them in one bank\n";
+        }
+    }
+
     inputs.symbols = std::move(*symbols.bytes);
-    inputs.image = std::move(file.picture);
-    inputs.decodedFrom = std::move(file.bytes);
+    if (converted) {
+        inputs.image = std::make_shared<const RasterImage>(std::move(converted->image));
+        // The font carries the converted picture, made from the file read for this run.
+        inputs.decodedFrom =
+            std::make_shared<const std::vector<std::uint8_t>>(std::move(converted->pcx));
+    } else {
+        inputs.image = std::move(file.picture);
+        inputs.decodedFrom = std::move(file.bytes);
+    }
     inputs.decodedJustNow = true;
     inputs.imagePath = o.image;
     inputs.splitColor = *splitColor;
     inputs.outputPath = o.output;
-    for (const std::string& warning : generationWarnings(inputs, o.codePage))
+    const std::string advice =
+        ready || o.convert ? "" : "add --convert to embed an engine-ready copy";
+    for (const std::string& warning : generationWarnings(inputs, o.codePage, advice))
         console.err << "tessivane-cli generate: warning: " << warning << '\n';
 
     GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
@@ -110,7 +170,8 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
         "generate", "Make an FNT font from a strip picture, as the Generate button does.");
     auto o = std::make_shared<GenerateOptions>();
     cmd->add_option("--image", o->image,
-                    "the picture of the glyphs, an 8-bit PCX for the engines; copied into the font")
+                    "the picture of the glyphs; an engine-ready PCX is copied into the font as it "
+                    "is, anything else is converted with --convert")
         ->required()
         ->type_name("PATH");
     cmd->add_option("--symbols", o->symbols,
@@ -131,6 +192,13 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     cmd->add_option("--codepage", o->codePage, "8-bit code page of the symbols")
         ->capture_default_str()
         ->type_name("NAME");
+    auto* convert =
+        cmd->add_flag("--convert", o->convert,
+                      "embed an engine-ready conversion of the picture when it is not one already");
+    cmd->add_option("--transparent", o->transparent,
+                    "with --convert: the colour that becomes transparent (palette index 0)")
+        ->type_name("COLOUR")
+        ->needs(convert);
     cmd->add_flag("--yes", o->yes,
                   "answer yes when asked to retry replacing the output (at most 5 times)");
     cmd->footer(

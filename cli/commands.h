@@ -13,5 +13,6 @@ void addScanCommand(CLI::App& app, int& status, Console& console);
 void addDecodeCommand(CLI::App& app, int& status, Console& console);
 void addInspectCommand(CLI::App& app, int& status, Console& console);
 void addRenderCommand(CLI::App& app, int& status, Console& console);
+void addConvertCommand(CLI::App& app, int& status, Console& console);
 
 }  // namespace tessivane::cli

@@ -69,7 +69,7 @@ PictureFile readPictureOrSay(const std::string& path, Console& console,
         return {};
     }
     const std::string ext = pictureExtension(path);
-    if (ext != ".pcx" && ext != ".bmp" && ext != ".ico" && ext != ".jpg" && ext != ".jpeg") {
+    if (!readsPictureExtension(ext)) {
         sayNotAPictureFile(prefix, path, console);
         return {};
     }

@@ -86,7 +86,8 @@ void pictureWarnings(const GenerationInputs& inputs, const RasterImage& image,
 }  // namespace
 
 std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
-                                            std::string_view codePage) {
+                                            std::string_view codePage,
+                                            std::string_view pictureAdvice) {
     std::vector<std::string> out;
     const std::string_view symbols = firstLine(inputs.symbols);
     static const RasterImage none;
@@ -118,7 +119,11 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
         out.push_back(std::string("the Size width is ") + (sizeWidth ? "0" : "empty") +
                       "; engines use it for the width of the space");
     }
+    const std::size_t before = out.size();
     pictureWarnings(inputs, image, out);
+    if (!pictureAdvice.empty())
+        for (std::size_t i = before; i < out.size(); ++i)
+            out[i] += "; " + std::string(pictureAdvice);
 
     std::vector<std::uint8_t> undrawable;
     std::uint64_t undrawableCount = 0;

@@ -69,7 +69,8 @@ std::vector<std::uint8_t> classifyColumns(const RasterImage& image, SplitColor s
                 image, [&](const std::uint8_t* row, std::int32_t x) { return split[row[x]]; });
         }
         case PixelFormat::rgb24:
-        case PixelFormat::screen: {
+        case PixelFormat::screen:
+        case PixelFormat::rgba32: {
             const std::size_t step = image.pixelFormat() == PixelFormat::rgb24 ? 3 : 4;
             const std::uint8_t blue = blueOf(splitColor), green = greenOf(splitColor),
                                red = redOf(splitColor);

@@ -90,6 +90,7 @@ std::string ppmBytes(const RasterImage& image,
                     break;
                 }
                 case PixelFormat::screen:
+                case PixelFormat::rgba32:
                     for (std::size_t x = 0; x < width; ++x, in += 4, out += 3)
                         out[0] = in[2], out[1] = in[1], out[2] = in[0];
                     break;

@@ -9,17 +9,22 @@
 namespace tessivane {
 namespace {
 
-// One plane line; runs stop at the line's end, as most writers have it.
+// One plane line; runs stop at the line's end, as the engines need it (they cut a run there).
 void packLine(const std::uint8_t* line, std::size_t size, std::vector<std::uint8_t>& out) {
+    // At most two bytes per byte of the line; written through a pointer, then cut to size.
+    const std::size_t start = out.size();
+    out.resize(start + 2 * size);
+    std::uint8_t* to = out.data() + start;
     std::size_t i = 0;
     while (i < size) {
         const std::uint8_t v = line[i];
         std::size_t n = 1;
         while (i + n < size && n < 63 && line[i + n] == v) ++n;
-        if (n > 1 || v >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | n));
-        out.push_back(v);
+        if (n > 1 || v >= 0xC0) *to++ = static_cast<std::uint8_t>(0xC0 | n);
+        *to++ = v;
         i += n;
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 struct Shape {
@@ -41,6 +46,7 @@ std::optional<Shape> shapeFor(PcxLayoutKind kind, PixelFormat format) {
                 break;
             case PixelFormat::rgb24:
             case PixelFormat::screen:
+            case PixelFormat::rgba32:
                 kind = PcxLayoutKind::bits8planes3;
                 break;
         }
@@ -59,7 +65,9 @@ std::optional<Shape> shapeFor(PcxLayoutKind kind, PixelFormat format) {
             if (format == PixelFormat::indexed8) return Shape{8, 1};
             break;
         case PcxLayoutKind::bits8planes3:
-            if (format == PixelFormat::rgb24 || format == PixelFormat::screen) return Shape{8, 3};
+            if (format == PixelFormat::rgb24 || format == PixelFormat::screen ||
+                format == PixelFormat::rgba32)
+                return Shape{8, 3};
             break;
         case PcxLayoutKind::automatic:
             break;
@@ -85,6 +93,8 @@ std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
     if (bytesPerLine > 0xFFFF) return std::nullopt;
 
     std::vector<std::uint8_t> out(128, 0);
+    // Room for picture data a quarter of its unpacked size, which font strips rarely exceed.
+    out.reserve(128 + static_cast<std::size_t>(bytesPerLine) * shape->planes * h / 4 + 769);
     out[0] = 10;
     out[1] = options.version;
     out[2] = 1;
@@ -120,7 +130,7 @@ std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
                             static_cast<std::uint8_t>(0x80 >> (x % 8));
             }
         } else {
-            const std::size_t step = image.pixelFormat() == PixelFormat::screen ? 4 : 3;
+            const std::size_t step = image.pixelFormat() == PixelFormat::rgb24 ? 3 : 4;
             for (std::uint32_t x = 0; x < w; ++x) {
                 const std::uint8_t* p = row + step * x;
                 line[x] = p[2];

@@ -13,12 +13,12 @@ namespace tessivane {
 
 enum class PcxLayoutKind {
     automatic,     // by the picture's format: indexed1 -> bits1, indexed4 -> bits4,
-                   // indexed8 -> bits8, rgb24 and screen -> bits8planes3
+                   // indexed8 -> bits8, rgb24, screen and rgba32 -> bits8planes3 (alpha dropped)
     bits1,         // indexed1 only
     bits1planes4,  // indexed4 only
     bits4,         // indexed4 only
     bits8,         // indexed8 only
-    bits8planes3,  // rgb24 or screen
+    bits8planes3,  // rgb24, screen or rgba32
 };
 
 struct PcxWriteOptions {

@@ -15,6 +15,7 @@
 #include "image/ico_reader.h"
 #include "image/jpeg_reader.h"
 #include "image/pcx_reader.h"
+#include "image/png_codec.h"
 
 namespace tessivane {
 
@@ -22,6 +23,11 @@ std::string pictureExtension(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return {};
     return toLowerAscii(path.substr(dot));
+}
+
+bool readsPictureExtension(std::string_view extension) {
+    return extension == ".pcx" || extension == ".png" || extension == ".bmp" ||
+           extension == ".ico" || extension == ".jpg" || extension == ".jpeg";
 }
 
 PictureDelivery loadPictureFile(const std::string& path) {
@@ -39,6 +45,7 @@ PictureDelivery loadPictureFile(const std::string& path) {
         return {true, reader.takeImage()};
     }
     if (extension == ".jpg" || extension == ".jpeg") return {true, readJpegFile(path)};
+    if (extension == ".png") return {true, readPngFile(path)};
     return {};
 }
 
@@ -71,8 +78,11 @@ PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint
     } else if (extension == ".jpg" || extension == ".jpeg") {
         picture = decodeJpeg(bytes);
         kind = "a JPEG picture";
+    } else if (extension == ".png") {
+        picture = decodePng(bytes);
+        kind = "a PNG picture";
     } else {
-        return refused("Tessivane reads only .pcx, .bmp, .ico, .jpg and .jpeg pictures.");
+        return refused("Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures.");
     }
     if (!picture) return refused(std::string("It does not decode as ") + kind + ".");
     if (picture->empty()) return refused("The picture is empty.");
@@ -98,8 +108,7 @@ PictureFile readPictureFile(const std::string& path) {
     if (::fstat(fd, &info) != 0) return refused(systemReason(errno));
     if (S_ISDIR(info.st_mode)) return refused("It is a folder, not a picture file.");
     if (!S_ISREG(info.st_mode)) return refused("It is not a regular file.");
-    if (extension != ".pcx" && extension != ".bmp" && extension != ".ico" && extension != ".jpg" &&
-        extension != ".jpeg") {
+    if (!readsPictureExtension(extension)) {
         return decodePictureBytes(extension, {});
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);

@@ -13,8 +13,8 @@
 namespace tessivane {
 
 // What a load hands to the preview. Not delivered: nothing happens (missing file, directory,
-// unknown extension). Delivered with no picture: the old picture stays (a PCX or JPEG that fails
-// to decode). Delivered with a picture, possibly empty (a BMP that cannot be read).
+// unknown extension). Delivered with no picture: the old picture stays (a PCX, JPEG or PNG that
+// fails to decode). Delivered with a picture, possibly empty (a BMP that cannot be read).
 struct PictureDelivery {
     bool delivered = false;
     std::optional<RasterImage> picture;
@@ -22,6 +22,9 @@ struct PictureDelivery {
 
 // From the last "." anywhere in the path to the end, with only A-Z lower-cased; "" without a ".".
 std::string pictureExtension(std::string_view path);
+
+// Whether a reader takes pictures of this extension (as pictureExtension gives it).
+bool readsPictureExtension(std::string_view extension);
 
 PictureDelivery loadPictureFile(const std::string& path);
 

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "base/file_read.h"
+
 namespace tessivane {
 
 std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data) {
@@ -31,6 +33,39 @@ std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data) {
     out.width = static_cast<std::int32_t>(png.width);
     out.height = static_cast<std::int32_t>(png.height);
     return out;
+}
+
+std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) return std::nullopt;
+    const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    // Above the largest side create() would refuse anyway; checked here so the cast cannot wrap.
+    if (png.width < 1 || png.height < 1 || png.width > RasterImage::kMaxSide ||
+        png.height > RasterImage::kMaxSide) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    std::optional<RasterImage> image = RasterImage::create(
+        static_cast<std::int32_t>(png.width), static_cast<std::int32_t>(png.height),
+        alpha ? PixelFormat::rgba32 : PixelFormat::rgb24);
+    if (!image) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    if (!png_image_finish_read(&png, nullptr, image->bytes().data(),
+                               static_cast<png_int_32>(image->stride()), nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::optional<RasterImage> readPngFile(const std::string& path) {
+    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
+    if (!file) return std::nullopt;
+    return decodePng(file.bytes);
 }
 
 std::string encodePngRgb(const RasterImage& image, std::FILE* file) {

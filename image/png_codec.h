@@ -1,4 +1,5 @@
-// PNG through libpng: decoding the PNG entries of icons, encoding what `decode` and `render` write.
+// PNG through libpng: decoding PNG pictures and the PNG entries of icons, encoding what `decode`
+// and `render` write.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,13 @@ struct RgbaPixels {
 // Nothing when the data is not a PNG libpng can read, or when it is larger than a RasterImage
 // may be.
 std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data);
+
+// A PNG picture: rgba32 when it carries transparency (an alpha channel or a tRNS chunk), rgb24
+// otherwise. Nothing when libpng cannot read it, or when its header claims more than a RasterImage
+// may hold (refused before the pixels' memory is taken).
+std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data);
+// The same from a file; a file larger than any picture we can hold is refused unread.
+std::optional<RasterImage> readPngFile(const std::string& path);
 
 // Writes the picture as 8-bit RGB to an open file. Empty on success, else libpng's reason.
 std::string encodePngRgb(const RasterImage& image, std::FILE* file);

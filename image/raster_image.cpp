@@ -16,6 +16,7 @@ int RasterImage::paletteSize(PixelFormat format) {
             return 256;
         case PixelFormat::rgb24:
         case PixelFormat::screen:
+        case PixelFormat::rgba32:
             return 0;
     }
     return 0;
@@ -33,6 +34,7 @@ std::uint64_t RasterImage::rowBytes(std::int32_t width, PixelFormat format) {
         case PixelFormat::rgb24:
             return 3 * w;
         case PixelFormat::screen:
+        case PixelFormat::rgba32:
             return 4 * w;
     }
     return 0;

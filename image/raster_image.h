@@ -38,7 +38,9 @@ struct Rgb {
 //   indexed8  one palette index per byte
 //   rgb24     blue, green, red bytes per pixel
 //   screen    blue, green, red, unused bytes per pixel (QImage::Format_RGB32 in memory)
-enum class PixelFormat { indexed1, indexed4, indexed8, rgb24, screen };
+//   rgba32    blue, green, red, alpha bytes per pixel, alpha 255 opaque and not premultiplied
+//             (QImage::Format_ARGB32 in memory); only pictures that carry transparency
+enum class PixelFormat { indexed1, indexed4, indexed8, rgb24, screen, rgba32 };
 
 class RasterImage {
   public:
@@ -77,8 +79,8 @@ class RasterImage {
     std::vector<Rgb>& palette() { return palette_; }
     const std::vector<Rgb>& palette() const { return palette_; }
 
-    // The colour of pixel (x, y) as 0x00BBGGRR, looked up in the palette for indexed pictures.
-    // Coordinates must be inside the picture.
+    // The colour of pixel (x, y) as 0x00BBGGRR, looked up in the palette for indexed pictures;
+    // alpha plays no part. Coordinates must be inside the picture.
     SplitColor pixelColor(std::int32_t x, std::int32_t y) const {
         const std::uint8_t* r = row(y);
         switch (format_) {
@@ -92,7 +94,8 @@ class RasterImage {
                 const std::uint8_t* p = r + 3 * static_cast<std::size_t>(x);
                 return makeSplitColor(p[2], p[1], p[0]);
             }
-            case PixelFormat::screen: {
+            case PixelFormat::screen:
+            case PixelFormat::rgba32: {
                 const std::uint8_t* p = r + 4 * static_cast<std::size_t>(x);
                 return makeSplitColor(p[2], p[1], p[0]);
             }

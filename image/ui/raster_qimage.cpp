@@ -47,7 +47,8 @@ QImage toQImage(const RasterImage& picture, QRect area) {
                 for (int i = 0; i < width; ++i, p += 3) out[i] = qRgb(p[2], p[1], p[0]);
                 break;
             }
-            case PixelFormat::screen: {
+            case PixelFormat::screen:
+            case PixelFormat::rgba32: {
                 // B,G,R,x in memory already; the unused byte must still become opaque.
                 const std::uint8_t* p = in + 4 * static_cast<std::size_t>(left);
                 for (int i = 0; i < width; ++i, p += 4) out[i] = qRgb(p[2], p[1], p[0]);

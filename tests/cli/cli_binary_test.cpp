@@ -223,7 +223,7 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         const char* says;
     };
     const Case cases[] = {
-        {{}, 2, "a command is required: generate, scan, decode, inspect or render"},
+        {{}, 2, "a command is required: generate, scan, decode, inspect, render or convert"},
         {{"--bogus"}, 2, "--bogus"},
         {{"frobnicate"}, 2, "frobnicate"},
         {{"generate"}, 2, "--image is required"},

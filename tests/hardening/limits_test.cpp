@@ -29,6 +29,7 @@
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
+#include "image/png_codec.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/temp_dir.h"
 
@@ -255,6 +256,7 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
     auto noBmp = [](const Bytes& b) { return !decodeBmp(b); };
     auto noIco = [](const Bytes& b) { return !decodeIco(b); };
     auto noJpeg = [](const Bytes& b) { return !decodeJpeg(b); };
+    auto noPng = [](const Bytes& b) { return !decodePng(b); };
     auto rtf = [](const Bytes& b) {
         return parseRtf(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
     };
@@ -315,6 +317,17 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
          [] { return ico(4096, pngStoppingInItsData(8192, 8192)); }, noIco, 400 * kMiB},
         {"icon of 2000 copies of a PNG of 4096 x 4096 whose data stops at once",
          [] { return ico(2000, pngStoppingInItsData(4096, 4096), true); }, noIco, 100 * kMiB},
+        {"PNG header claiming 20000 x 20000", [] { return pngStoppingInItsData(20000, 20000); },
+         noPng},
+        {"PNG of 16384 x 16384 RGBA (1 GiB) whose data stops at once",
+         [] { return pngStoppingInItsData(16384, 16384); }, noPng},
+        {"PNG of 8192 x 8192 RGBA whose data stops at once",
+         [] { return pngStoppingInItsData(8192, 8192); }, noPng, 300 * kMiB},
+        {"PNG file of 1 GiB", [] { return pngStoppingInItsData(16, 16); },
+         [](const Bytes& b) {
+             const PictureDelivery d = loadHugeFile("huge.png", b, 1ull << 30);
+             return d.delivered && !d.picture;
+         }},
         {"JPEG frame claiming 65500 x 65500",
          [] { return jpegClaiming("small.jpg", 65500, 65500); }, noJpeg},
         {"progressive JPEG claiming 16384 x 10000 with no data for it",

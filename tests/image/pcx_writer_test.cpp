@@ -41,6 +41,7 @@ TEST(PcxWriter, EveryLayoutReadsBackWithTheSamePixels) {
         {PixelFormat::indexed4, PcxLayoutKind::bits1planes4, PixelFormat::indexed4, 12},
         {PixelFormat::rgb24, PcxLayoutKind::automatic, PixelFormat::rgb24, 12},
         {PixelFormat::screen, PcxLayoutKind::bits8planes3, PixelFormat::rgb24, 12},
+        {PixelFormat::rgba32, PcxLayoutKind::automatic, PixelFormat::rgb24, 12},
     };
     std::mt19937 random(3);
     const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {17, 5}, {130, 9}, {301, 3}};

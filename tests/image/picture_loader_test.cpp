@@ -80,10 +80,8 @@ TEST_F(PictureLoaderFiles, UnreadableFilesFollowTheirFormatsRule) {
         const char* name;
         bool picture;  // delivered with a (then empty) picture, or with none
     } cases[] = {
-        {"broken.pcx", false},
-        {"broken.jpg", false},
-        {"broken.bmp", true},
-        {"broken.ico", true},
+        {"broken.pcx", false}, {"broken.jpg", false}, {"broken.png", false},
+        {"broken.bmp", true},  {"broken.ico", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

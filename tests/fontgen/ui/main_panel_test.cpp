@@ -170,8 +170,9 @@ TEST(MainPanel, RefusedPictureSaysWhyAndGenerateWritesNothingForIt) {
         {"bad.pcx", "not a picture", "It does not decode as a PCX picture."},
         {"bad.jpg", "not a picture", "It does not decode as a JPEG picture."},
         {"gone.pcx", nullptr, "No such file."},
-        {"strip.png", "whatever",
-         "Tessivane reads only .pcx, .bmp, .ico, .jpg and .jpeg pictures."},
+        {"bad.png", "not a picture", "It does not decode as a PNG picture."},
+        {"strip.gif", "whatever",
+         "Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -127,7 +127,8 @@ TEST_P(PreviewPaths, DeliversWhatTheCoreDecodesAndRefusesTheRest) {
     EXPECT_EQ(preview.refusal().toStdString(), c.refusal);
 }
 
-constexpr const char* kOnlyOurs = "Tessivane reads only .pcx, .bmp, .ico, .jpg and .jpeg pictures.";
+constexpr const char* kOnlyOurs =
+    "Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures.";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PreviewPaths,
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Capitals", "FONT.PCX", PathCase::pcx, nullptr},
         PathCase{"Last_dot_wins", "font.pcx.bak", PathCase::pcx, kOnlyOurs},
         PathCase{"Dot_in_folder_name", "my.files/font", PathCase::pcx, kOnlyOurs},
-        PathCase{"Png_the_command_line_refuses", "blue.png", PathCase::png, kOnlyOurs},
+        PathCase{"Gif_the_command_line_refuses", "blue.gif", PathCase::png, kOnlyOurs},
         PathCase{"Broken_bitmap", "broken.bmp", PathCase::junk,
                  "It does not decode as a BMP picture."},
         PathCase{"Broken_pcx", "broken.pcx", PathCase::junk,

@@ -1,0 +1,141 @@
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/file_output.h"
+#include "cli/picture_input.h"
+#include "cli/values.h"
+#include "fontgen/run_file_system.h"
+#include "image/engine_ready.h"
+#include "image/picture_loader.h"
+
+namespace tessivane::cli {
+namespace {
+
+constexpr char kColorForms[] = "is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y";
+
+struct ConvertOptions {
+    std::string image;
+    std::string output;
+    std::string transparent;
+    std::string splitColor;
+    bool dither = false;
+};
+
+void say(Console& console, const std::string& message) {
+    console.err << "tessivane-cli convert: " << message << '\n';
+}
+
+int usage(Console& console, const std::string& message) {
+    say(console, message + " (see tessivane-cli convert --help)");
+    return 2;
+}
+
+// Reads an optional colour option; false after saying why it is not one.
+bool readColor(Console& console, const char* option, const std::string& text,
+               std::optional<ColorChoice>& choice) {
+    if (text.empty()) return true;
+    const ColorChoice color = parseColor(text);
+    if (!color.valid) {
+        usage(console, std::string(option) + " \"" + text + "\" " + kColorForms);
+        return false;
+    }
+    choice = color;
+    return true;
+}
+
+std::string transparencyText(const EngineReadyPicture& p, bool named) {
+    switch (p.transparency) {
+        case TransparencySource::alpha:
+            return named ? "pixels with alpha below 128 and " + colorName(p.transparentColor)
+                         : "pixels with alpha below 128";
+        case TransparencySource::named:
+            return colorName(p.transparentColor);
+        case TransparencySource::mostFrequent:
+            return colorName(p.transparentColor) + " (the most frequent colour)";
+    }
+    return {};
+}
+
+int convert(const ConvertOptions& o, Console& console) {
+    std::optional<ColorChoice> transparent, split;
+    if (!readColor(console, "--transparent", o.transparent, transparent) ||
+        !readColor(console, "--split-color", o.splitColor, split))
+        return 2;
+    if (pictureExtension(o.output) != ".pcx") {
+        say(console, o.output + ": the output must end in .pcx");
+        return 1;
+    }
+    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "convert");
+    if (!picture) return 1;
+
+    EngineReadyOptions options;
+    options.dither = o.dither;
+    std::string error;
+    if (transparent) {
+        options.transparentColor = resolveColor(*transparent, *picture, error);
+        if (!options.transparentColor) {
+            say(console, "--transparent " + error);
+            return 1;
+        }
+    }
+    if (split) {
+        options.splitColor = resolveColor(*split, *picture, error);
+        if (!options.splitColor) {
+            say(console, "--split-color " + error);
+            return 1;
+        }
+    }
+    const EngineReadyResult result = convertToEngineReady(*picture, options);
+    if (!result.picture) {
+        say(console, o.image + ": cannot be converted: " + result.error);
+        return 1;
+    }
+    const EngineReadyPicture& converted = *result.picture;
+    for (const std::string& warning : converted.warnings) say(console, "warning: " + warning);
+
+    PosixRunFileSystem posix;
+    RunFileSystem& fs = console.fileSystem ? *console.fileSystem : posix;
+    const std::string failure = writeWholeFile(fs, o.output, converted.pcx);
+    if (!failure.empty()) {
+        say(console, o.output + ": " + failure);
+        return 1;
+    }
+    console.out << "transparent (index 0): " << transparencyText(converted, transparent.has_value())
+                << '\n'
+                << "glyph colours: " << converted.glyphColors;
+    if (converted.glyphColors > 0) {
+        console.out << " (indexes " << 256 - converted.glyphColors
+                    << " to 255); Colors = " << converted.smallestColors
+                    << " keeps them in one bank";
+    }
+    console.out << '\n';
+    return 0;
+}
+
+}  // namespace
+
+void addConvertCommand(CLI::App& app, int& status, Console& console) {
+    auto* cmd = app.add_subcommand(
+        "convert", "Convert any picture into an engine-ready 8-bit PCX for a font.");
+    auto o = std::make_shared<ConvertOptions>();
+    cmd->add_option("IMAGE", o->image, "the picture (.png, .pcx, .bmp, .ico, .jpg)")
+        ->required()
+        ->type_name("PATH");
+    cmd->add_option("OUTPUT", o->output, "the PCX file to write")->required()->type_name("OUT.pcx");
+    cmd->add_option("--transparent", o->transparent,
+                    "the colour that becomes transparent (palette index 0); default: alpha below "
+                    "128, else the most frequent colour outside the split columns")
+        ->type_name("COLOUR");
+    cmd->add_option("--split-color", o->splitColor,
+                    "the separator colour: its columns are left out of that count and kept exact")
+        ->type_name("COLOUR");
+    cmd->add_flag("--dither", o->dither, "dither when more than 255 colours must be reduced");
+    cmd->footer(
+        "Glyph colours take the top of the palette (255 downward), where the engine's Colors "
+        "banks recolour them. COLOUR is #RRGGBB, R,G,B or pixel:X,Y.");
+    cmd->callback([o, &status, &console] { status = convert(*o, console); });
+}
+
+}  // namespace tessivane::cli

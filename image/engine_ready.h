@@ -1,0 +1,91 @@
+// Engine-ready pictures: PCX files that every engine decodes to the pixels we see, and the
+// conversion of any picture into one.
+//
+// Engine-ready means 8 bits per pixel, one plane, encoding 1, the 0x0C marker and a 768-byte
+// palette at the end, and run-length runs that never cross a line end: the engines cut a run at
+// the end of its line, where our reader (and netpbm) carry it on into the next line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+// What keeps a PCX from being engine-ready, in the order the check looks for them.
+enum class PcxEngineProblem {
+    none,
+    notPcx,               // no PCX header, or a size our reader refuses
+    notEightBitOnePlane,  // the engines read only 8 bits per pixel in one plane
+    notRunLength,         // an encoding byte other than 1: the engines read the data raw
+    noPalette,            // no 0x0C marker with a 768-byte palette at the end
+    shortLines,           // fewer bytes per line than pixels: the engines shift every line
+    dataEndsEarly,        // the packed data runs out before the last line is complete
+    runsCrossLineEnds,
+};
+
+struct PcxEngineCheck {
+    PcxEngineProblem problem = PcxEngineProblem::none;
+    bool ready() const { return problem == PcxEngineProblem::none; }
+};
+
+PcxEngineCheck checkEngineReady(std::span<const std::uint8_t> pcx);
+// The same for a picture file; a file not named .pcx, or one that cannot be read, is notPcx.
+PcxEngineCheck checkEngineReadyFile(const std::string& path);
+
+// The problem as the end of a sentence about the picture: "its runs cross line ends".
+std::string describeEngineProblem(PcxEngineProblem problem);
+
+struct EngineReadyOptions {
+    // Becomes transparent (palette index 0) besides the pixels whose alpha is below 128. None:
+    // in a picture without such pixels, the most frequent colour outside the split columns.
+    std::optional<SplitColor> transparentColor;
+    // The glyph scan's separator colour: its columns are left out of the count above, written in
+    // that exact colour and given an entry of their own, so the converted picture cuts into the
+    // same glyphs.
+    std::optional<SplitColor> splitColor;
+    bool dither = false;  // only when colours must be reduced
+};
+
+enum class TransparencySource {
+    alpha,         // pixels with alpha below 128 (and the named colour, if one was given)
+    named,         // the colour of EngineReadyOptions::transparentColor
+    mostFrequent,  // the most frequent colour outside the split columns
+};
+
+struct EngineReadyPicture {
+    RasterImage image;              // indexed8: what our reader and the engines decode from `pcx`
+    std::vector<std::uint8_t> pcx;  // the whole file: version 5, even bytes per line
+    TransparencySource transparency = TransparencySource::alpha;
+    SplitColor transparentColor = 0;  // the colour of palette entry 0, which is never drawn
+    // Palette entries the glyph pixels use besides entry 0. They are the top ones (255 downward),
+    // where the engines' `Colors` banks replace colours.
+    int glyphColors = 0;
+    // The smallest `Colors` whose bank holds all of them (a multiple of 16, or 255).
+    int smallestColors = 16;
+    // Distinct colours besides the transparent one in the picture given; more than 255 were
+    // reduced with libimagequant.
+    std::uint64_t sourceColors = 0;
+    bool quantized = false;
+    std::vector<std::string> warnings;  // each one sentence without the final full stop
+};
+
+struct EngineReadyResult {
+    std::optional<EngineReadyPicture> picture;
+    std::string error;  // why there is none: "the picture is empty", "not enough memory"
+};
+
+// Any decoded picture to an engine-ready PCX. Pictures of 255 colours or fewer besides the
+// transparent one keep their colours exactly.
+EngineReadyResult convertToEngineReady(const RasterImage& picture,
+                                       const EngineReadyOptions& options = {});
+
+// The smallest `Colors` value whose bank (c = min(255, ceil(Colors / 16) x 16) top entries) holds
+// `glyphColors` entries; a multiple of 16, so engines that take Colors literally agree.
+int smallestColorsFor(int glyphColors);
+
+}  // namespace tessivane

@@ -1,0 +1,102 @@
+#include "image/png_codec.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "image/picture_loader.h"
+#include "test_support.h"
+
+namespace tessivane {
+namespace {
+
+// A PNG of `width` x `height` in libpng's `format` from pixels laid out in that format.
+test::Bytes encodePng(std::uint32_t format, std::uint32_t width, std::uint32_t height,
+                      const test::Bytes& pixels, const test::Bytes& colormap = {},
+                      unsigned colormapEntries = 0) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = width;
+    png.height = height;
+    png.format = format;
+    png.colormap_entries = colormapEntries;
+    png_alloc_size_t size = 0;
+    const void* map = colormap.empty() ? nullptr : colormap.data();
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, map)) return {};
+    test::Bytes out(size);
+    if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels.data(), 0, map)) return {};
+    out.resize(size);
+    return out;
+}
+
+TEST(PngReader, TransparencyDecidesTheFormat) {
+    struct Case {
+        const char* name;
+        test::Bytes png;
+        PixelFormat format;
+        std::uint8_t alphaOfSecond;  // of pixel (1, 0); 255 when the format has none
+    } cases[] = {
+        {"RGBA", encodePng(PNG_FORMAT_RGBA, 2, 1, {10, 20, 30, 255, 40, 50, 60, 7}),
+         PixelFormat::rgba32, 7},
+        {"RGB", encodePng(PNG_FORMAT_RGB, 2, 1, {10, 20, 30, 40, 50, 60}), PixelFormat::rgb24, 255},
+        {"grey and alpha", encodePng(PNG_FORMAT_GA, 2, 1, {10, 255, 40, 0}), PixelFormat::rgba32,
+         0},
+        // A palette with a tRNS chunk: the second entry fully transparent.
+        {"palette with tRNS",
+         encodePng(PNG_FORMAT_RGBA_COLORMAP, 2, 1, {0, 1}, {10, 20, 30, 255, 40, 50, 60, 0}, 2),
+         PixelFormat::rgba32, 0},
+        {"palette without tRNS",
+         encodePng(PNG_FORMAT_RGB_COLORMAP, 2, 1, {0, 1}, {10, 20, 30, 40, 50, 60}, 2),
+         PixelFormat::rgb24, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.png.empty());
+        const auto image = decodePng(c.png);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelFormat(), c.format);
+        ASSERT_EQ(image->width(), 2);
+        ASSERT_EQ(image->height(), 1);
+        const bool grey = std::string(c.name) == "grey and alpha";
+        EXPECT_EQ(image->pixelColor(0, 0),
+                  grey ? makeSplitColor(10, 10, 10) : makeSplitColor(10, 20, 30));
+        if (c.format == PixelFormat::rgba32) {
+            EXPECT_EQ(image->row(0)[3], 255);
+            EXPECT_EQ(image->row(0)[7], c.alphaOfSecond);
+        }
+        if (c.alphaOfSecond != 0) {
+            // Colours are stored as drawn, not multiplied by their alpha.
+            EXPECT_EQ(image->pixelColor(1, 0),
+                      grey ? makeSplitColor(40, 40, 40) : makeSplitColor(40, 50, 60));
+        }
+    }
+}
+
+TEST(PngReader, DamagedFilesAreRefused) {
+    test::Bytes rows(4 * 16 * 16);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 7);
+    const test::Bytes good = encodePng(PNG_FORMAT_RGBA, 16, 16, rows);
+    ASSERT_TRUE(decodePng(good));
+
+    test::Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    EXPECT_FALSE(decodePng(cut)) << "cut in its data";
+    test::Bytes badCrc = good;
+    badCrc[30] ^= 0xFF;  // inside the header chunk
+    EXPECT_FALSE(decodePng(badCrc)) << "header checksum wrong";
+    EXPECT_FALSE(decodePng(test::Bytes{0x89, 'P', 'N', 'G'}));
+    EXPECT_FALSE(decodePng({}));
+}
+
+TEST(PngReader, TheLoaderReadsPngByItsExtension) {
+    test::TempDir dir;
+    const test::Bytes png = encodePng(PNG_FORMAT_RGBA, 1, 1, {1, 2, 3, 0});
+    for (const char* name : {"strip.png", "STRIP.PNG"}) {
+        test::writeBytes(dir.file(name), png);
+        const PictureDelivery d = loadPictureFile(dir.file(name));
+        ASSERT_TRUE(d.delivered && d.picture) << name;
+        EXPECT_EQ(d.picture->pixelFormat(), PixelFormat::rgba32);
+        EXPECT_EQ(d.picture->row(0)[3], 0);
+    }
+}
+
+}  // namespace
+}  // namespace tessivane
