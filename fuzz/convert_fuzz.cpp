@@ -1,7 +1,9 @@
-// The engine-ready check on any bytes, and the converter on small pictures made from the input:
+// The engine-ready check on any bytes (what it passes, the engine model decodes as our reader
+// does), and the converter on small pictures made from the input:
 // every picture must become an engine-ready PCX that our reader decodes to the converter's own
 // picture, with index 0 exactly where a pixel was transparent and the split columns kept.
 #include "fuzz_support.h"
+#include "image/engine_pcx.h"
 #include "image/engine_ready.h"
 #include "image/pcx_reader.h"
 #include "image/png_codec.h"
@@ -77,9 +79,20 @@ std::vector<bool> separators(const RasterImage& image, SplitColor split) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (checkEngineReady(bytes(data, size)).ready())
-        require(decodePcx(bytes(data, size)).has_value(),
-                "an engine-ready PCX that does not decode");
+    if (checkEngineReady(bytes(data, size)).ready()) {
+        // Engine-ready means the engines decode it as we do.
+        const auto ours = decodePcx(bytes(data, size));
+        require(ours.has_value(), "an engine-ready PCX that does not decode");
+        const EnginePcx engine = decodePcxAsEngine(bytes(data, size));
+        if (engine.picture) {
+            require(!engine.notes.runsCut && !engine.notes.unpacked && !engine.notes.dataRanOut,
+                    "an engine-ready PCX the engine reads otherwise");
+            for (std::int32_t y = 0; y < ours->height(); ++y)
+                for (std::int32_t x = 0; x < ours->width(); ++x)
+                    require(ours->row(y)[x] == engine.picture->index(x, y),
+                            "an engine-ready PCX whose pixels the engine decodes otherwise");
+        }
+    }
     if (size < 4) return 0;
     const std::optional<RasterImage> picture = pictureFrom(data, size);
     if (!picture || picture->empty() || picture->width() * picture->height() > 1 << 16) return 0;

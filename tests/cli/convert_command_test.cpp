@@ -11,6 +11,7 @@
 #include "cli_support.h"
 #include "image/engine_ready.h"
 #include "image/pcx_reader.h"
+#include "image/png_codec.h"
 #include "tests/fontgen/faulty_file_system.h"
 
 namespace tessivane::cli {
@@ -163,6 +164,27 @@ TEST_F(Convert, APngWithAlphaBecomesAnEngineReadyPcx) {
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.err, "");
     EXPECT_EQ(mapLines(readText(dir.file("font.fnt"))), "[Map]\r\nA 1 3\r\nB 5 3\r\n");
+}
+
+TEST_F(Convert, TheFontOfAPngDrawsTransparentWhereThePngWas) {
+    ASSERT_EQ(generate(png, {"--convert"}).status, 0);
+    const Outcome drawn =
+        run({"render", dir.file("font.fnt"), "--text", "AB", "--output", dir.file("AB.png")});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const auto rendered = decodePng(bytesOf(readText(dir.file("AB.png"))));
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(rendered->pixelFormat(), PixelFormat::rgba32);
+    ASSERT_EQ(rendered->width(), 6);
+    ASSERT_EQ(rendered->height(), 3);
+    // A is columns 1 to 3 of the strip, B columns 5 to 7, drawn side by side.
+    const char* rows[] = {"m.#.m.r.m", "m###mrr.m", "m.#.m.r,m"};
+    for (std::int32_t y = 0; y < 3; ++y) {
+        for (std::int32_t x = 0; x < 6; ++x) {
+            const char c = rows[y][x < 3 ? 1 + x : 2 + x];
+            const bool clear = c == '.' || c == ',';
+            EXPECT_EQ(rendered->row(y)[4 * x + 3], clear ? 0 : 255) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(Convert, GenerateConvertEmbedsWhatConvertWrites) {

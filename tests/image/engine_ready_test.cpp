@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "image/engine_pcx.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
 #include "test_support.h"
@@ -55,42 +56,10 @@ unsigned le16(const Bytes& b, std::size_t at) {
     return b[at] | (unsigned{b[at + 1]} << 8);
 }
 
-// The engines' decoder, written from their rule: a run stops at the end of its line (bytes per
-// line long), and bytes of a line beyond the width are dropped. Their data block ends 768 bytes
-// before the file does, so it holds the palette marker, and once it is used up its last byte is
-// read again and again.
+// The engines' decode of a picture, as the engine model has it.
 std::vector<std::uint8_t> engineDecode(const Bytes& pcx) {
-    const unsigned width = le16(pcx, 8) - le16(pcx, 4) + 1;
-    const unsigned height = le16(pcx, 10) - le16(pcx, 6) + 1;
-    const unsigned lineBytes = le16(pcx, 66);
-    const std::size_t total = std::size_t{width} * height;
-    const std::size_t end = pcx.size() - 768;
-    std::size_t i = 128;
-    const auto next = [&] {
-        const std::uint8_t byte = pcx[i];
-        if (i + 1 < end) ++i;
-        return byte;
-    };
-    std::vector<std::uint8_t> out;
-    unsigned k = 0;
-    // Bounded: a data block ending in 0xC0 would make no progress.
-    for (std::size_t steps = 0; out.size() < total && steps < 4 * total + pcx.size(); ++steps) {
-        std::uint8_t value = next();
-        unsigned n = 1;
-        if (value >= 0xC0) {
-            n = value & 0x3Fu;
-            value = next();
-        }
-        for (; n > 0; --n) {
-            if (k < width && out.size() < total) out.push_back(value);
-            if (++k == lineBytes) {
-                k = 0;
-                break;
-            }
-        }
-    }
-    out.resize(total, 0);
-    return out;
+    const EnginePcx engine = decodePcxAsEngine(pcx);
+    return engine.picture ? engine.picture->indexes : std::vector<std::uint8_t>{};
 }
 
 std::vector<std::uint8_t> indices(const RasterImage& image) {
@@ -145,7 +114,12 @@ void expectReadsBackAlike(const EngineReadyPicture& converted) {
     const auto ours = decodePcx(pcx);
     ASSERT_TRUE(ours);
     EXPECT_EQ(*ours, converted.image) << "our reader";
-    EXPECT_EQ(engineDecode(pcx), indices(converted.image)) << "the engines' decoder";
+    const EnginePcx engine = decodePcxAsEngine(pcx);
+    ASSERT_TRUE(engine.picture) << engine.error;
+    EXPECT_EQ(engine.picture->indexes, indices(converted.image)) << "the engines' decoder";
+    EXPECT_EQ(engine.notes.runsCut, 0u);
+    for (std::size_t i = 0; i < 256; ++i)
+        EXPECT_EQ(engine.picture->palette[i], converted.image.palette()[i]) << "entry " << i;
     if (havePcxtoppm()) {
         const auto rgb = pcxtoppm(pcx);
         ASSERT_TRUE(rgb);
