@@ -19,8 +19,4 @@ std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& co
 PictureFile readPictureOrSay(const std::string& path, Console& console,
                              const std::string& command = "");
 
-// The file read once and decoded, its bytes kept (for a font, which carries them); a null
-// picture after saying why not.
-PictureFile readPictureOrSay(const std::string& path, Console& console);
-
 }  // namespace tessivane::cli
