@@ -55,7 +55,10 @@ std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& co
         return std::nullopt;
     }
     if (!delivery.picture || delivery.picture->empty()) {
-        console.err << prefix << displayText(path) << ": the picture does not decode\n";
+        console.err << prefix << displayText(path) << ": "
+                    << (delivery.limit.empty() ? std::string("the picture does not decode")
+                                               : "it is too large: " + std::string(delivery.limit))
+                    << '\n';
         return std::nullopt;
     }
     return std::move(delivery.picture);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -64,9 +65,23 @@ struct DibInfo {
     std::uint64_t afterPalette = 0;  // where an icon's pixels start
 };
 
+PixelFormat formatOf(unsigned bitsPerPixel) {
+    switch (bitsPerPixel) {
+        case 1:
+            return PixelFormat::indexed1;
+        case 4:
+            return PixelFormat::indexed4;
+        case 8:
+            return PixelFormat::indexed8;
+        default:
+            return PixelFormat::screen;
+    }
+}
+
 // `paletteEnd`, when known (a BMP file's pixel offset), bounds the palette: core-header files in
-// particular store fewer entries than their depth allows.
-std::optional<DibInfo> parseDib(const Bytes& b, std::size_t at, bool icon,
+// particular store fewer entries than their depth allows. A picture larger than we hold sets
+// `limit` to the limit it breaks.
+std::optional<DibInfo> parseDib(const Bytes& b, std::size_t at, bool icon, std::string_view* limit,
                                 std::uint64_t paletteEnd = UINT64_MAX) {
     if (!b.has(at, 4)) return std::nullopt;
     const std::uint32_t headerSize = b.u32(at);
@@ -104,9 +119,12 @@ std::optional<DibInfo> parseDib(const Bytes& b, std::size_t at, bool icon,
         height = -height;
     }
     if (icon) height /= 2;
-    if (info.width < 1 || info.width > RasterImage::kMaxSide || height < 1 ||
-        height > RasterImage::kMaxSide)
+    if (info.width < 1 || height < 1) return std::nullopt;
+    if (const std::string_view broken = RasterImage::limitBroken(info.width, height, formatOf(bpp));
+        !broken.empty()) {
+        if (limit) *limit = broken;
         return std::nullopt;
+    }
     info.rows = static_cast<std::int32_t>(height);
 
     std::uint64_t masksEnd = at + headerSize;
@@ -150,17 +168,11 @@ std::uint64_t rowBytesOf(std::int32_t width, unsigned bpp) {
     return (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
 }
 
-PixelFormat formatOf(const DibInfo& info) {
-    switch (info.bitsPerPixel) {
-        case 1:
-            return PixelFormat::indexed1;
-        case 4:
-            return PixelFormat::indexed4;
-        case 8:
-            return PixelFormat::indexed8;
-        default:
-            return PixelFormat::screen;
-    }
+// Uncompressed rows must all be there; run-length data may stop early (the rest stays index 0).
+bool pixelsPresent(const Bytes& b, const DibInfo& info, std::uint64_t pixelsAt) {
+    if (info.compression == kRle8 || info.compression == kRle4) return pixelsAt < b.data.size();
+    return b.has(pixelsAt,
+                 rowBytesOf(info.width, info.bitsPerPixel) * static_cast<std::uint64_t>(info.rows));
 }
 
 void readPalette(const Bytes& b, const DibInfo& info, RasterImage& image) {
@@ -175,11 +187,10 @@ std::int32_t pictureRow(const DibInfo& info, std::int64_t fileRow) {
     return static_cast<std::int32_t>(info.topDown ? fileRow : info.rows - 1 - fileRow);
 }
 
-// Uncompressed rows; `alpha` (when given) receives the 32-bit alpha channel.
-bool readRows(const Bytes& b, const DibInfo& info, std::uint64_t pixelsAt, RasterImage& image,
+// Uncompressed rows, all present; `alpha` (when given) receives the 32-bit alpha channel.
+void readRows(const Bytes& b, const DibInfo& info, std::uint64_t pixelsAt, RasterImage& image,
               std::vector<std::uint8_t>* alpha) {
     const std::uint64_t rowBytes = rowBytesOf(info.width, info.bitsPerPixel);
-    if (!b.has(pixelsAt, rowBytes * static_cast<std::uint64_t>(info.rows))) return false;
     const auto width = static_cast<std::size_t>(info.width);
     for (std::int32_t r = 0; r < info.rows; ++r) {
         const std::uint8_t* src =
@@ -215,7 +226,6 @@ bool readRows(const Bytes& b, const DibInfo& info, std::uint64_t pixelsAt, Raste
                 break;
         }
     }
-    return true;
 }
 
 void putIndex(RasterImage& image, bool four, std::int32_t x, std::int32_t y, unsigned index) {
@@ -271,41 +281,49 @@ void readRle(const Bytes& b, const DibInfo& info, std::uint64_t pixelsAt, Raster
     }
 }
 
+// The caller has checked that the pixels are present.
 std::optional<RasterImage> decodePixels(const Bytes& b, const DibInfo& info, std::uint64_t pixelsAt,
                                         std::vector<std::uint8_t>* alpha) {
-    std::optional<RasterImage> image = RasterImage::create(info.width, info.rows, formatOf(info));
+    std::optional<RasterImage> image =
+        RasterImage::create(info.width, info.rows, formatOf(info.bitsPerPixel));
     if (!image) return std::nullopt;
     readPalette(b, info, *image);
     if (info.compression == kRle8 || info.compression == kRle4) {
         readRle(b, info, pixelsAt, *image);
-    } else if (!readRows(b, info, pixelsAt, *image, alpha)) {
-        return std::nullopt;
+    } else {
+        readRows(b, info, pixelsAt, *image, alpha);
     }
     return image;
 }
 
 }  // namespace
 
-std::optional<RasterImage> decodeBmp(std::span<const std::uint8_t> file) {
+std::optional<RasterImage> decodeBmp(std::span<const std::uint8_t> file, std::string_view* limit) {
     const Bytes b{file};
     if (!b.has(0, 14 + 12) || file[0] != 'B' || file[1] != 'M') return std::nullopt;
     const std::uint32_t pixelsAt = b.u32(10);
     if (pixelsAt < 14 + 12 || pixelsAt >= file.size()) return std::nullopt;
-    const std::optional<DibInfo> info = parseDib(b, 14, false, pixelsAt);
-    if (!info) return std::nullopt;
+    const std::optional<DibInfo> info = parseDib(b, 14, false, limit, pixelsAt);
+    if (!info || !pixelsPresent(b, *info, pixelsAt)) return std::nullopt;
     return decodePixels(b, *info, pixelsAt, nullptr);
 }
 
-std::optional<RasterImage> readBmpFile(const std::string& path) {
+std::optional<RasterImage> readBmpFile(const std::string& path, std::string_view* limit) {
     const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
-    if (!file) return std::nullopt;
-    return decodeBmp(file.bytes);
+    if (!file) {
+        if (limit && file.error == EFBIG) *limit = RasterImage::kTooLargeFile;
+        return std::nullopt;
+    }
+    return decodeBmp(file.bytes, limit);
 }
 
-std::optional<IconBitmap> decodeIconDib(std::span<const std::uint8_t> dib) {
+std::optional<IconBitmap> decodeIconDib(std::span<const std::uint8_t> dib,
+                                        std::string_view* limit) {
     const Bytes b{dib};
-    const std::optional<DibInfo> info = parseDib(b, 0, true);
-    if (!info || info->compression == kRle8 || info->compression == kRle4) return std::nullopt;
+    const std::optional<DibInfo> info = parseDib(b, 0, true, limit);
+    if (!info || info->compression == kRle8 || info->compression == kRle4 ||
+        !pixelsPresent(b, *info, info->afterPalette))
+        return std::nullopt;
     IconBitmap icon;
     const std::size_t pixels =
         static_cast<std::size_t>(info->width) * static_cast<std::size_t>(info->rows);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/raster_image.h"
@@ -13,9 +14,11 @@
 namespace tessivane {
 
 // The picture of a BMP file: indexed1/4/8 with its palette for paletted files (RLE ones too),
-// `screen` for 16, 24 and 32 bits. Nothing when the file is not a bitmap we can read.
-std::optional<RasterImage> decodeBmp(std::span<const std::uint8_t> file);
-std::optional<RasterImage> readBmpFile(const std::string& path);
+// `screen` for 16, 24 and 32 bits. Nothing when the file is not a bitmap we can read; when it is
+// larger than we hold, `limit` (if given) is set to the limit it breaks.
+std::optional<RasterImage> decodeBmp(std::span<const std::uint8_t> file,
+                                     std::string_view* limit = nullptr);
+std::optional<RasterImage> readBmpFile(const std::string& path, std::string_view* limit = nullptr);
 
 // An icon's bitmap: the header says twice the picture's height, the colour rows are followed by
 // a 1-bit AND mask. `alpha` holds one opacity byte per pixel, rows from the top: from the 32-bit
@@ -24,6 +27,7 @@ struct IconBitmap {
     RasterImage image;
     std::vector<std::uint8_t> alpha;
 };
-std::optional<IconBitmap> decodeIconDib(std::span<const std::uint8_t> dib);
+std::optional<IconBitmap> decodeIconDib(std::span<const std::uint8_t> dib,
+                                        std::string_view* limit = nullptr);
 
 }  // namespace tessivane

@@ -1,6 +1,7 @@
 #include "image/ico_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -27,10 +28,10 @@ struct Entry {
     std::uint64_t side;  // of the square it is drawn onto
 };
 
-// An entry whose square could not be had is not worth decoding.
-bool drawable(const Entry& e) {
-    return e.side >= 1 && e.side <= RasterImage::kMaxSide &&
-           e.side * e.side * 4 <= RasterImage::kMaxBytes;
+// An entry whose square could not be had is not worth decoding; this says which limit it breaks.
+std::string_view squareLimit(const Entry& e) {
+    const auto side = static_cast<std::int64_t>(std::min<std::uint64_t>(e.side, INT32_MAX));
+    return RasterImage::limitBroken(side, side, PixelFormat::screen);
 }
 
 std::uint64_t magnitude(std::uint32_t field) {
@@ -63,9 +64,11 @@ std::uint8_t overWhite(std::uint8_t color, std::uint8_t alpha) {
     return static_cast<std::uint8_t>((color * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
-std::optional<RasterImage> whiteSquare(std::int32_t width, std::int32_t height) {
-    auto picture =
-        RasterImage::create(std::max(width, height), std::max(width, height), PixelFormat::screen);
+std::optional<RasterImage> whiteSquare(std::int64_t width, std::int64_t height) {
+    const std::int64_t side = std::max(width, height);
+    if (side < 1 || side > RasterImage::kMaxSide) return std::nullopt;
+    auto picture = RasterImage::create(static_cast<std::int32_t>(side),
+                                       static_cast<std::int32_t>(side), PixelFormat::screen);
     if (picture) std::fill(picture->bytes().begin(), picture->bytes().end(), std::uint8_t{255});
     return picture;
 }
@@ -79,20 +82,28 @@ void put(RasterImage& picture, std::int32_t x, std::int32_t y, SplitColor color,
     p[3] = 0;
 }
 
+// Decoded straight into the square and blended there: no second picture-sized buffer.
 std::optional<RasterImage> drawPng(std::span<const std::uint8_t> data) {
-    const auto png = decodePngRgba(data);
-    if (!png) return std::nullopt;
-    auto picture = whiteSquare(png->width, png->height);
-    if (!picture) return std::nullopt;
-    const std::uint8_t* p = png->rgba.data();
-    for (std::int32_t y = 0; y < png->height; ++y)
-        for (std::int32_t x = 0; x < png->width; ++x, p += 4)
-            put(*picture, x, y, makeSplitColor(p[0], p[1], p[2]), p[3]);
+    const std::optional<PngSize> size = checkPngComplete(data);
+    if (!size) return std::nullopt;
+    auto picture = whiteSquare(size->width, size->height);
+    if (!picture || !decodePngBgra(data, picture->bytes().data(), picture->stride()))
+        return std::nullopt;
+    for (std::uint32_t y = 0; y < size->height; ++y) {
+        std::uint8_t* p = picture->row(static_cast<std::int32_t>(y));
+        for (std::uint32_t x = 0; x < size->width; ++x, p += 4) {
+            const std::uint8_t alpha = p[3];
+            p[0] = overWhite(p[0], alpha);
+            p[1] = overWhite(p[1], alpha);
+            p[2] = overWhite(p[2], alpha);
+            p[3] = 0;
+        }
+    }
     return picture;
 }
 
-std::optional<RasterImage> drawBitmap(std::span<const std::uint8_t> data) {
-    const auto icon = decodeIconDib(data);
+std::optional<RasterImage> drawBitmap(std::span<const std::uint8_t> data, std::string_view* limit) {
+    const auto icon = decodeIconDib(data, limit);
     if (!icon) return std::nullopt;
     const RasterImage& image = icon->image;
     auto picture = whiteSquare(image.width(), image.height());
@@ -106,7 +117,7 @@ std::optional<RasterImage> drawBitmap(std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file) {
+std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file, std::string_view* limit) {
     if (file.size() < 6 || readLe16(file) != 0) return std::nullopt;
     const std::uint32_t type = readLe16(file, 2);
     if (type != 1 && type != 2) return std::nullopt;  // icons and cursors share the layout
@@ -119,7 +130,8 @@ std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file) {
         const std::uint64_t size = readLe32(dir, 8);
         const std::uint64_t offset = readLe32(dir, 12);
         if (offset >= file.size() || size == 0) continue;
-        // A size running past the end of the file is cut; the entry's reader then decides.
+        // A size running past the end of the file is cut; the entry's reader then decides (a
+        // PNG checks that all of it is there).
         const std::uint64_t length = std::min<std::uint64_t>(size, file.size() - offset);
         entries.push_back(describe(
             file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)), dir));
@@ -128,21 +140,34 @@ std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file) {
         return a.area != b.area ? a.area > b.area : a.depth > b.depth;
     });
     // The best entry that reads: a damaged large picture should not hide a good smaller one.
+    // When nothing reads, the best entry that was too large names the limit.
+    std::string_view firstLimit;
     std::set<std::pair<const std::uint8_t*, std::size_t>> tried;
     for (const Entry& entry : entries) {
-        if (!drawable(entry) || !tried.emplace(entry.data.data(), entry.data.size()).second)
+        if (entry.side < 1) continue;
+        if (const std::string_view broken = squareLimit(entry); !broken.empty()) {
+            if (firstLimit.empty()) firstLimit = broken;
             continue;
+        }
+        if (!tried.emplace(entry.data.data(), entry.data.size()).second) continue;
         if (tried.size() > kMaxTries) break;
-        auto picture = isPng(entry.data) ? drawPng(entry.data) : drawBitmap(entry.data);
+        std::string_view entryLimit;
+        auto picture =
+            isPng(entry.data) ? drawPng(entry.data) : drawBitmap(entry.data, &entryLimit);
         if (picture) return picture;
+        if (firstLimit.empty()) firstLimit = entryLimit;
     }
+    if (limit) *limit = firstLimit;
     return std::nullopt;
 }
 
-std::optional<RasterImage> readIcoFile(const std::string& path) {
+std::optional<RasterImage> readIcoFile(const std::string& path, std::string_view* limit) {
     const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
-    if (!file) return std::nullopt;
-    return decodeIco(file.bytes);
+    if (!file) {
+        if (limit && file.error == EFBIG) *limit = RasterImage::kTooLargeFile;
+        return std::nullopt;
+    }
+    return decodeIco(file.bytes, limit);
 }
 
 }  // namespace tessivane

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "image/raster_image.h"
 
@@ -12,8 +13,10 @@ namespace tessivane {
 
 // The icon's largest entry (by width x height, then colour depth) drawn onto a square white
 // picture of its size in the `screen` format, transparent parts white. Bitmap and PNG entries are
-// read. Nothing when no entry can be read.
-std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file);
-std::optional<RasterImage> readIcoFile(const std::string& path);
+// read. Nothing when no entry can be read; when the best of them is larger than we hold, `limit`
+// (if given) is set to the limit it breaks.
+std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file,
+                                     std::string_view* limit = nullptr);
+std::optional<RasterImage> readIcoFile(const std::string& path, std::string_view* limit = nullptr);
 
 }  // namespace tessivane

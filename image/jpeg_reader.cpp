@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <cerrno>
 #include <csetjmp>
 #include <vector>
 
@@ -57,7 +58,7 @@ void cmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, std::size_t width, b
     }
 }
 
-bool run(Job& job, std::span<const std::uint8_t> data) {
+bool run(Job& job, std::span<const std::uint8_t> data, std::string_view* limit) {
     jpeg_decompress_struct& cinfo = job.cinfo;
     cinfo.err = jpeg_std_error(&job.errors.base);
     job.errors.base.error_exit = jumpOut;
@@ -80,8 +81,10 @@ bool run(Job& job, std::span<const std::uint8_t> data) {
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     const std::uint64_t width = cinfo.image_width;
     const std::uint64_t height = cinfo.image_height;
-    if (width < 1 || height < 1 || width > RasterImage::kMaxSide ||
-        height > RasterImage::kMaxSide || width * height * 3 > RasterImage::kMaxBytes) {
+    const std::string_view broken = RasterImage::limitBroken(
+        static_cast<std::int64_t>(width), static_cast<std::int64_t>(height), PixelFormat::rgb24);
+    if (width < 1 || height < 1 || !broken.empty()) {
+        if (limit && !broken.empty()) *limit = broken;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -110,17 +113,20 @@ bool run(Job& job, std::span<const std::uint8_t> data) {
 
 }  // namespace
 
-std::optional<RasterImage> decodeJpeg(std::span<const std::uint8_t> data) {
+std::optional<RasterImage> decodeJpeg(std::span<const std::uint8_t> data, std::string_view* limit) {
     if (data.size() < 4) return std::nullopt;
     Job job{};
-    if (!run(job, data)) return std::nullopt;
+    if (!run(job, data, limit)) return std::nullopt;
     return std::move(job.image);
 }
 
-std::optional<RasterImage> readJpegFile(const std::string& path) {
+std::optional<RasterImage> readJpegFile(const std::string& path, std::string_view* limit) {
     const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
-    if (!file) return std::nullopt;
-    return decodeJpeg(file.bytes);
+    if (!file) {
+        if (limit && file.error == EFBIG) *limit = RasterImage::kTooLargeFile;
+        return std::nullopt;
+    }
+    return decodeJpeg(file.bytes, limit);
 }
 
 }  // namespace tessivane

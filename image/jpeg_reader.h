@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "image/raster_image.h"
 
@@ -12,8 +13,10 @@ namespace tessivane {
 
 // The picture in `rgb24`; greyscale, RGB, YCbCr, CMYK and YCCK files are read. Nothing when the
 // data is not a JPEG, is damaged beyond what the library recovers from, or is larger than a
-// RasterImage may be. The library's own messages are never printed and it never ends the process.
-std::optional<RasterImage> decodeJpeg(std::span<const std::uint8_t> data);
-std::optional<RasterImage> readJpegFile(const std::string& path);
+// RasterImage may be (then `limit`, if given, is set to the limit it breaks). The library's own
+// messages are never printed and it never ends the process.
+std::optional<RasterImage> decodeJpeg(std::span<const std::uint8_t> data,
+                                      std::string_view* limit = nullptr);
+std::optional<RasterImage> readJpegFile(const std::string& path, std::string_view* limit = nullptr);
 
 }  // namespace tessivane

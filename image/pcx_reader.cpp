@@ -36,8 +36,10 @@ struct PcxLayout {
 };
 
 // Everything a header asks for is checked here, before any buffer is allocated: a damaged or
-// hostile header must not make us reserve gigabytes.
-std::optional<PcxLayout> parseHeader(std::span<const std::uint8_t, kHeaderSize> h) {
+// hostile header must not make us reserve gigabytes. `limit` learns which of our limits a header
+// beyond them breaks.
+std::optional<PcxLayout> parseHeader(std::span<const std::uint8_t, kHeaderSize> h,
+                                     std::string_view* limit) {
     if (h[0] != 10) return std::nullopt;
     PcxLayout l{};
     const unsigned bpp = h[3];
@@ -57,8 +59,12 @@ std::optional<PcxLayout> parseHeader(std::span<const std::uint8_t, kHeaderSize> 
     }
     const std::int64_t width = std::int64_t{readLe16(h, 8)} - readLe16(h, 4) + 1;
     const std::int64_t height = std::int64_t{readLe16(h, 10)} - readLe16(h, 6) + 1;
-    if (width < 1 || height < 1 || width > RasterImage::kMaxSide || height > RasterImage::kMaxSide)
+    if (width < 1 || height < 1) return std::nullopt;
+    if (const std::string_view broken = RasterImage::limitBroken(width, height, l.format);
+        !broken.empty()) {
+        if (limit) *limit = broken;
         return std::nullopt;
+    }
     l.width = static_cast<std::int32_t>(width);
     l.height = static_cast<std::int32_t>(height);
     l.bytesPerLine = readLe16(h, 66);
@@ -68,10 +74,10 @@ std::optional<PcxLayout> parseHeader(std::span<const std::uint8_t, kHeaderSize> 
     const std::uint64_t needed = bpp == 1 ? (w + 7) / 8 : bpp == 4 ? (w + 1) / 2 : w;
     if (l.bytesPerLine < needed) return std::nullopt;
     l.unpackedSize = std::uint64_t{l.planes} * l.bytesPerLine * static_cast<std::uint64_t>(height);
-    if (l.unpackedSize > RasterImage::kMaxBytes) return std::nullopt;
-    if (RasterImage::rowBytes(l.width, l.format) * static_cast<std::uint64_t>(height) >
-        RasterImage::kMaxBytes)
+    if (l.unpackedSize > RasterImage::kMaxBytes) {
+        if (limit) *limit = RasterImage::kTooManyBytes;
         return std::nullopt;
+    }
     return l;
 }
 
@@ -440,9 +446,9 @@ std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* he
 
 }  // namespace
 
-std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data) {
+std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data, std::string_view* limit) {
     if (data.size() < kHeaderSize) return std::nullopt;
-    const std::optional<PcxLayout> layout = parseHeader(data.first<kHeaderSize>());
+    const std::optional<PcxLayout> layout = parseHeader(data.first<kHeaderSize>(), limit);
     if (!layout) return std::nullopt;
     const std::size_t rest = data.size() - kHeaderSize;
     const std::size_t take =
@@ -454,9 +460,14 @@ std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data) {
 
 bool PcxReader::loadFromFile(const std::string& path) {
     image_.reset();
+    limit_ = {};
     // Only regular files: a pipe or a device is no picture and could block or never end.
     const ReadableFile file(path);
     if (file.error() != 0) return false;
+    if (file.size() > RasterImage::kMaxFileBytes) {
+        limit_ = RasterImage::kTooLargeFile;
+        return false;
+    }
     // The file is read into memory that is not zeroed first, then the span decoder takes it. A
     // file that shrinks meanwhile just gives fewer bytes.
     const auto size = static_cast<std::size_t>(file.size());
@@ -466,7 +477,7 @@ bool PcxReader::loadFromFile(const std::string& path) {
     std::array<std::uint8_t, kHeaderSize> header;
     if (size > kHeaderSize + kPaletteTail &&
         file.readAt(header.data(), kHeaderSize, 0).count == kHeaderSize) {
-        const std::optional<PcxLayout> layout = parseHeader(header);
+        const std::optional<PcxLayout> layout = parseHeader(header, &limit_);
         if (!layout) return false;
         head = static_cast<std::size_t>(
             std::min<std::uint64_t>(size, kHeaderSize + 2 * layout->unpackedSize));
@@ -478,7 +489,7 @@ bool PcxReader::loadFromFile(const std::string& path) {
     adviseHugePages(bytes.get(), head);
     std::size_t got = file.readAt(bytes.get(), head, 0).count;
     if (got == head && tail > 0) got += file.readAt(bytes.get() + head, tail, size - tail).count;
-    image_ = decodePcx({bytes.get(), got});
+    image_ = decodePcx({bytes.get(), got}, &limit_);
     return image_.has_value();
 }
 

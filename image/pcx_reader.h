@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "image/raster_image.h"
@@ -12,8 +13,10 @@
 namespace tessivane {
 
 // The picture of a PCX byte sequence, or nothing when it cannot be decoded. The whole span is the
-// stream: its last 769 bytes are where an 8-bit picture's palette is looked for.
-std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data);
+// stream: its last 769 bytes are where an 8-bit picture's palette is looked for. When the header
+// asks for more than we hold, `limit` (if given) is set to the limit it breaks.
+std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data,
+                                     std::string_view* limit = nullptr);
 
 class PcxReader {
   public:
@@ -24,9 +27,12 @@ class PcxReader {
     // The picture of the last successful load; none after a failed one.
     const std::optional<RasterImage>& image() const { return image_; }
     std::optional<RasterImage> takeImage() { return std::exchange(image_, std::nullopt); }
+    // After a failed load, the limit of ours the picture breaks; empty when it is damage instead.
+    std::string_view limit() const { return limit_; }
 
   private:
     std::optional<RasterImage> image_;
+    std::string_view limit_;
 };
 
 }  // namespace tessivane

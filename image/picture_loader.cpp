@@ -34,19 +34,25 @@ PictureDelivery loadPictureFile(const std::string& path) {
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return {};
     const std::string extension = pictureExtension(path);
+    PictureDelivery delivery{true, std::nullopt, {}};
     if (extension == ".bmp") {
         // An unreadable bitmap still empties the preview.
-        return {true, readBmpFile(path).value_or(RasterImage{})};
-    }
-    if (extension == ".ico") return {true, readIcoFile(path).value_or(RasterImage{})};
-    if (extension == ".pcx") {
+        delivery.picture = readBmpFile(path, &delivery.limit).value_or(RasterImage{});
+    } else if (extension == ".ico") {
+        delivery.picture = readIcoFile(path, &delivery.limit).value_or(RasterImage{});
+    } else if (extension == ".pcx") {
         PcxReader reader;
         reader.loadFromFile(path);
-        return {true, reader.takeImage()};
+        delivery.picture = reader.takeImage();
+        delivery.limit = reader.limit();
+    } else if (extension == ".jpg" || extension == ".jpeg") {
+        delivery.picture = readJpegFile(path, &delivery.limit);
+    } else if (extension == ".png") {
+        delivery.picture = readPngFile(path, &delivery.limit);
+    } else {
+        return {};
     }
-    if (extension == ".jpg" || extension == ".jpeg") return {true, readJpegFile(path)};
-    if (extension == ".png") return {true, readPngFile(path)};
-    return {};
+    return delivery;
 }
 
 namespace {
@@ -65,25 +71,27 @@ std::string systemReason(int error) {
 
 PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes) {
     std::optional<RasterImage> picture;
+    std::string_view limit;
     const char* kind = nullptr;
     if (extension == ".pcx") {
-        picture = decodePcx(bytes);
+        picture = decodePcx(bytes, &limit);
         kind = "a PCX picture";
     } else if (extension == ".bmp") {
-        picture = decodeBmp(bytes);
+        picture = decodeBmp(bytes, &limit);
         kind = "a BMP picture";
     } else if (extension == ".ico") {
-        picture = decodeIco(bytes);
+        picture = decodeIco(bytes, &limit);
         kind = "an icon";
     } else if (extension == ".jpg" || extension == ".jpeg") {
-        picture = decodeJpeg(bytes);
+        picture = decodeJpeg(bytes, &limit);
         kind = "a JPEG picture";
     } else if (extension == ".png") {
-        picture = decodePng(bytes);
+        picture = decodePng(bytes, &limit);
         kind = "a PNG picture";
     } else {
         return refused("Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures.");
     }
+    if (!picture && !limit.empty()) return refused("It is too large: " + std::string(limit) + ".");
     if (!picture) return refused(std::string("It does not decode as ") + kind + ".");
     if (picture->empty()) return refused("The picture is empty.");
     PictureFile file;

@@ -18,6 +18,9 @@ namespace tessivane {
 struct PictureDelivery {
     bool delivered = false;
     std::optional<RasterImage> picture;
+    // When the file was refused for being larger than we hold: which limit, as a message says it
+    // ("wider than 65535 pixels"). Empty for damage and for success.
+    std::string_view limit;
 };
 
 // From the last "." anywhere in the path to the end, with only A-Z lower-cased; "" without a ".".

@@ -1,23 +1,154 @@
 #include "image/png_codec.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
 #include <new>
+#include <vector>
 
+#include "base/byte_fields.h"
 #include "base/file_read.h"
 
 namespace tessivane {
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr std::uint64_t kDeflateBestRatio = 1032;
+
+unsigned channelsOf(unsigned colorType) {
+    switch (colorType) {
+        case 0:  // grey
+        case 3:  // palette
+            return 1;
+        case 2:  // RGB
+            return 3;
+        case 4:  // grey and alpha
+            return 2;
+        case 6:  // RGBA
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// Red, green, blue and a spare byte for each palette index of an 8-bit picture.
+using RgbTable = std::array<std::uint32_t, 256>;
+
+// Everything the row writer needs, outside the frame that calls setjmp, so a jump out of libpng
+// skips no destructor.
+struct WriteJob {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::FILE* file = nullptr;
+    std::jmp_buf jump;
+    std::string failure;
+    std::vector<std::uint8_t> row;
+    RgbTable rgbOf{};
+};
+
+[[noreturn]] void writeFailed(png_structp png, png_const_charp message) {
+    auto* job = static_cast<WriteJob*>(png_get_error_ptr(png));
+    if (job->failure.empty())
+        job->failure = message && *message ? message : "libpng could not write the picture";
+    std::longjmp(job->jump, 1);
+}
+void stayQuiet(png_structp, png_const_charp) {}
+
+// The system's reason for a failed write, rather than libpng's "Write Error".
+void writeData(png_structp png, png_bytep data, png_size_t length) {
+    auto* job = static_cast<WriteJob*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, job->file) != length) {
+        job->failure = std::strerror(errno);
+        png_error(png, "write error");
+    }
+}
+void flushData(png_structp) {}
+
+// `out` has one byte more than the row needs: see indexed8.
+void rgbRow(const RasterImage& image, const RgbTable& rgbOf, std::int32_t y, std::uint8_t* out) {
+    const auto width = static_cast<std::size_t>(image.width());
+    const std::uint8_t* in = image.row(y);
+    switch (image.pixelFormat()) {
+        case PixelFormat::indexed8:
+            // Four bytes stored per pixel, the fourth overwritten by the next one.
+            for (std::size_t x = 0; x < width; ++x, out += 3) std::memcpy(out, &rgbOf[in[x]], 4);
+            break;
+        case PixelFormat::rgb24:
+            for (std::size_t x = 0; x < width; ++x, in += 3, out += 3)
+                out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            break;
+        case PixelFormat::screen:
+            for (std::size_t x = 0; x < width; ++x, in += 4, out += 3)
+                out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            break;
+        default:
+            for (std::int32_t x = 0; x < image.width(); ++x, out += 3) {
+                const SplitColor c = image.pixelColor(x, y);
+                out[0] = redOf(c), out[1] = greenOf(c), out[2] = blueOf(c);
+            }
+            break;
+    }
+}
+
+bool writeRows(WriteJob& job, const RasterImage& image) {
+    if (setjmp(job.jump)) return false;
+    png_set_write_fn(job.png, &job, writeData, flushData);
+    png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(image.width()),
+                 static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A decoded picture is looked at, not archived: speed over the last few per cent of size.
+    png_set_compression_level(job.png, Z_BEST_SPEED);
+    png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(job.png, job.info);
+    for (std::int32_t y = 0; y < image.height(); ++y) {
+        rgbRow(image, job.rgbOf, y, job.row.data());
+        png_write_row(job.png, job.row.data());
+    }
+    png_write_end(job.png, job.info);
+    return true;
+}
+
+}  // namespace
+
+std::optional<PngSize> checkPngComplete(std::span<const std::uint8_t> data) {
+    if (data.size() < 8 + 12 + 13 || std::memcmp(data.data(), kSignature, 8) != 0)
+        return std::nullopt;
+    if (readBe32(data, 8) != 13 || std::memcmp(data.data() + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    const PngSize size{readBe32(data, 16), readBe32(data, 20)};
+    const unsigned depth = data[24];
+    const unsigned channels = channelsOf(data[25]);
+    if (size.width < 1 || size.height < 1 || channels == 0 || depth < 1 || depth > 16)
+        return std::nullopt;
+    std::uint64_t imageData = 0;
+    bool ended = false;
+    for (std::size_t at = 8; !ended;) {
+        if (data.size() - at < 12) return std::nullopt;
+        const std::uint64_t length = readBe32(data, at);
+        if (length > data.size() - at - 12) return std::nullopt;  // the chunk is cut
+        const std::uint8_t* type = data.data() + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0) imageData += length;
+        ended = std::memcmp(type, "IEND", 4) == 0;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    // The filtered rows without their filter bytes: fewer than any interlaced or plain layout has.
+    const std::uint64_t rawBytes =
+        (std::uint64_t{size.width} * channels * depth + 7) / 8 * size.height;
+    if (imageData < rawBytes / kDeflateBestRatio) return std::nullopt;
+    return size;
+}
 
 std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data) {
+    const std::optional<PngSize> size = checkPngComplete(data);
+    if (!size || !RasterImage::limitBroken(size->width, size->height, PixelFormat::screen).empty())
+        return std::nullopt;
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) return std::nullopt;
-    if (png.width < 1 || png.height < 1 || png.width > RasterImage::kMaxSide ||
-        png.height > RasterImage::kMaxSide ||
-        std::uint64_t{png.width} * png.height * 4 > RasterImage::kMaxBytes) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
     png.format = PNG_FORMAT_RGBA;
     RgbaPixels out;
     try {
@@ -35,20 +166,22 @@ std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data) {
     return out;
 }
 
-std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data) {
+std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data, std::string_view* limit) {
+    const std::optional<PngSize> size = checkPngComplete(data);
+    if (!size) return std::nullopt;
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) return std::nullopt;
     const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    // Above the largest side create() would refuse anyway; checked here so the cast cannot wrap.
-    if (png.width < 1 || png.height < 1 || png.width > RasterImage::kMaxSide ||
-        png.height > RasterImage::kMaxSide) {
+    const PixelFormat format = alpha ? PixelFormat::rgba32 : PixelFormat::rgb24;
+    if (const std::string_view broken = RasterImage::limitBroken(png.width, png.height, format);
+        !broken.empty()) {
+        if (limit) *limit = broken;
         png_image_free(&png);
         return std::nullopt;
     }
     std::optional<RasterImage> image = RasterImage::create(
-        static_cast<std::int32_t>(png.width), static_cast<std::int32_t>(png.height),
-        alpha ? PixelFormat::rgba32 : PixelFormat::rgb24);
+        static_cast<std::int32_t>(png.width), static_cast<std::int32_t>(png.height), format);
     if (!image) {
         png_image_free(&png);
         return std::nullopt;
@@ -62,39 +195,52 @@ std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data) {
     return image;
 }
 
-std::optional<RasterImage> readPngFile(const std::string& path) {
+std::optional<RasterImage> readPngFile(const std::string& path, std::string_view* limit) {
     const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
-    if (!file) return std::nullopt;
-    return decodePng(file.bytes);
+    if (!file) {
+        if (limit && file.error == EFBIG) *limit = RasterImage::kTooLargeFile;
+        return std::nullopt;
+    }
+    return decodePng(file.bytes, limit);
+}
+
+bool decodePngBgra(std::span<const std::uint8_t> data, std::uint8_t* pixels, std::size_t stride) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) return false;
+    png.format = PNG_FORMAT_BGRA;
+    const bool read =
+        png_image_finish_read(&png, nullptr, pixels, static_cast<png_int_32>(stride), nullptr) != 0;
+    png_image_free(&png);
+    return read;
 }
 
 std::string encodePngRgb(const RasterImage& image, std::FILE* file) {
     if (image.empty()) return "the picture is empty";
-    const auto width = static_cast<std::size_t>(image.width());
-    std::vector<std::uint8_t> rgb;
+    WriteJob job;
+    job.file = file;
     try {
-        rgb.resize(width * 3 * static_cast<std::size_t>(image.height()));
+        job.row.resize(static_cast<std::size_t>(image.width()) * 3 + 1);
     } catch (const std::bad_alloc&) {
         return "not enough memory";
     }
-    for (std::int32_t y = 0; y < image.height(); ++y) {
-        std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
-        for (std::int32_t x = 0; x < image.width(); ++x, out += 3) {
-            const SplitColor c = image.pixelColor(x, y);
-            out[0] = redOf(c), out[1] = greenOf(c), out[2] = blueOf(c);
+    if (image.pixelFormat() == PixelFormat::indexed8) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            const Rgb& c = image.palette()[i];
+            const std::uint8_t bytes[4] = {c.red, c.green, c.blue, 0};
+            std::memcpy(&job.rgbOf[i], bytes, 4);
         }
     }
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width());
-    png.height = static_cast<png_uint_32>(image.height());
-    png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_stdio(&png, file, 0, rgb.data(), 0, nullptr)) {
-        std::string reason = png.message;
-        png_image_free(&png);
-        return reason.empty() ? "libpng could not write the picture" : reason;
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, writeFailed, stayQuiet);
+    if (!job.png) return "not enough memory";
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) {
+        png_destroy_write_struct(&job.png, nullptr);
+        return "not enough memory";
     }
-    return {};
+    const bool written = writeRows(job, image);
+    png_destroy_write_struct(&job.png, &job.info);
+    return written ? std::string{} : job.failure;
 }
 
 std::string encodePngRgba(const RgbaPixels& image, std::FILE* file) {

@@ -2,11 +2,13 @@
 // and `render` write.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/raster_image.h"
@@ -19,18 +21,36 @@ struct RgbaPixels {
     std::vector<std::uint8_t> rgba;  // red, green, blue, alpha per pixel, rows from the top
 };
 
-// Nothing when the data is not a PNG libpng can read, or when it is larger than a RasterImage
-// may be.
+// Nothing when the data is not a complete PNG libpng can read (see checkPngComplete), or when it
+// is larger than a RasterImage may be.
 std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data);
 
 // A PNG picture: rgba32 when it carries transparency (an alpha channel or a tRNS chunk), rgb24
-// otherwise. Nothing when libpng cannot read it, or when its header claims more than a RasterImage
-// may hold (refused before the pixels' memory is taken).
-std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data);
+// otherwise. Nothing when libpng cannot read it, when it is cut or hollow (see checkPngComplete),
+// or when its header claims more than a RasterImage may hold (then `limit`, if given, is set to
+// the limit it breaks); all refused before the pixels' memory is taken.
+std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data,
+                                     std::string_view* limit = nullptr);
 // The same from a file; a file larger than any picture we can hold is refused unread.
-std::optional<RasterImage> readPngFile(const std::string& path);
+std::optional<RasterImage> readPngFile(const std::string& path, std::string_view* limit = nullptr);
 
-// Writes the picture as 8-bit RGB to an open file. Empty on success, else libpng's reason.
+struct PngSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The size a PNG's header gives, when the data holds every chunk up to its end and enough image
+// data for that size (deflate packs at most 1032 bytes into one). A cut or hollow PNG is refused
+// here, before anything is inflated or reserved for it.
+std::optional<PngSize> checkPngComplete(std::span<const std::uint8_t> data);
+
+// Decodes into `pixels`, `stride` bytes a row, rows from the top: blue, green, red and opacity
+// bytes per pixel (not premultiplied). The area must hold the size checkPngComplete gave. False
+// when libpng cannot read the data.
+bool decodePngBgra(std::span<const std::uint8_t> data, std::uint8_t* pixels, std::size_t stride);
+
+// Writes the picture as 8-bit RGB to an open file, a row at a time, so nothing near the picture's
+// size is held besides it. Empty on success, else the reason.
 std::string encodePngRgb(const RasterImage& image, std::FILE* file);
 
 // Writes the pixels as 8-bit RGBA to an open file. Empty on success, else libpng's reason.

@@ -40,12 +40,21 @@ std::uint64_t RasterImage::rowBytes(std::int32_t width, PixelFormat format) {
     return 0;
 }
 
+std::string_view RasterImage::limitBroken(std::int64_t width, std::int64_t height,
+                                          PixelFormat format) {
+    if (width < 1 || height < 1) return {};
+    if (width > kMaxSide) return kTooWide;
+    if (height > kMaxSide) return kTooTall;
+    const std::uint64_t bytes =
+        rowBytes(static_cast<std::int32_t>(width), format) * static_cast<std::uint64_t>(height);
+    return bytes > kMaxBytes ? kTooManyBytes : std::string_view{};
+}
+
 std::optional<RasterImage> RasterImage::create(std::int32_t width, std::int32_t height,
                                                PixelFormat format) {
-    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
+    if (width < 0 || height < 0 || !limitBroken(width, height, format).empty()) return std::nullopt;
     const std::uint64_t stride = rowBytes(width, format);
     const std::uint64_t total = stride * static_cast<std::uint64_t>(height);
-    if (total > kMaxBytes) return std::nullopt;
     RasterImage image;
     try {
         image.pixels_.reserve(static_cast<std::size_t>(total));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tessivane {
@@ -45,10 +46,21 @@ enum class PixelFormat { indexed1, indexed4, indexed8, rgb24, screen, rgba32 };
 class RasterImage {
   public:
     // Largest picture any reader may create; headers asking for more are refused before allocating.
-    static constexpr std::int32_t kMaxSide = 16384;
+    // The engines keep a picture's width and its glyph positions in 16 bits.
+    static constexpr std::int32_t kMaxSide = 65535;
     static constexpr std::uint64_t kMaxBytes = 512ull << 20;
     // No such picture needs a file much larger than itself, so a larger one is refused unread.
     static constexpr std::uint64_t kMaxFileBytes = kMaxBytes + (1u << 20);
+    static constexpr std::string_view kTooWide = "wider than 65535 pixels";
+    static constexpr std::string_view kTooTall = "taller than 65535 pixels";
+    static constexpr std::string_view kTooManyBytes = "more than 512 MiB";
+    static constexpr std::string_view kTooLargeFile = "a file of more than 513 MiB";
+
+    // The limit a picture of this size breaks, in the words a message uses; empty when it can be
+    // held. Sizes below 1 break none (they are damage, not size). The sides are checked before
+    // any product is formed, so any 64-bit values may be asked about.
+    static std::string_view limitBroken(std::int64_t width, std::int64_t height,
+                                        PixelFormat format);
 
     RasterImage() = default;  // the empty 0 x 0 picture
 

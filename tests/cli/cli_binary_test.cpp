@@ -208,6 +208,11 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     ASSERT_EQ(mkfifo(dir.file("pipe.pcx").c_str(), 0600), 0);
     writeText(dir.file("locked.pcx"), "secret");
     std::filesystem::permissions(dir.file("locked.pcx"), std::filesystem::perms::none);
+    // A header asking for 65536 x 1 pixels, one more column than the engines can place.
+    std::string wide(128 + 64, '\0');
+    wide[0] = 10, wide[1] = 5, wide[2] = 1, wide[3] = 8, wide[65] = 1;
+    wide[8] = wide[9] = wide[66] = wide[67] = '\xFF';
+    writeText(dir.file("wide.pcx"), wide);
     writeText(font, "old font");
     const std::string missing = dir.file("missing.pcx");
     const Args base{"--image", strip, "--output", dir.file("new.fnt")};
@@ -245,6 +250,9 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
           "--split-color", "#FF00FF"},
          1,
          "broken.pcx: it does not decode as a PCX picture"},
+        {{"scan", dir.file("wide.pcx"), "--symbols", "A", "--split-color", "#FF00FF"},
+         1,
+         "wide.pcx: it is too large: wider than 65535 pixels"},
         {{"generate", "--image", dir.file("notes.txt"), "--output", font, "--symbols", "A",
           "--split-color", "#FF00FF"},
          1,
@@ -613,9 +621,9 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
         {{"render", dir.file("none.fnt"), "--text", "A", "--output", png},
          1,
          "none.fnt: no such file"},
-        {{"render", fontPath, "--text", std::string(100, 'A'), "--output", png, "--scale", "64"},
+        {{"render", fontPath, "--text", std::string(300, 'A'), "--output", png, "--scale", "64"},
          1,
-         "the image would be 25536 x 256 pixels, more than 16384 on a side"},
+         "the image would be 76736 x 256 pixels, more than 65535 on a side"},
     };
     for (const Case& c : cases) {
         const CliResult r = run(c.args);
@@ -625,6 +633,18 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
         EXPECT_EQ(r.err.rfind("tessivane-cli render: ", 0), 0u) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(png)) << "nothing written for a failure";
+}
+
+// The engines place glyphs with 16-bit positions: a strip may be that wide.
+TEST_F(Cli, AStripWiderThan16384PixelsMakesAFont) {
+    writePcxFile(makeStrip(1000, 19, 64), strip);
+    std::string symbols;
+    for (int i = 0; i < 1000; ++i) symbols += static_cast<char>('A' + i % 26);
+    const CliResult made = generate({}, symbols);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const auto lines = textLines(readText(font));
+    ASSERT_GE(lines.size(), 1000u);
+    EXPECT_EQ(lines.back(), "L 19981 19");  // glyph 999 starts after 999 glyphs of 20 columns
 }
 
 TEST_F(Cli, DecodeWritesThePixelsAsTheProgramSeesThem) {

@@ -103,7 +103,7 @@ TEST(EngineRender, BanksScaleAndWhatCannotBeDrawn) {
         {"", {}, "there is no text to draw"},
         {"A", noBank, "the font has 15 palette banks (0 to 14); bank 15 is not one of them"},
         {"A", zeroScale, "the scale must be 1 to 64"},
-        {std::string(300, 'A'), huge, "the image would be 19200 x 64 pixels"},
+        {std::string(1100, 'A'), huge, "the image would be 70400 x 64 pixels"},
     };
     for (const Bad& b : bad) {
         const RenderedText r = renderText(font, b.text, b.options);

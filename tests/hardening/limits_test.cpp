@@ -238,9 +238,11 @@ PictureDelivery loadHugeFile(const std::string& name, const Bytes& head, std::ui
     return loadPictureFile(path);
 }
 
-bool loadsHugeFile(const Bytes& head, std::uint64_t size, std::int32_t width) {
-    const PictureDelivery delivery = loadHugeFile("huge.pcx", head, size);
-    return delivery.delivered && delivery.picture && delivery.picture->width() == width;
+// Larger than any picture we can hold: refused unread, with the limit named.
+bool refusesHugeFile(const std::string& name, const Bytes& head, std::uint64_t size) {
+    const PictureDelivery d = loadHugeFile(name, head, size);
+    return d.delivered && (!d.picture || d.picture->empty()) &&
+           d.limit == RasterImage::kTooLargeFile;
 }
 
 struct Case {
@@ -274,26 +276,16 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
          noPcx},
         {"PCX file of 1 GiB whose header asks for 100 x 100",
          [] { return pcx(100, 100, 8, 1, 100); },
-         [](const Bytes& b) { return loadsHugeFile(b, 1ull << 30, 100); }},
+         [](const Bytes& b) { return refusesHugeFile("huge.pcx", b, 1ull << 30); }},
         {"BMP file of 1 GiB whose header asks for 100 x 100", [] { return bmp(100, 100, 24); },
-         [](const Bytes& b) {
-             // Larger than any picture we can hold: refused unread, so the preview goes empty.
-             const PictureDelivery d = loadHugeFile("huge.bmp", b, 1ull << 30);
-             return d.delivered && d.picture && d.picture->empty();
-         }},
+         [](const Bytes& b) { return refusesHugeFile("huge.bmp", b, 1ull << 30); }},
         {"icon file of 1 GiB", [] { return ico(1, iconDib(16, 16, 32)); },
-         [](const Bytes& b) {
-             const PictureDelivery d = loadHugeFile("huge.ico", b, 1ull << 30);
-             return d.delivered && d.picture && d.picture->empty();
-         }},
+         [](const Bytes& b) { return refusesHugeFile("huge.ico", b, 1ull << 30); }},
         {"JPEG file of 1 GiB",
          [] {
              return Bytes{0xFF, 0xD8, 0xFF};
          },
-         [](const Bytes& b) {
-             const PictureDelivery d = loadHugeFile("huge.jpg", b, 1ull << 30);
-             return d.delivered && !d.picture;
-         }},
+         [](const Bytes& b) { return refusesHugeFile("huge.jpg", b, 1ull << 30); }},
         {"BMP header claiming 2^31-1 x 2^31-1", [] { return bmp(0x7FFFFFFF, 0x7FFFFFFF, 24); },
          noBmp},
         {"BMP claiming 16384 x 16384 at 32 bits, top-down", [] { return bmp(16384, -16384, 32); },

@@ -290,6 +290,7 @@ TEST(BmpReader, MalformedFilesCannotBeRead) {
     const struct {
         const char* name;
         Bytes file;
+        std::string_view limit = {};  // the limit a message names; none for damage
     } cases[] = {
         {"too short", Bytes{'B', 'M', 0, 0}},
         {"wrong magic", badMagic},
@@ -300,8 +301,14 @@ TEST(BmpReader, MalformedFilesCannotBeRead) {
         {"width 0", with([](BmpLayout& s) { s.width = 0; })},
         {"height 0", with([](BmpLayout& s) { s.height = 0; })},
         {"negative width", with([](BmpLayout& s) { s.width = -2; })},
-        {"wider than 16384", with([](BmpLayout& s) { s.width = 16385; })},
-        {"smallest height", with([](BmpLayout& s) { s.height = INT_MIN; })},
+        {"wider than 65535", with([](BmpLayout& s) { s.width = 65536; }),
+         "wider than 65535 pixels"},
+        {"taller than 65535", with([](BmpLayout& s) { s.height = -65536; }),
+         "taller than 65535 pixels"},
+        {"24 bits over 512 MiB", with([](BmpLayout& s) { s.width = 65535, s.height = 4096; }),
+         "more than 512 MiB"},
+        {"smallest height", with([](BmpLayout& s) { s.height = INT_MIN; }),
+         "taller than 65535 pixels"},
         {"pixels cut short", with([](BmpLayout& s) { s.pixels.resize(15); })},
         {"pixel offset past the end", farOffset},
         {"palette cut short", shortPalette},
@@ -309,7 +316,9 @@ TEST(BmpReader, MalformedFilesCannotBeRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(decodeBmp(c.file));
+        std::string_view limit;
+        EXPECT_FALSE(decodeBmp(c.file, &limit));
+        EXPECT_EQ(limit, c.limit);
     }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -40,13 +43,15 @@ TEST(ImageWriter, PpmAndPngHoldThePixels) {
 
         const std::string png = dir.file("OUT.PNG");
         ASSERT_TRUE(writePicture(image, png));
-        auto back = decodePngRgba(test::readBytes(png));
-        ASSERT_TRUE(back);
-        EXPECT_EQ(back->width, 3);
-        EXPECT_EQ(back->height, 2);
-        EXPECT_EQ(test::Bytes(back->rgba.end() - 4, back->rgba.end()), (test::Bytes{1, 2, 3, 255}));
-        EXPECT_EQ(test::Bytes(back->rgba.begin(), back->rgba.begin() + 4),
-                  (test::Bytes{0, 0, 0, 255}));
+        const test::Bytes file = test::readBytes(png);
+        const auto size = checkPngComplete(file);
+        ASSERT_TRUE(size);
+        EXPECT_EQ(size->width, 3u);
+        EXPECT_EQ(size->height, 2u);
+        test::Bytes bgra(3 * 2 * 4);
+        ASSERT_TRUE(decodePngBgra(file, bgra.data(), 3 * 4));
+        EXPECT_EQ(test::Bytes(bgra.end() - 4, bgra.end()), (test::Bytes{3, 2, 1, 255}));
+        EXPECT_EQ(test::Bytes(bgra.begin(), bgra.begin() + 4), (test::Bytes{0, 0, 0, 255}));
     }
 }
 
@@ -94,6 +99,40 @@ TEST(ImageWriter, RgbaPngKeepsTransparency) {
     EXPECT_EQ(back->rgba, pixels.rgba);
     EXPECT_FALSE(writePng(RgbaPixels{}, dir.file("empty.png")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("empty.png")));
+}
+
+// Rows are converted one at a time as libpng takes them; each layout must come back exact.
+TEST(ImageWriter, PngRowsMatchEveryPixel) {
+    test::TempDir dir;
+    std::mt19937 random(9);
+    for (PixelFormat format : {PixelFormat::indexed1, PixelFormat::indexed4, PixelFormat::indexed8,
+                               PixelFormat::rgb24, PixelFormat::screen}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        RasterImage image = *RasterImage::create(67, 5, format);
+        for (auto& b : image.bytes()) b = static_cast<std::uint8_t>(random());
+        for (auto& c : image.palette())
+            c = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                 static_cast<std::uint8_t>(random())};
+        ASSERT_TRUE(writePng(image, dir.file("wide.png")));
+        const test::Bytes file = test::readBytes(dir.file("wide.png"));
+        test::Bytes bgra(67 * 5 * 4);
+        ASSERT_TRUE(decodePngBgra(file, bgra.data(), 67 * 4));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 67; ++x) {
+                const std::uint8_t* p = bgra.data() + 4 * (67 * y + x);
+                ASSERT_EQ(makeSplitColor(p[2], p[1], p[0]), image.pixelColor(x, y))
+                    << x << "," << y;
+            }
+    }
+}
+
+TEST(ImageWriter, PngWriteFailureGivesTheSystemsReason) {
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    const std::string reason = encodePngRgb(sample(PixelFormat::rgb24), full);
+    std::fclose(full);
+    EXPECT_EQ(reason, std::strerror(ENOSPC));
 }
 
 TEST(ImageWriter, FailuresSayWhyAndLeaveNoFile) {

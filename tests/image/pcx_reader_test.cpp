@@ -265,6 +265,7 @@ TEST(PcxReader, RefusedHeadersCostNoMemory) {
     struct Case {
         const char* name;
         Bytes file;
+        std::string_view limit = {};  // the limit a message names; none for damage
     } cases[] = {
         {"2 bits per pixel", with([](auto& f) { f.bitsPerPixel = 2; })},
         {"8 bits, 2 planes", with([](auto& f) { f.planes = 2; })},
@@ -279,13 +280,20 @@ TEST(PcxReader, RefusedHeadersCostNoMemory) {
          with([](auto& f) { f.bitsPerPixel = 4, f.xmax = 2, f.bytesPerLine = 1; })},
         {"4 planes, line too short",
          with([](auto& f) { f.bitsPerPixel = 1, f.planes = 4, f.xmax = 8, f.bytesPerLine = 1; })},
-        {"wider than 16384", with([](auto& f) { f.xmax = 16384, f.bytesPerLine = 16386; })},
-        {"taller than 16384", with([](auto& f) { f.ymin = 1, f.ymax = 16385; })},
+        {"wider than 65535", with([](auto& f) { f.xmax = 65535, f.bytesPerLine = 65535; }),
+         "wider than 65535 pixels"},
+        {"taller than 65535", with([](auto& f) { f.ymax = 65535; }), "taller than 65535 pixels"},
         {"unpacked size over 512 MiB", with([](auto& f) {
              f.planes = 3, f.xmax = 16383, f.ymax = 16383, f.bytesPerLine = 16384;
-         })},
+         }),
+         "more than 512 MiB"},
         {"padding makes it over 512 MiB",
-         with([](auto& f) { f.xmax = 99, f.ymax = 16383, f.bytesPerLine = 65535; })},
+         with([](auto& f) { f.xmax = 99, f.ymax = 16383, f.bytesPerLine = 65535; }),
+         "more than 512 MiB"},
+        {"4-bit picture of 65535 x 65535 over 512 MiB", with([](auto& f) {
+             f.bitsPerPixel = 4, f.xmax = 65534, f.ymax = 65534, f.bytesPerLine = 32768;
+         }),
+         "more than 512 MiB"},
     };
     test::TempDir dir;
     test::writeBytes(dir.file("good.pcx"), with([](auto&) {}));
@@ -299,7 +307,10 @@ TEST(PcxReader, RefusedHeadersCostNoMemory) {
         EXPECT_FALSE(reader.loadFromFile(path));
         EXPECT_LT(test::largestAllocation(), 1u << 20);
         EXPECT_FALSE(reader.image());
-        EXPECT_FALSE(decodePcx(c.file));
+        EXPECT_EQ(reader.limit(), c.limit);
+        std::string_view limit;
+        EXPECT_FALSE(decodePcx(c.file, &limit));
+        EXPECT_EQ(limit, c.limit);
     }
 }
 
