@@ -1,7 +1,8 @@
 // Picture decoding speed and memory. Throughput is bytes of decoded picture per second; peak_x is
 // the most heap held at once during a decode, in units of the picture's size (1.0 = the picture
 // alone; the packed input is the caller's and not counted). Goals on 4096 x 4096 pictures: at
-// least 1 GB/s on font-like 8-bit pictures and at least 400 MB/s on noise.
+// least 1 GB/s on font-like 8-bit pictures and at least 400 MB/s on noise. Hostile inputs: a
+// decode to PNG within 1.1x of the picture's size, a damaged icon refused in well under a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "image/ico_reader.h"
 #include "image/image_writer.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
+#include "image/png_codec.h"
 #include "tests/support/allocation_probe.h"
+#include "tests/support/cut_png.h"
 
 namespace tessivane {
 namespace {
@@ -99,6 +103,47 @@ void writePpmFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * picture.bytes().size()));
 }
 
+// A 128-byte PCX that claims 16384 x 16384: decoded (a 256 MiB picture, zeros past the data) and
+// written as PNG to nowhere, as `decode --output x.png` does. peak_x counts the heap of both.
+void decodeClaimToPng(benchmark::State& state) {
+    std::vector<std::uint8_t> header(128, 0);
+    header[0] = 10, header[1] = 5, header[2] = 1, header[3] = 8, header[65] = 1;
+    header[8] = header[10] = 0xFF, header[9] = header[11] = 0x3F;  // 16383, 16383
+    header[67] = 0x40;                                             // 16384 bytes a line
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    double peak = 0;
+    for (auto _ : state) {
+        const test::MemoryMeasure measure;
+        auto image = decodePcx(header);
+        benchmark::DoNotOptimize(encodePngRgb(*image, sink));
+        peak = static_cast<double>(measure.result().peakHeapBytes) /
+               static_cast<double>(image->bytes().size());
+    }
+    std::fclose(sink);
+    state.counters["peak_x"] = peak;
+}
+
+// An icon of nine copies of a PNG of 11585 x 11585 cut halfway: every copy is refused before
+// anything is inflated or reserved (each used to be inflated into 512 MiB, 13 s in all).
+void refuseCutPngIcon(benchmark::State& state) {
+    const std::vector<std::uint8_t> png = test::cutPngOfZeros(11585, 500);
+    std::vector<std::uint8_t> icon(6 + 16 * 9, 0);
+    icon[2] = 1, icon[4] = 9;
+    for (std::size_t i = 0; i < 9; ++i) {
+        std::uint8_t* entry = icon.data() + 6 + 16 * i;
+        entry[4] = 1, entry[6] = 32;
+        const auto size = static_cast<std::uint32_t>(png.size());
+        const auto offset = static_cast<std::uint32_t>(icon.size() + i * png.size());
+        for (int b = 0; b < 4; ++b) {
+            entry[8 + b] = static_cast<std::uint8_t>(size >> (8 * b));
+            entry[12 + b] = static_cast<std::uint8_t>(offset >> (8 * b));
+        }
+    }
+    for (std::size_t i = 0; i < 9; ++i) icon.insert(icon.end(), png.begin(), png.end());
+    for (auto _ : state) benchmark::DoNotOptimize(decodeIco(icon));
+    state.counters["icon_MiB"] = static_cast<double>(icon.size()) / (1 << 20);
+}
+
 BENCHMARK_CAPTURE(decodeSpan, pcx8_fontlike, PixelFormat::indexed8, Content::fontLike)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeSpan, pcx8_noise, PixelFormat::indexed8, Content::noise)
@@ -114,6 +159,8 @@ BENCHMARK_CAPTURE(decodeFile, pcx24_noise, PixelFormat::rgb24, Content::noise)
 BENCHMARK_CAPTURE(encodeSpan, pcx8_fontlike, PixelFormat::indexed8, Content::fontLike)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(writePpmFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeClaimToPng)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(refuseCutPngIcon)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tessivane

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "image/picture_loader.h"
 #include "image/png_codec.h"
 #include "tests/support/allocation_probe.h"
+#include "tests/support/cut_png.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane {
@@ -245,6 +247,17 @@ bool refusesHugeFile(const std::string& name, const Bytes& head, std::uint64_t s
            d.limit == RasterImage::kTooLargeFile;
 }
 
+// Decoded, then written as PNG to nowhere: the encoder's memory is what is measured.
+bool decodesToPng(const Bytes& pcxFile) {
+    const auto picture = decodePcx(pcxFile);
+    if (!picture) return false;
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    if (!sink) return false;
+    const std::string failure = encodePngRgb(*picture, sink);
+    std::fclose(sink);
+    return failure.empty();
+}
+
 struct Case {
     const char* name;
     std::function<Bytes()> input;
@@ -269,6 +282,14 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
     };
 
     const Case cases[] = {
+        // First, so that the resident high-water mark starts low for it.
+        {"decode to PNG of a 128-byte PCX claiming 16384 x 16384 (a 256 MiB picture)",
+         [] {
+             Bytes b = pcx(16384, 16384, 8, 1, 16384);
+             b.resize(128);
+             return b;
+         },
+         decodesToPng, 256 * kMiB + 256 * kMiB / 10},
         {"PCX header claiming 65535 x 65535", [] { return pcx(65535, 65535, 8, 1, 65535); }, noPcx},
         {"PCX of 16384 x 16384 whose lines claim 65534 bytes",
          [] { return pcx(16384, 16384, 8, 1, 65534); }, noPcx},
@@ -288,6 +309,12 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
          [](const Bytes& b) { return refusesHugeFile("huge.jpg", b, 1ull << 30); }},
         {"BMP header claiming 2^31-1 x 2^31-1", [] { return bmp(0x7FFFFFFF, 0x7FFFFFFF, 24); },
          noBmp},
+        {"icon bitmap of 12 bytes claiming 11439 x 12416 at 32 bits",
+         [] { return fixture("dib_claiming_11439x12416.bin"); },
+         [](const Bytes& b) { return !decodeIconDib(b); }, kMiB},
+        {"icon bitmap claiming 4096 x 4096 at 32 bits with its pixels missing",
+         [] { return iconDib(4096, 4096, 32); }, [](const Bytes& b) { return !decodeIconDib(b); },
+         kMiB},
         {"BMP claiming 16384 x 16384 at 32 bits, top-down", [] { return bmp(16384, -16384, 32); },
          noBmp},
         {"BMP claiming the most negative height", [] { return bmp(16, INT32_MIN, 24); }, noBmp},
@@ -309,17 +336,18 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
          [] { return ico(4096, pngStoppingInItsData(8192, 8192)); }, noIco, 400 * kMiB},
         {"icon of 2000 copies of a PNG of 4096 x 4096 whose data stops at once",
          [] { return ico(2000, pngStoppingInItsData(4096, 4096), true); }, noIco, 100 * kMiB},
+        {"icon of nine copies of a PNG of 11585 x 11585 cut halfway",
+         [] { return ico(9, test::cutPngOfZeros(11585, 500), true); }, noIco, 4 * kMiB},
         {"PNG header claiming 20000 x 20000", [] { return pngStoppingInItsData(20000, 20000); },
          noPng},
         {"PNG of 16384 x 16384 RGBA (1 GiB) whose data stops at once",
          [] { return pngStoppingInItsData(16384, 16384); }, noPng},
         {"PNG of 8192 x 8192 RGBA whose data stops at once",
-         [] { return pngStoppingInItsData(8192, 8192); }, noPng, 300 * kMiB},
+         [] { return pngStoppingInItsData(8192, 8192); }, noPng, kMiB},
+        {"PNG of 11585 x 11585 cut halfway", [] { return test::cutPngOfZeros(11585, 500); }, noPng,
+         kMiB},
         {"PNG file of 1 GiB", [] { return pngStoppingInItsData(16, 16); },
-         [](const Bytes& b) {
-             const PictureDelivery d = loadHugeFile("huge.png", b, 1ull << 30);
-             return d.delivered && !d.picture;
-         }},
+         [](const Bytes& b) { return refusesHugeFile("huge.png", b, 1ull << 30); }},
         {"JPEG frame claiming 65500 x 65500",
          [] { return jpegClaiming("small.jpg", 65500, 65500); }, noJpeg},
         {"progressive JPEG claiming 16384 x 10000 with no data for it",
@@ -381,6 +409,11 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
         EXPECT_LT(use.peakHeapBytes, c.bound) << "heap peak " << use.peakHeapBytes / kMiB << " MiB";
         EXPECT_LT(use.residentGrowth, c.bound)
             << "resident growth " << use.residentGrowth / kMiB << " MiB";
+        // The figures, for the record: the resident growth counts only what rose above the
+        // highest mark of the rows before.
+        std::printf("%-88s heap %7.1f MiB  resident +%7.1f MiB\n", c.name,
+                    static_cast<double>(use.peakHeapBytes) / kMiB,
+                    static_cast<double>(use.residentGrowth) / kMiB);
     }
 }
 
