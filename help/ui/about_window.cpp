@@ -84,7 +84,9 @@ AboutWindow::AboutWindow(QWidget* owner)
     picture_->setGeometry(0, 0, kWidth, kHeight);
     raw_ = loadStreamResource("STREAM0");
     connect(&decoder_, &AsyncPictureDecoder::decoded, this, &AboutWindow::pictureDecoded);
-    // The picture file stays until the window goes: the decoder reads it after we return.
+    // The decoder reads the file after we return; once it has, the picture is in memory and the
+    // file goes, so a program killed later leaves nothing in the temporary folder.
+    connect(&decoder_, &AsyncPictureDecoder::finished, this, [this] { slot_.discard(); });
     if (const auto unpacked = unpackStream(raw_)) {
         if (const auto path = slot_.write(*unpacked)) {
             decoder_.start(QString::fromStdString(*path));

@@ -100,6 +100,7 @@ TEST(AboutWindow, DrawsTheTextsOnlyIntoTheDeliveredPicture) {
     about->close();
     EXPECT_FALSE(about->isVisible());
     QTRY_VERIFY(!about->picture().isNull());
+    EXPECT_TRUE(dir.names("spl", ".bmp").empty()) << "the picture is in memory: its file is gone";
     const QImage picture = about->picture();
     EXPECT_EQ(picture.size(), QSize(400, 300));
     EXPECT_EQ(picture.pixelColor(10, 10), kArtColor);
@@ -116,11 +117,7 @@ TEST(AboutWindow, DrawsTheTextsOnlyIntoTheDeliveredPicture) {
     QTest::mouseClick(about->childAt(200, 150), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(about->isVisible()) << "a click hides it";
     EXPECT_EQ(about->picture(), picture);
-    EXPECT_EQ(dir.names("spl", ".bmp"), files) << "the picture file stays while the window lives";
-
-    const std::string path = about->slot().currentPath();
-    main.close();
-    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(dir.names("", "").empty()) << "the picture is not written again";
 }
 
 TEST(AboutWindow, TheSlotDeletesThePictureWithTheWindow) {
@@ -146,6 +143,7 @@ TEST(AboutWindow, ShowsOnlyTheBackgroundWhenThePictureCannotBeHad) {
     QTest::qWait(50);
     EXPECT_TRUE(about.picture().isNull());
     EXPECT_TRUE(about.mask().isEmpty()) << "no BITMAP0, no shape";
+    EXPECT_TRUE(dir.names("", "").empty()) << "the file the decoder could not read is gone too";
 
     registerResourceTable({});
     AboutWindow empty(&owner);
