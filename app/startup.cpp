@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <QApplication>
+#include <QSettings>
 #include <cstring>
 
 namespace tessivane {
@@ -12,6 +14,24 @@ std::unique_ptr<QMessageBox> makeInfoBox() {
     return std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("HiAsm Info"),
                                          QString::fromUtf8("Сделано в HiAsm."), QMessageBox::Ok,
                                          nullptr);
+}
+
+void keepNoSettings() {
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/dev/null/no-settings"));
+    }
+}
+
+void endAsByExit(QWidget& window) {
+    for (QWidget* last = nullptr; QWidget* modal = QApplication::activeModalWidget();) {
+        if (modal == last) break;  // it would not close
+        last = modal;
+        modal->close();
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    window.close();
+    QCoreApplication::quit();
 }
 
 }  // namespace tessivane

@@ -7,6 +7,16 @@ namespace tessivane {
 
 namespace {
 
+// Qt's own dialog, set up before anything else: a platform dialog keeps its own history of
+// recent files, and the program keeps nothing between runs.
+QFileDialog* makeFileDialog(QWidget* owner, const QString& caption, const QString& filter) {
+    auto* dialog = new QFileDialog(owner);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowTitle(caption);
+    dialog->setNameFilter(filter);
+    return dialog;
+}
+
 std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& initialName) {
     dialog.setDirectory(QDir::current());
     dialog.selectFile(initialName);
@@ -26,8 +36,8 @@ QtDialogProvider::~QtDialogProvider() {
 std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
                                                          const QString& initialName) {
     if (!openDialog_) {
-        openDialog_ = new QFileDialog(owner, QStringLiteral("Open PCX File"), QStringLiteral("."),
-                                      QStringLiteral("PCX Bitmap (*.pcx)"));
+        openDialog_ = makeFileDialog(owner, QStringLiteral("Open PCX File"),
+                                     QStringLiteral("PCX Bitmap (*.pcx)"));
         openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         // Names are not checked: the file need not exist.
         openDialog_->setFileMode(QFileDialog::AnyFile);
@@ -38,8 +48,8 @@ std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
 std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
                                                           const QString& initialName) {
     if (!saveDialog_) {
-        saveDialog_ = new QFileDialog(owner, QStringLiteral("Save Dialog"), QStringLiteral("."),
-                                      QStringLiteral("Elecbyte font (*.fnt)"));
+        saveDialog_ = makeFileDialog(owner, QStringLiteral("Save Dialog"),
+                                     QStringLiteral("Elecbyte font (*.fnt)"));
         saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
         saveDialog_->setFileMode(QFileDialog::AnyFile);
         // A name typed without an extension becomes a .fnt file; overwriting asks first.

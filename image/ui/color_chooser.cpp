@@ -7,8 +7,10 @@ namespace tessivane {
 std::optional<SplitColor> QtColorChooser::chooseColor(QWidget* owner, SplitColor preselected) {
     for (int i = 0; i < QColorDialog::customCount(); ++i)
         QColorDialog::setCustomColor(i, Qt::white);
-    QColorDialog dialog(QColor(redOf(preselected), greenOf(preselected), blueOf(preselected)),
-                        owner);
+    QColorDialog dialog(owner);
+    // Qt's own dialog: the program keeps no colours between runs, and a platform one might.
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    dialog.setCurrentColor(QColor(redOf(preselected), greenOf(preselected), blueOf(preselected)));
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QColor chosen = dialog.selectedColor();
