@@ -45,7 +45,8 @@ TEST(EmbeddedResources, TheGuideIsRtfWithPictures) {
     const std::string plain = plainText(guide);
     for (const char* part :
          {"Tessivane User Guide", "M.U.G.E.N.", "Step 5", "Generate", "without any warranty",
-          "issue tracker", "trademark", "Copyright \u00A9 2026 the Tessivane developers"}) {
+          "issue tracker", "trademark", "keeps no state between runs",
+          "Copyright \u00A9 2026 the Tessivane developers"}) {
         EXPECT_NE(plain.find(part), std::string::npos) << part;
     }
     std::size_t pictures = 0;
