@@ -114,5 +114,28 @@ TEST_F(PictureLoaderFiles, ReadPictureFileRefusesAFileLargerThanAnyPicture) {
     EXPECT_EQ(file.failure, "The file is larger than any picture Tessivane can hold.");
 }
 
+// A picture over one of our limits is refused with the limit named, in every format.
+TEST_F(PictureLoaderFiles, ReadPictureFileNamesTheLimitAPictureBreaks) {
+    test::Bytes wide(128 + 64, 0);  // a PCX header asking for 65536 x 1
+    wide[0] = 10, wide[1] = 5, wide[2] = 1, wide[3] = 8, wide[65] = 1;
+    wide[8] = wide[9] = wide[66] = wide[67] = 0xFF;
+    test::Bytes heavy = wide;  // 65535 x 16384 at 8 bits: 1 GiB
+    heavy[8] = 0xFE, heavy[10] = 0xFF, heavy[11] = 0x3F;
+    const struct {
+        const char* name;
+        test::Bytes file;
+        std::string_view limit;
+    } cases[] = {
+        {"wide.pcx", wide, "wider than 65535 pixels"},
+        {"heavy.pcx", heavy, "more than 512 MiB"},
+    };
+    for (const auto& c : cases) {
+        const PictureFile file = readPictureFile(put(c.name, c.file));
+        EXPECT_FALSE(file.picture) << c.name;
+        EXPECT_EQ(file.failure, "It is too large: " + std::string(c.limit) + ".");
+        EXPECT_EQ(loadPictureFile(dir_.file(c.name)).limit, c.limit) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tessivane
