@@ -59,4 +59,28 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string shownName(std::string_view name) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    while (!name.empty()) {
+        const Utf8Char c = decodeUtf8(name);
+        const bool control = !c || c.codePoint < 0x20 || c.codePoint == 0x7F ||
+                             (c.codePoint >= 0x80 && c.codePoint <= 0x9F);
+        const std::size_t length = c ? c.length : 1;
+        if (!control) {
+            out.append(name.substr(0, length));
+        } else {
+            for (const char byte : name.substr(0, length)) {
+                const auto value = static_cast<unsigned char>(byte);
+                out += "\\x";
+                out += kDigits[value >> 4];
+                out += kDigits[value & 0xF];
+            }
+        }
+        name.remove_prefix(length);
+    }
+    return out;
+}
+
 }  // namespace tessivane

@@ -22,4 +22,10 @@ bool isValidUtf8(std::string_view text);
 // Surrogates and values beyond U+10FFFF, which UTF-8 cannot carry, become U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// A file name (or any text from a file) as a message shows it: control characters (C0, DEL and
+// C1) and bytes that are not well-formed UTF-8 become "\xHH", a byte at a time, so that no name can
+// send a terminal an escape sequence or break a message into lines it did not have. Everything
+// else, a backslash included, stays as it is: `café.fnt` shows as itself.
+std::string shownName(std::string_view name);
+
 }  // namespace tessivane

@@ -21,7 +21,7 @@ int decode(const DecodeOptions& o, Console& console) {
     const bool toStdout = o.output == "-";
     const std::string ext = pictureExtension(o.output);
     if (!toStdout && ext != ".png" && ext != ".ppm") {
-        console.err << "tessivane-cli decode: " << o.output
+        console.err << "tessivane-cli decode: " << displayText(o.output)
                     << ": unknown output format; name it .png or .ppm, or - for PPM on standard "
                        "output\n";
         return 1;
@@ -38,7 +38,8 @@ int decode(const DecodeOptions& o, Console& console) {
     const PictureWriteResult written =
         toStdout ? writePpm(*picture, console.out) : writePicture(*picture, o.output);
     if (!written) {
-        console.err << "tessivane-cli decode: " << (toStdout ? "standard output" : o.output) << ": "
+        console.err << "tessivane-cli decode: "
+                    << (toStdout ? "standard output" : displayText(o.output)) << ": "
                     << written.error << '\n';
         return 1;
     }

@@ -85,21 +85,7 @@ std::string pictureLine(const FntPicture& p) {
 }  // namespace
 
 std::string displayText(std::string_view bytes) {
-    std::string out;
-    while (!bytes.empty()) {
-        const Utf8Char decoded = decodeUtf8(bytes);
-        const std::size_t n = decoded.length;
-        const char32_t c = decoded.codePoint;
-        if (n == 0 || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-            for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i)
-                out += escapedByte(static_cast<unsigned char>(bytes[i]));
-            bytes.remove_prefix(std::max<std::size_t>(n, 1));
-        } else {
-            out += bytes.substr(0, n);
-            bytes.remove_prefix(n);
-        }
-    }
-    return out;
+    return shownName(bytes);
 }
 
 void printReport(std::ostream& out, const std::string& path, const FntReport& r) {

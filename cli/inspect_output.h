@@ -12,9 +12,9 @@ namespace tessivane::cli {
 void printReport(std::ostream& out, const std::string& path, const FntReport& report);
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& report);
 
-// Text from a file or a path, made fit to print: well-formed UTF-8 stays as it is, control
-// characters and bytes that are not UTF-8 become \xHH, so `café.fnt` prints as itself and a
-// Latin-1 name as caf\xE9.fnt.
+// Text from a file or a path, made fit to print (base's shownName): well-formed UTF-8 stays as it
+// is, control characters and bytes that are not UTF-8 become \xHH, so `café.fnt` prints as itself
+// and a Latin-1 name as caf\xE9.fnt.
 std::string displayText(std::string_view bytes);
 
 }  // namespace tessivane::cli

@@ -1,5 +1,7 @@
 #include "fontgen/run_messages.h"
 
+#include "base/utf8.h"
+
 namespace tessivane {
 
 std::string retryText(const std::string& reason) {
@@ -8,7 +10,7 @@ std::string retryText(const std::string& reason) {
 }
 
 std::string imageMissingText(const std::string& path) {
-    return "File <" + path + "> not found!";
+    return "File <" + shownName(path) + "> not found!";
 }
 
 std::string failureText(FailedStep step, const std::string& path, const std::string& reason,
@@ -16,8 +18,8 @@ std::string failureText(FailedStep step, const std::string& path, const std::str
     const char* verb = step == FailedStep::readImage      ? "read"
                        : step == FailedStep::createOutput ? "create"
                                                           : "write";
-    return std::string("Cannot ") + verb + " file <" + path + ">:\r\n" + reason + "\r\n\r\n" +
-           (oldFileKept ? "The old file was not changed." : "No file was written.");
+    return std::string("Cannot ") + verb + " file <" + shownName(path) + ">:\r\n" + reason +
+           "\r\n\r\n" + (oldFileKept ? "The old file was not changed." : "No file was written.");
 }
 
 std::string withLineFeeds(std::string_view text) {

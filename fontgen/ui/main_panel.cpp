@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "fontgen/code_page.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
@@ -24,7 +25,7 @@ std::string localPath(const QString& text) {
 }  // namespace
 
 std::string refusalText(const std::string& path, const std::string& reason) {
-    return "Cannot load picture <" + path + ">:\r\n" + reason;
+    return "Cannot load picture <" + shownName(path) + ">:\r\n" + reason;
 }
 
 MainPanel::MainPanel(QWidget* parent)

@@ -14,6 +14,8 @@ QMessageBox::StandardButton showBox(QWidget* owner, QMessageBox::Icon icon, cons
     // Qt breaks lines at "\n" only; a lone "\r" would show as a stray glyph.
     QMessageBox box(icon, QString::fromUtf8(caption), QString::fromStdString(withLineFeeds(text)),
                     buttons, owner);
+    // A file name in the text is never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -71,5 +71,29 @@ TEST(Utf8, EncodingDecodesBackAndReplacesWhatUtf8CannotCarry) {
     }
 }
 
+TEST(Utf8, ShownNamesCarryNoControlCharacters) {
+    struct Case {
+        std::string_view name;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"font.fnt", "font.fnt"},
+        {"caf\xC3\xA9 \xE2\x82\xAC.pcx", "caf\xC3\xA9 \xE2\x82\xAC.pcx"},
+        {"a\x1B]0;owned\x07.pcx", "a\\x1B]0;owned\\x07.pcx"},
+        {"two\r\nlines\t", "two\\x0D\\x0Alines\\x09"},
+        {std::string_view("nul\0.pcx", 8), "nul\\x00.pcx"},
+        {"del\x7F", "del\\x7F"},
+        {"c1 \xC2\x9B"
+         "31m",
+         "c1 \\xC2\\x9B31m"},  // CSI as a character
+        {"lone \x9B"
+         "31m",
+         "lone \\x9B31m"},  // CSI as an 8-bit byte
+        {"cut \xE2\x82", "cut \\xE2\\x82"},
+        {"back\\slash", "back\\slash"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shownName(c.name), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -647,6 +647,30 @@ TEST_F(Cli, AStripWiderThan16384PixelsMakesAFont) {
     EXPECT_EQ(lines.back(), "L 19981 19");  // glyph 999 starts after 999 glyphs of 20 columns
 }
 
+// A name is shown with its control characters escaped: an ESC must not reach the terminal.
+TEST_F(Cli, FileNamesInMessagesCarryNoControlCharacters) {
+    const std::string name = "esc\x1B]0;owned\x07";
+    const std::string shown = "esc\\x1B]0;owned\\x07";
+    const struct {
+        Args args;
+        std::string says;
+    } cases[] = {
+        {{"scan", dir.file(name + ".pcx"), "--symbols", "A", "--split-color", "#FF00FF"},
+         dir.file(shown + ".pcx") + ": no such file"},
+        {{"decode", strip, "--output", dir.file(name + "/x.png")},
+         dir.file(shown + "/x.png") + ": cannot be created"},
+        {{"generate", "--image", strip, "--symbols", "A", "--split-color", "#FF00FF", "--output",
+          dir.file(name + "/font.fnt")},
+         "Cannot create file <" + dir.file(shown + "/font.fnt") + ">:"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x1B\x07"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Cli, DecodeWritesThePixelsAsTheProgramSeesThem) {
     const CliResult ppm = run({"decode", strip, "--output", dir.file("strip.ppm")});
     ASSERT_EQ(ppm.status, 0) << ppm.err;

@@ -166,8 +166,10 @@ TEST(MainPanel, RefusedPictureSaysWhyAndGenerateWritesNothingForIt) {
         const char* file;
         const char* content;  // nullptr: no such file
         const char* reason;
+        const char* shown = nullptr;  // the name as the message shows it, when not `file`
     } cases[] = {
         {"bad.pcx", "not a picture", "It does not decode as a PCX picture."},
+        {"esc\x1B]0;x\x07.pcx", nullptr, "No such file.", "esc\\x1B]0;x\\x07.pcx"},
         {"bad.jpg", "not a picture", "It does not decode as a JPEG picture."},
         {"gone.pcx", nullptr, "No such file."},
         {"bad.png", "not a picture", "It does not decode as a PNG picture."},
@@ -183,7 +185,7 @@ TEST(MainPanel, RefusedPictureSaysWhyAndGenerateWritesNothingForIt) {
         f.chooseImage(f.dir.qfile(c.file));
         f.panel.preview()->finishLoading();
         const std::string expected =
-            "Cannot load picture <" + f.dir.file(c.file) + ">:\r\n" + c.reason;
+            "Cannot load picture <" + f.dir.file(c.shown ? c.shown : c.file) + ">:\r\n" + c.reason;
         ASSERT_EQ(f.prompts->failures, std::vector<std::string>{expected});
         EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile(c.file));
         // The previous picture is gone from the preview and the scan; no delivery, so the height
