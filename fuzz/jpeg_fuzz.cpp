@@ -23,11 +23,9 @@ std::uint64_t claimedPixels(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Huge claims within the limits only make runs slow (the limits tests cover them); the
-    // refused ones beyond 16384 a side are cheap and stay in.
+    // refused ones beyond 512 MiB are cheap and stay in.
     const std::uint64_t pixels = claimedPixels(data, size);
-    if (pixels > (1u << 22) &&
-        pixels <= std::uint64_t{RasterImage::kMaxSide} * RasterImage::kMaxSide)
-        return 0;
+    if (pixels > (1u << 22) && 3 * pixels <= RasterImage::kMaxBytes) return 0;
     if (const std::optional<RasterImage> picture = decodeJpeg(bytes(data, size))) {
         require(picture->pixelFormat() == PixelFormat::rgb24, "JPEG picture not in rgb24");
         require(!picture->empty(), "an empty JPEG picture");

@@ -116,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int64_t w = std::int64_t{readLe16(input, 8)} - readLe16(input, 4) + 1;
         const std::int64_t h = std::int64_t{readLe16(input, 10)} - readLe16(input, 6) + 1;
         const std::int64_t line = std::int64_t{readLe16(input, 66)} * data[65];
-        if (w <= RasterImage::kMaxSide && h <= RasterImage::kMaxSide &&
-            (w * h > (1 << 20) || line * h > (1 << 22)))
-            return 0;
+        const bool withinLimits = w <= RasterImage::kMaxSide && h <= RasterImage::kMaxSide &&
+                                  static_cast<std::uint64_t>(line * h) <= RasterImage::kMaxBytes;
+        if (withinLimits && (w * h > (1 << 20) || line * h > (1 << 22))) return 0;
     }
     const std::optional<RasterImage> picture = decodePcx(input);
     if (picture) {
