@@ -289,7 +289,9 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
              b.resize(128);
              return b;
          },
-         decodesToPng, 256 * kMiB + 256 * kMiB / 10},
+         // 1.1 times the picture, and room for what valgrind or a sanitizer adds to the resident
+         // size; a full RGB copy alone would be 768 MiB more.
+         decodesToPng, 256 * kMiB + 256 * kMiB / 10 + 64 * kMiB},
         {"PCX header claiming 65535 x 65535", [] { return pcx(65535, 65535, 8, 1, 65535); }, noPcx},
         {"PCX of 16384 x 16384 whose lines claim 65534 bytes",
          [] { return pcx(16384, 16384, 8, 1, 65534); }, noPcx},
