@@ -5,6 +5,8 @@
 
 #include "image/picture_loader.h"
 #include "test_support.h"
+#include "tests/support/allocation_probe.h"
+#include "tests/support/cut_png.h"
 
 namespace tessivane {
 namespace {
@@ -84,6 +86,21 @@ TEST(PngReader, DamagedFilesAreRefused) {
     EXPECT_FALSE(decodePng(badCrc)) << "header checksum wrong";
     EXPECT_FALSE(decodePng(test::Bytes{0x89, 'P', 'N', 'G'}));
     EXPECT_FALSE(decodePng({}));
+}
+
+// Refused from the chunks alone: a cut PNG claiming 512 MiB is not inflated into 512 MiB first.
+TEST(PngReader, HugeClaimsAreRefusedBeforeTheirMemory) {
+    const test::Bytes cut = test::cutPngOfZeros(11585, 500);
+    test::resetLargestAllocation();
+    EXPECT_FALSE(decodePng(cut));
+    EXPECT_LT(test::largestAllocation(), 1u << 20);
+
+    const test::Bytes wide = encodePng(PNG_FORMAT_RGBA, 65536, 1, test::Bytes(4 * 65536, 9));
+    ASSERT_FALSE(wide.empty());
+    std::string_view limit;
+    EXPECT_FALSE(decodePng(wide, &limit));
+    EXPECT_EQ(limit, "wider than 65535 pixels");
+    EXPECT_TRUE(decodePng(encodePng(PNG_FORMAT_RGBA, 65535, 1, test::Bytes(4 * 65535, 9))));
 }
 
 TEST(PngReader, TheLoaderReadsPngByItsExtension) {
