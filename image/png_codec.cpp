@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
 #include <new>
 
 #include "base/file_read.h"
@@ -35,6 +38,7 @@ std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data) {
     return out;
 }
 
+<<<<<<< HEAD
 std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -67,34 +71,85 @@ std::optional<RasterImage> readPngFile(const std::string& path) {
     if (!file) return std::nullopt;
     return decodePng(file.bytes);
 }
+=======
+namespace {
+
+// Everything the row writer needs, outside the frame that calls setjmp, so a jump out of libpng
+// skips no destructor.
+struct WriteJob {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::FILE* file = nullptr;
+    std::jmp_buf jump;
+    std::string failure;
+    std::vector<std::uint8_t> rgb;
+};
+
+[[noreturn]] void writeFailed(png_structp png, png_const_charp message) {
+    auto* job = static_cast<WriteJob*>(png_get_error_ptr(png));
+    if (job->failure.empty())
+        job->failure = message && *message ? message : "libpng could not write the picture";
+    std::longjmp(job->jump, 1);
+}
+void stayQuiet(png_structp, png_const_charp) {}
+
+// The system's reason for a failed write, rather than libpng's "Write Error".
+void writeData(png_structp png, png_bytep data, png_size_t length) {
+    auto* job = static_cast<WriteJob*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, job->file) != length) {
+        job->failure = std::strerror(errno);
+        png_error(png, "write error");
+    }
+}
+void flushData(png_structp) {}
+
+bool writeRows(WriteJob& job, PictureRows& rows) {
+    if (setjmp(job.jump)) return false;
+    png_set_write_fn(job.png, &job, writeData, flushData);
+    png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(rows.width()),
+                 static_cast<png_uint_32>(rows.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(job.png, job.info);
+    const RgbRowConverter convert(rows);
+    const std::size_t stride = rows.stride();
+    for (PictureRows::Band band = rows.nextBand(); band.count > 0; band = rows.nextBand()) {
+        for (std::size_t r = 0; r < band.count; ++r) {
+            convert(band.rows + r * stride, job.rgb.data());
+            png_write_row(job.png, job.rgb.data());
+        }
+    }
+    png_write_end(job.png, job.info);
+    return true;
+}
+
+}  // namespace
+>>>>>>> 54e92dc (decode streams a PCX: the file read a block at a time, a band of rows unpacked, converted and written to PPM or PNG before the next, so it holds a band, the palette and a block whatever the picture's size; PNG written a row at a time)
 
 std::string encodePngRgb(const RasterImage& image, std::FILE* file) {
     if (image.empty()) return "the picture is empty";
-    const auto width = static_cast<std::size_t>(image.width());
-    std::vector<std::uint8_t> rgb;
+    RasterRows rows(image);
+    return encodePngRgb(rows, file);
+}
+
+std::string encodePngRgb(PictureRows& rows, std::FILE* file) {
+    if (rows.width() < 1 || rows.height() < 1) return "the picture is empty";
+    WriteJob job;
+    job.file = file;
     try {
-        rgb.resize(width * 3 * static_cast<std::size_t>(image.height()));
+        job.rgb.resize(static_cast<std::size_t>(rows.width()) * 3 + 1);
     } catch (const std::bad_alloc&) {
         return "not enough memory";
     }
-    for (std::int32_t y = 0; y < image.height(); ++y) {
-        std::uint8_t* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
-        for (std::int32_t x = 0; x < image.width(); ++x, out += 3) {
-            const SplitColor c = image.pixelColor(x, y);
-            out[0] = redOf(c), out[1] = greenOf(c), out[2] = blueOf(c);
-        }
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, writeFailed, stayQuiet);
+    if (!job.png) return "not enough memory";
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) {
+        png_destroy_write_struct(&job.png, nullptr);
+        return "not enough memory";
     }
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width());
-    png.height = static_cast<png_uint_32>(image.height());
-    png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_stdio(&png, file, 0, rgb.data(), 0, nullptr)) {
-        std::string reason = png.message;
-        png_image_free(&png);
-        return reason.empty() ? "libpng could not write the picture" : reason;
-    }
-    return {};
+    const bool written = writeRows(job, rows);
+    png_destroy_write_struct(&job.png, &job.info);
+    return written ? std::string{} : job.failure;
 }
 
 std::string encodePngRgba(const RgbaPixels& image, std::FILE* file) {

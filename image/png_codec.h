@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/picture_rows.h"
 #include "image/raster_image.h"
 
 namespace tessivane {
@@ -23,6 +24,7 @@ struct RgbaPixels {
 // may be.
 std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data);
 
+<<<<<<< HEAD
 // A PNG picture: rgba32 when it carries transparency (an alpha channel or a tRNS chunk), rgb24
 // otherwise. Nothing when libpng cannot read it, or when its header claims more than a RasterImage
 // may hold (refused before the pixels' memory is taken).
@@ -31,7 +33,12 @@ std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data);
 std::optional<RasterImage> readPngFile(const std::string& path);
 
 // Writes the picture as 8-bit RGB to an open file. Empty on success, else libpng's reason.
+=======
+// Writes the picture as 8-bit RGB to an open file, a row at a time, so nothing near the picture's
+// size is held besides it. Empty on success, else the reason.
+>>>>>>> 54e92dc (decode streams a PCX: the file read a block at a time, a band of rows unpacked, converted and written to PPM or PNG before the next, so it holds a band, the palette and a block whatever the picture's size; PNG written a row at a time)
 std::string encodePngRgb(const RasterImage& image, std::FILE* file);
+std::string encodePngRgb(PictureRows& rows, std::FILE* file);
 
 // Writes the pixels as 8-bit RGBA to an open file. Empty on success, else libpng's reason.
 std::string encodePngRgba(const RgbaPixels& image, std::FILE* file);
