@@ -1,5 +1,7 @@
 #include "image/image_writer.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,6 +26,17 @@ PictureWriteResult writeThroughTemporary(const std::string& path,
     if (written) return {true, {}};
     const bool created = written.failure != AtomicWriteResult::Failure::create;
     return {false, (created ? "cannot be written: " : "cannot be created: ") + written.reason};
+}
+
+constexpr std::uint64_t kWritebackBytes = 8 << 20;
+
+void startWriteback(int handle, std::uint64_t from, std::uint64_t count) {
+#ifdef __linux__
+    ::sync_file_range(handle, static_cast<off64_t>(from), static_cast<off64_t>(count),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle, (void)from, (void)count;
+#endif
 }
 
 // The PPM bytes of the picture, a band of rows at a time, handed to `put`; empty on success,
@@ -79,8 +92,17 @@ PictureWriteResult writePpm(PictureRows& rows, const std::string& path) {
     return writeThroughTemporary(path, [&](std::FILE* file) {
         // The bands are large already: straight to the file, past the stream's own buffer.
         std::setvbuf(file, nullptr, _IONBF, 0);
-        return ppmBytes(rows, [file](const std::uint8_t* bytes, std::size_t n) {
-            return std::fwrite(bytes, 1, n, file) == n;
+        std::uint64_t written = 0, handedOn = 0;
+        return ppmBytes(rows, [&](const std::uint8_t* bytes, std::size_t n) {
+            if (std::fwrite(bytes, 1, n, file) != n) return false;
+            written += n;
+            // The disk starts on what is written while the rest is decoded, so the flush at the
+            // end waits for the last few MiB only.
+            if (written - handedOn >= kWritebackBytes) {
+                startWriteback(::fileno(file), handedOn, written - handedOn);
+                handedOn = written;
+            }
+            return true;
         });
     });
 }
