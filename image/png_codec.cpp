@@ -38,7 +38,6 @@ std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data) {
     return out;
 }
 
-<<<<<<< HEAD
 std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -71,7 +70,7 @@ std::optional<RasterImage> readPngFile(const std::string& path) {
     if (!file) return std::nullopt;
     return decodePng(file.bytes);
 }
-=======
+
 namespace {
 
 // Everything the row writer needs, outside the frame that calls setjmp, so a jump out of libpng
@@ -123,7 +122,6 @@ bool writeRows(WriteJob& job, PictureRows& rows) {
 }
 
 }  // namespace
->>>>>>> 54e92dc (decode streams a PCX: the file read a block at a time, a band of rows unpacked, converted and written to PPM or PNG before the next, so it holds a band, the palette and a block whatever the picture's size; PNG written a row at a time)
 
 std::string encodePngRgb(const RasterImage& image, std::FILE* file) {
     if (image.empty()) return "the picture is empty";

@@ -24,7 +24,6 @@ struct RgbaPixels {
 // may be.
 std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data);
 
-<<<<<<< HEAD
 // A PNG picture: rgba32 when it carries transparency (an alpha channel or a tRNS chunk), rgb24
 // otherwise. Nothing when libpng cannot read it, or when its header claims more than a RasterImage
 // may hold (refused before the pixels' memory is taken).
@@ -32,11 +31,8 @@ std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data);
 // The same from a file; a file larger than any picture we can hold is refused unread.
 std::optional<RasterImage> readPngFile(const std::string& path);
 
-// Writes the picture as 8-bit RGB to an open file. Empty on success, else libpng's reason.
-=======
 // Writes the picture as 8-bit RGB to an open file, a row at a time, so nothing near the picture's
 // size is held besides it. Empty on success, else the reason.
->>>>>>> 54e92dc (decode streams a PCX: the file read a block at a time, a band of rows unpacked, converted and written to PPM or PNG before the next, so it holds a band, the palette and a block whatever the picture's size; PNG written a row at a time)
 std::string encodePngRgb(const RasterImage& image, std::FILE* file);
 std::string encodePngRgb(PictureRows& rows, std::FILE* file);
 

@@ -50,7 +50,9 @@ std::optional<RasterImage> decodeBoth(const Bytes& file) {
 
     const std::unique_ptr<PcxRowStream> stream = PcxRowStream::open(path);
     EXPECT_EQ(stream != nullptr, fromSpan.has_value());
-    if (stream) EXPECT_EQ(gathered(*stream), fromSpan);
+    if (stream) {
+        EXPECT_EQ(gathered(*stream), fromSpan);
+    }
     Bytes copied;
     const std::unique_ptr<PcxRowStream> copying =
         PcxRowStream::open(path, [&copied](std::span<const std::uint8_t> bytes) {
