@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Times `tessivane-cli decode` against netpbm's pcxtoppm on 4096 x 4096 noise pictures (the worst
-# case for run-length data), 24-bit and 8-bit, and checks that both give the same pixels.
-# Goal: ours at least 3 times faster.
+# Whole-process `tessivane-cli decode` against netpbm's pcxtoppm and against bench/io_only (the
+# same file read and an output of the same size written, flushed and renamed, nothing decoded) on
+# 4096 x 4096 pictures: noise (the worst case for run-length data) and run-heavy gingham, 24-bit
+# and 8-bit; checks that ours and pcxtoppm give the same pixels. Goals: at least 4 x faster than
+# pcxtoppm, within 1.2 x of io_only. Then the peak memory of decode, scan and generate of a
+# 64-megapixel 8-bit PCX (goal under 32 MiB each).
 #   bench/compare_peers.sh [BUILD_DIR]     (default build; netpbm and hyperfine come from
 #                                           scripts/install-deps --bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps --bench
 source bench/bench_setup.sh
+io_only="$build/bench/io_only"
+[[ -x "$io_only" ]] || cmake --build "$build" --target io_only >/dev/null
 side=4096
 
 # The pictures come from netpbm too, so neither side decodes a file its own writer made.
@@ -16,12 +21,17 @@ pgmnoise -randomseed=2 "$side" "$side" >"$work/green.pgm" 2>/dev/null
 pgmnoise -randomseed=3 "$side" "$side" >"$work/blue.pgm" 2>/dev/null
 rgb3toppm "$work/red.pgm" "$work/green.pgm" "$work/blue.pgm" | ppmtopcx -24bit >"$work/noise24.pcx" 2>/dev/null
 pgmtoppm white "$work/red.pgm" 2>/dev/null | ppmtopcx -8bit >"$work/noise8.pcx" 2>/dev/null
+ppmpat -randomseed=4 -gingham3 "$side" "$side" >"$work/runs.ppm" 2>/dev/null
+ppmtopcx -24bit "$work/runs.ppm" >"$work/runs24.pcx" 2>/dev/null
+ppmtopcx -8bit "$work/runs.ppm" >"$work/runs8.pcx" 2>/dev/null
 
 # The PPM headers may differ in spacing; the pixel bodies must not.
+outsize=$((side * side * 3 + 20))
 body() { tail -c "$((side * side * 3))" "$1"; }
 
 status=0
-for kind in noise24 noise8; do
+results=()
+for kind in noise24 noise8 runs24 runs8; do
     pcx="$work/$kind.pcx"
     echo "== $kind.pcx: $(stat -c %s "$pcx") bytes"
     "$cli" decode "$pcx" --output "$work/ours.ppm"
@@ -32,15 +42,37 @@ for kind in noise24 noise8; do
         echo "DIFFERENT pixels" >&2
         status=1
     fi
-    hyperfine --warmup 2 --min-runs 10 --style basic --export-json "$work/$kind.json" \
+    hyperfine -N --warmup 2 --min-runs 10 --style basic --export-json "$work/$kind.json" \
         -n tessivane-cli "$cli decode $pcx --output $work/ours.ppm" \
-        -n pcxtoppm "pcxtoppm $pcx > $work/theirs.ppm"
-    python3 - "$work/$kind.json" <<'PY'
-import json, sys
-runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-ours, theirs = runs["tessivane-cli"], runs["pcxtoppm"]
-print(f"tessivane-cli {ours * 1000:.1f} ms, pcxtoppm {theirs * 1000:.1f} ms: "
-      f"{theirs / ours:.1f} x faster (goal 3 x)")
-PY
+        -n pcxtoppm "sh -c 'pcxtoppm $pcx > $work/theirs.ppm'" \
+        -n io_only "$io_only $pcx $work/io.ppm $outsize" >/dev/null
+    results+=("$work/$kind.json")
 done
+
+echo
+echo "kind      tessivane-cli  pcxtoppm   io_only   vs pcxtoppm (goal >= 4)  vs io_only (goal <= 1.2)"
+python3 - "${results[@]}" <<'PY'
+import json, os, sys
+for path in sys.argv[1:]:
+    runs = {r["command"]: r["mean"] for r in json.load(open(path))["results"]}
+    ours, theirs, floor = runs["tessivane-cli"], runs["pcxtoppm"], runs["io_only"]
+    kind = os.path.basename(path)[:-5]
+    print(f"{kind:9} {ours * 1000:9.1f} ms {theirs * 1000:8.1f} ms {floor * 1000:7.1f} ms"
+          f"   {theirs / ours:6.1f} x faster          {ours / floor:6.2f} x")
+PY
+
+# Peak memory: 8192 x 8192 at 8 bits, a picture of 64 MiB.
+big=8192
+pgmnoise -randomseed=5 "$big" "$big" 2>/dev/null | pgmtoppm white 2>/dev/null |
+    ppmtopcx -8bit >"$work/big8.pcx" 2>/dev/null
+peak() {
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ { printf "%.1f MiB", $6 / 1024 }'
+}
+echo
+echo "== peak memory, 8192 x 8192 8-bit PCX ($(stat -c %s "$work/big8.pcx") bytes; goal under 32 MiB)"
+echo "decode to PPM: $(peak "$cli" decode "$work/big8.pcx" --output "$work/big.ppm")"
+echo "decode to PNG: $(peak "$cli" decode "$work/big8.pcx" --output "$work/big.png")"
+echo "scan:          $(peak "$cli" scan "$work/big8.pcx" --symbols A --split-color pixel:0,0)"
+echo "generate:      $(peak "$cli" generate --image "$work/big8.pcx" --symbols A \
+    --split-color pixel:0,0 --output "$work/big.fnt" --yes)"
 exit "$status"

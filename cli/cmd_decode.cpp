@@ -33,10 +33,11 @@ int decode(const DecodeOptions& o, Console& console) {
                     << ">: " << (target ? kWriteProtectedReason : target.refusal) << '\n';
         return 1;
     }
-    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "decode");
-    if (!picture) return 1;
+    // A PCX is decoded as it is read and written a band at a time; the other formats whole.
+    std::unique_ptr<PictureRows> rows = openPictureRowsOrSay(o.image, console, "decode");
+    if (!rows) return 1;
     const PictureWriteResult written =
-        toStdout ? writePpm(*picture, console.out) : writePicture(*picture, o.output);
+        toStdout ? writePpm(*rows, console.out) : writePicture(*rows, o.output);
     if (!written) {
         console.err << "tessivane-cli decode: "
                     << (toStdout ? "standard output" : displayText(o.output)) << ": "

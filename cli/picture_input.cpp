@@ -6,6 +6,7 @@
 #include "base/file_read.h"
 #include "base/system_message.h"
 #include "cli/inspect_output.h"
+#include "image/pcx_reader.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
@@ -62,6 +63,42 @@ std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& co
         return std::nullopt;
     }
     return std::move(delivery.picture);
+}
+
+namespace {
+
+// A decoded picture that hands out its own rows.
+class OwnedRasterRows final : public PictureRows {
+  public:
+    explicit OwnedRasterRows(RasterImage image) : image_(std::move(image)), rows_(image_) {}
+    std::int32_t width() const override { return rows_.width(); }
+    std::int32_t height() const override { return rows_.height(); }
+    PixelFormat pixelFormat() const override { return rows_.pixelFormat(); }
+    const std::vector<Rgb>& palette() const override { return rows_.palette(); }
+    Band nextBand() override { return rows_.nextBand(); }
+
+  private:
+    RasterImage image_;
+    RasterRows rows_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Console& console,
+                                                  const std::string& command) {
+    if (pictureExtension(path) != ".pcx") {
+        std::optional<RasterImage> picture = loadPictureOrSay(path, console, command);
+        if (!picture) return nullptr;
+        return std::make_unique<OwnedRasterRows>(std::move(*picture));
+    }
+    const std::string prefix = prefixOf(command);
+    if (const std::string why = unopenable(path); !why.empty()) {
+        console.err << prefix << displayText(path) << ": " << why << '\n';
+        return nullptr;
+    }
+    std::unique_ptr<PcxRowStream> stream = PcxRowStream::open(path);
+    if (!stream) console.err << prefix << displayText(path) << ": the picture does not decode\n";
+    return stream;
 }
 
 PictureFile readPictureOrSay(const std::string& path, Console& console,

@@ -1,11 +1,13 @@
 // Decoding the picture a command was given, with one clear line when that cannot be done.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/console.h"
 #include "image/picture_loader.h"
+#include "image/picture_rows.h"
 #include "image/raster_image.h"
 
 namespace tessivane::cli {
@@ -13,6 +15,11 @@ namespace tessivane::cli {
 // `command` names the command in the message: "tessivane-cli decode: a.pcx: no such file".
 std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
                                             const std::string& command = "");
+
+// The picture's rows, as loadPictureOrSay would decode them: a PCX is decoded a band at a time
+// as the file is read, any other picture whole. Null after saying why not, in the same words.
+std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Console& console,
+                                                  const std::string& command = "");
 
 // The file read once and decoded, its bytes kept (for a font, which carries them); a null
 // picture after saying why not, as loadPictureOrSay does.

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "image/picture_rows.h"
 #include "image/png_codec.h"
 #include "image/raster_image.h"
 
@@ -23,6 +24,14 @@ PictureWriteResult writePpm(const RasterImage& image, const std::string& path); 
 PictureWriteResult writePng(const RgbaPixels& image, const std::string& path);   // 8-bit RGBA
 // Binary P6 to a stream, such as standard output; what reached it before a failure stays there.
 PictureWriteResult writePpm(const RasterImage& image, std::ostream& out);
+
+// The same from rows handed out a band at a time (a picture decoded as its file is read): each
+// band is converted and written before the next is asked for, so nothing near the picture's size
+// is held. The rows are used up.
+PictureWriteResult writePng(PictureRows& rows, const std::string& path);
+PictureWriteResult writePpm(PictureRows& rows, const std::string& path);
+PictureWriteResult writePpm(PictureRows& rows, std::ostream& out);
+PictureWriteResult writePicture(PictureRows& rows, const std::string& path);
 
 // By the extension of `path`, ".png" or ".ppm" (any case); other extensions are an error.
 PictureWriteResult writePicture(const RasterImage& image, const std::string& path);

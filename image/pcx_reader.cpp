@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -20,7 +21,8 @@ namespace tessivane {
 namespace {
 
 constexpr std::size_t kHeaderSize = 128;
-constexpr std::size_t kPaletteTail = 769;  // marker byte + 256 * (red, green, blue)
+constexpr std::size_t kPaletteTail = 769;     // marker byte + 256 * (red, green, blue)
+constexpr std::size_t kInputBytes = 1 << 20;  // how much of the file a stream reads at a time
 
 enum class Source { bits1, bits1planes4, bits4, bits8, bits8planes3 };
 
@@ -224,14 +226,27 @@ const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
 #endif
 
 // The packed data as one continuous byte sequence, handed out in pieces: a run cut at the end of
-// one piece carries on at the start of the next.
+// one piece carries on at the start of the next. The bytes may come in blocks as a file is read
+// (feed); a count byte whose value is still to come waits for the next block.
 class Unpacker {
   public:
-    explicit Unpacker(std::span<const std::uint8_t> packed)
-        : in_(packed.data()), inEnd_(packed.data() + packed.size()) {}
+    Unpacker() = default;
+    explicit Unpacker(std::span<const std::uint8_t> packed) { feed(packed, true); }
+
+    // The input from where the last one was left (see position) on; `last` when nothing follows.
+    void feed(std::span<const std::uint8_t> packed, bool last) {
+        in_ = packed.data();
+        inEnd_ = packed.data() + packed.size();
+        last_ = last;
+    }
+    const std::uint8_t* position() const { return in_; }
 
     // The next outEnd - out unpacked bytes; those the data does not reach are zero.
-    void fill(std::uint8_t* out, std::uint8_t* outEnd) {
+    void fill(std::uint8_t* out, std::uint8_t* outEnd) { unpack(out, outEnd); }
+
+    // As fill, as far as the input fed reaches: returns the end of what was written, outEnd once
+    // the last input is fed.
+    std::uint8_t* unpack(std::uint8_t* out, std::uint8_t* outEnd) {
         const std::size_t carried = std::min(runLeft_, static_cast<std::size_t>(outEnd - out));
         std::memset(out, runValue_, carried);
         out += carried;
@@ -246,13 +261,18 @@ class Unpacker {
         unpackBlocksPortable(in, inEnd_, out, outEnd);
 #endif
         while (out < outEnd && in < inEnd_) {
-            const std::uint8_t c = *in++;
+            const std::uint8_t c = *in;
             if (c < 0xC0) {
                 *out++ = c;
+                ++in;
                 continue;
             }
-            if (in == inEnd_) break;  // a count byte with no data byte ends the data
-            const std::uint8_t v = *in++;
+            if (in + 1 == inEnd_) {
+                if (last_) ++in;  // a count byte with no data byte ends the data
+                break;
+            }
+            const std::uint8_t v = in[1];
+            in += 2;
             std::size_t n = c & 0x3F;
             const auto room = static_cast<std::size_t>(outEnd - out);
             if (n > room) {
@@ -264,13 +284,16 @@ class Unpacker {
             out += n;
         }
         in_ = in;
+        if (!last_) return out;
         // Where the data ended early this also clears what the blocks stored ahead.
         if (out < outEnd) std::memset(out, 0, static_cast<std::size_t>(outEnd - out));
+        return outEnd;
     }
 
   private:
-    const std::uint8_t* in_;
-    const std::uint8_t* inEnd_;
+    const std::uint8_t* in_ = nullptr;
+    const std::uint8_t* inEnd_ = nullptr;
+    bool last_ = true;
     std::uint8_t runValue_ = 0;
     std::size_t runLeft_ = 0;
 };
@@ -366,8 +389,7 @@ void interleaveRgb(const std::uint8_t* line, std::size_t bytesPerLine, std::uint
 }
 
 void setPalettes(const PcxLayout& l, const std::uint8_t* header, std::span<const std::uint8_t> tail,
-                 RasterImage& image) {
-    auto& palette = image.palette();
+                 std::vector<Rgb>& palette) {
     if (l.format == PixelFormat::indexed8) {
         if (tail.size() != kPaletteTail || (l.version != 2 && l.version != 5)) return;
         const std::uint8_t marker = tail[0];
@@ -388,6 +410,37 @@ void setPalettes(const PcxLayout& l, const std::uint8_t* header, std::span<const
     }
 }
 
+// One unpacked line, its planes one after another, as a row of the picture.
+void lineToRow(const PcxLayout& l, const std::uint8_t* line, std::uint8_t* row,
+               std::size_t stride) {
+    switch (l.source) {
+        case Source::bits1:
+        case Source::bits4:
+        case Source::bits8:
+            std::memcpy(row, line, stride);
+            break;
+        case Source::bits1planes4:
+            combinePlanes(line, l.bytesPerLine, row, stride);
+            break;
+        case Source::bits8planes3:
+            interleaveRgb(line, l.bytesPerLine, row, static_cast<std::size_t>(l.width));
+            break;
+    }
+}
+
+constexpr std::size_t kBandBytes = 256 << 10;
+
+std::size_t bandRowsOf(const PcxLayout& l) {
+    const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
+    return std::clamp<std::size_t>(kBandBytes / lineBytes, 1, static_cast<std::size_t>(l.height));
+}
+
+bool onePlaneUnpadded(const PcxLayout& l) {
+    const bool onePlane =
+        l.source == Source::bits1 || l.source == Source::bits4 || l.source == Source::bits8;
+    return onePlane && l.bytesPerLine == RasterImage::rowBytes(l.width, l.format);
+}
+
 // `tail` is the stream's last 769 bytes, or empty when the stream is 768 bytes or shorter.
 std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* header,
                                       std::span<const std::uint8_t> packed,
@@ -399,20 +452,16 @@ std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* he
     Unpacker unpacker(packed);
 
     // One plane without padding: the picture's rows are the unpacked data itself.
-    const bool onePlane =
-        l.source == Source::bits1 || l.source == Source::bits4 || l.source == Source::bits8;
-    if (onePlane && lineBytes == stride) {
+    if (onePlaneUnpadded(l)) {
         std::uint8_t* pixels = image->bytes().data();
         unpacker.fill(pixels, pixels + image->bytes().size());
-        setPalettes(l, header, tail, *image);
+        setPalettes(l, header, tail, image->palette());
         return image;
     }
 
     // Otherwise a band of rows at a time through a buffer that stays in the cache, so the picture
     // is written once and no full-size unpacked copy is ever held.
-    constexpr std::size_t kBandBytes = 256 << 10;
-    const std::size_t bandRows =
-        std::clamp<std::size_t>(kBandBytes / lineBytes, 1, static_cast<std::size_t>(l.height));
+    const std::size_t bandRows = bandRowsOf(l);
     std::vector<std::uint8_t> band;
     try {
         band.resize(bandRows * lineBytes);
@@ -422,25 +471,11 @@ std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* he
     for (std::int32_t y0 = 0; y0 < l.height; y0 += static_cast<std::int32_t>(bandRows)) {
         const auto rows = std::min<std::size_t>(bandRows, static_cast<std::size_t>(l.height - y0));
         unpacker.fill(band.data(), band.data() + rows * lineBytes);
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::uint8_t* line = band.data() + r * lineBytes;
-            std::uint8_t* row = image->row(y0 + static_cast<std::int32_t>(r));
-            switch (l.source) {
-                case Source::bits1:
-                case Source::bits4:
-                case Source::bits8:
-                    std::memcpy(row, line, stride);
-                    break;
-                case Source::bits1planes4:
-                    combinePlanes(line, l.bytesPerLine, row, stride);
-                    break;
-                case Source::bits8planes3:
-                    interleaveRgb(line, l.bytesPerLine, row, static_cast<std::size_t>(l.width));
-                    break;
-            }
-        }
+        for (std::size_t r = 0; r < rows; ++r)
+            lineToRow(l, band.data() + r * lineBytes, image->row(y0 + static_cast<std::int32_t>(r)),
+                      stride);
     }
-    setPalettes(l, header, tail, *image);
+    setPalettes(l, header, tail, image->palette());
     return image;
 }
 
@@ -456,6 +491,151 @@ std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data, std::st
     const auto tail =
         data.size() >= kPaletteTail ? data.last(kPaletteTail) : std::span<const std::uint8_t>{};
     return decodeBody(*layout, data.data(), data.subspan(kHeaderSize, take), tail);
+}
+
+struct PcxRowStream::State {
+    ReadableFile file;
+    PcxLayout layout{};
+    std::array<std::uint8_t, kHeaderSize> header{};
+    std::vector<Rgb> palette;
+    std::function<bool(std::span<const std::uint8_t>)> copy;
+    std::uint64_t size = 0;                             // the file's, when opened
+    std::uint64_t offset = 0;                           // the next byte of the file to read
+    std::uint64_t packedEnd = 0;                        // where the decoder stops reading
+    std::array<std::uint8_t, kPaletteTail> tail{};      // as read for the palette
+    std::array<std::uint8_t, kPaletteTail> lastRead{};  // the last bytes copied, to match it
+    bool tailRead = false;
+    bool failed = false;
+    std::vector<std::uint8_t> input;
+    Unpacker unpacker;
+    std::vector<std::uint8_t> lines;
+    std::vector<std::uint8_t> rows;  // empty when the lines are the rows
+    std::size_t bandRows = 0;
+    std::int32_t next = 0;
+
+    explicit State(const std::string& path) : file(path) {}
+
+    // Reads up to `count` bytes at `offset` on, handing them to the copy.
+    std::size_t read(std::uint8_t* into, std::size_t count) {
+        const ReadableFile::Piece piece = file.readAt(into, count, offset);
+        offset += piece.count;
+        if (copy && piece.count > 0) {
+            if (!copy({into, piece.count})) failed = true;
+            const std::size_t keep = std::min(piece.count, kPaletteTail);
+            std::memmove(lastRead.data(), lastRead.data() + keep, kPaletteTail - keep);
+            std::memcpy(lastRead.data() + kPaletteTail - keep, into + piece.count - keep, keep);
+        }
+        if (piece.error != 0 || piece.count < count) failed = failed || copy != nullptr;
+        return piece.count;
+    }
+
+    void refill() {
+        const std::uint8_t* from = unpacker.position();
+        const std::uint8_t* to = input.data() + input.size();
+        std::size_t kept = 0;
+        if (from != nullptr && from < to) {
+            kept = static_cast<std::size_t>(to - from);
+            std::memmove(input.data(), from, kept);
+        }
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(input.capacity() - kept, packedEnd - offset));
+        input.resize(input.capacity());
+        const std::size_t got = read(input.data() + kept, room);
+        input.resize(kept + got);
+        unpacker.feed(input, got < room || offset >= packedEnd);
+    }
+
+    void unpack(std::uint8_t* out, std::uint8_t* outEnd) {
+        for (;;) {
+            out = unpacker.unpack(out, outEnd);
+            if (out == outEnd) return;
+            refill();
+        }
+    }
+};
+
+PcxRowStream::PcxRowStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PcxRowStream::~PcxRowStream() = default;
+
+std::unique_ptr<PcxRowStream> PcxRowStream::open(
+    const std::string& path, std::function<bool(std::span<const std::uint8_t>)> copy) {
+    auto state = std::make_unique<State>(path);
+    State& s = *state;
+    if (s.file.error() != 0) return nullptr;
+    s.size = s.file.size();
+    s.copy = std::move(copy);
+    if (s.size < kHeaderSize || s.read(s.header.data(), kHeaderSize) != kHeaderSize) return nullptr;
+    const std::optional<PcxLayout> layout = parseHeader(s.header, nullptr);
+    if (!layout) return nullptr;
+    s.layout = *layout;
+    s.packedEnd = std::min<std::uint64_t>(s.size, kHeaderSize + 2 * layout->unpackedSize);
+    // The palette is at the end of the file but needed before the first row.
+    s.tailRead = s.size >= kPaletteTail;
+    if (s.tailRead &&
+        s.file.readAt(s.tail.data(), kPaletteTail, s.size - kPaletteTail).count != kPaletteTail)
+        return nullptr;
+    try {
+        s.palette.resize(static_cast<std::size_t>(RasterImage::paletteSize(layout->format)));
+        setPalettes(
+            *layout, s.header.data(),
+            s.tailRead ? std::span<const std::uint8_t>(s.tail) : std::span<const std::uint8_t>{},
+            s.palette);
+        s.input.reserve(kInputBytes);
+        s.bandRows = bandRowsOf(*layout);
+        s.lines.resize(s.bandRows * layout->planes * layout->bytesPerLine);
+        if (!onePlaneUnpadded(*layout))
+            s.rows.resize(s.bandRows * RasterImage::rowBytes(layout->width, layout->format));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    s.unpacker.feed({}, s.offset >= s.packedEnd);
+    return std::unique_ptr<PcxRowStream>(new PcxRowStream(std::move(state)));
+}
+
+std::int32_t PcxRowStream::width() const {
+    return state_->layout.width;
+}
+std::int32_t PcxRowStream::height() const {
+    return state_->layout.height;
+}
+PixelFormat PcxRowStream::pixelFormat() const {
+    return state_->layout.format;
+}
+const std::vector<Rgb>& PcxRowStream::palette() const {
+    return state_->palette;
+}
+
+PictureRows::Band PcxRowStream::nextBand() {
+    State& s = *state_;
+    const PcxLayout& l = s.layout;
+    if (s.next >= l.height) return {};
+    const auto rows =
+        std::min<std::size_t>(s.bandRows, static_cast<std::size_t>(l.height - s.next));
+    const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
+    s.unpack(s.lines.data(), s.lines.data() + rows * lineBytes);
+    s.next += static_cast<std::int32_t>(rows);
+    if (s.rows.empty()) return {s.lines.data(), rows};
+    const std::size_t stride = RasterImage::rowBytes(l.width, l.format);
+    for (std::size_t r = 0; r < rows; ++r)
+        lineToRow(l, s.lines.data() + r * lineBytes, s.rows.data() + r * stride, stride);
+    return {s.rows.data(), rows};
+}
+
+bool PcxRowStream::finish() {
+    State& s = *state_;
+    if (!s.copy) return true;
+    while (nextBand().count > 0) {
+    }
+    // What the decoder had no use for is still part of the file: the copy takes it too.
+    std::array<std::uint8_t, 64 << 10> rest;
+    while (!s.failed && s.offset < s.size) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(rest.size(), s.size - s.offset));
+        if (s.read(rest.data(), want) != want) break;
+    }
+    // The palette was read out of order; the file it came from must be the file copied.
+    if (s.tailRead && s.lastRead != s.tail) s.failed = true;
+    return !s.failed && s.offset == s.size;
 }
 
 bool PcxReader::loadFromFile(const std::string& path) {

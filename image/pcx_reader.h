@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "image/picture_rows.h"
 #include "image/raster_image.h"
 
 namespace tessivane {
@@ -17,6 +20,36 @@ namespace tessivane {
 // asks for more than we hold, `limit` (if given) is set to the limit it breaks.
 std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data,
                                      std::string_view* limit = nullptr);
+
+// A PCX file decoded a band of rows at a time as it is read: it holds a band, the palette and a
+// block of the file, whatever the picture's size. The rows are those decodePcx gives for the
+// file's bytes.
+class PcxRowStream final : public PictureRows {
+  public:
+    // The picture at `path` with its header and palette read; nothing when it cannot be opened or
+    // is no PCX this reader decodes. With `copy`, the stream reads the whole file in order and
+    // hands every byte to it as it goes (a false return marks the stream failed): the bytes
+    // decoded are then exactly the bytes copied.
+    static std::unique_ptr<PcxRowStream> open(
+        const std::string& path, std::function<bool(std::span<const std::uint8_t>)> copy = {});
+    ~PcxRowStream() override;
+
+    std::int32_t width() const override;
+    std::int32_t height() const override;
+    PixelFormat pixelFormat() const override;
+    const std::vector<Rgb>& palette() const override;
+    Band nextBand() override;
+
+    // With a copy: decodes what is left, copies the rest of the file and checks that the palette
+    // read first belongs to the bytes copied. False when the file could not be read to the end as
+    // it was when opened, it changed meanwhile, or the copy refused bytes.
+    bool finish();
+
+  private:
+    struct State;
+    explicit PcxRowStream(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 class PcxReader {
   public:

@@ -3,7 +3,6 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -33,83 +32,6 @@ unsigned channelsOf(unsigned colorType) {
         default:
             return 0;
     }
-}
-
-// Red, green, blue and a spare byte for each palette index of an 8-bit picture.
-using RgbTable = std::array<std::uint32_t, 256>;
-
-// Everything the row writer needs, outside the frame that calls setjmp, so a jump out of libpng
-// skips no destructor.
-struct WriteJob {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    std::FILE* file = nullptr;
-    std::jmp_buf jump;
-    std::string failure;
-    std::vector<std::uint8_t> row;
-    RgbTable rgbOf{};
-};
-
-[[noreturn]] void writeFailed(png_structp png, png_const_charp message) {
-    auto* job = static_cast<WriteJob*>(png_get_error_ptr(png));
-    if (job->failure.empty())
-        job->failure = message && *message ? message : "libpng could not write the picture";
-    std::longjmp(job->jump, 1);
-}
-void stayQuiet(png_structp, png_const_charp) {}
-
-// The system's reason for a failed write, rather than libpng's "Write Error".
-void writeData(png_structp png, png_bytep data, png_size_t length) {
-    auto* job = static_cast<WriteJob*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, job->file) != length) {
-        job->failure = std::strerror(errno);
-        png_error(png, "write error");
-    }
-}
-void flushData(png_structp) {}
-
-// `out` has one byte more than the row needs: see indexed8.
-void rgbRow(const RasterImage& image, const RgbTable& rgbOf, std::int32_t y, std::uint8_t* out) {
-    const auto width = static_cast<std::size_t>(image.width());
-    const std::uint8_t* in = image.row(y);
-    switch (image.pixelFormat()) {
-        case PixelFormat::indexed8:
-            // Four bytes stored per pixel, the fourth overwritten by the next one.
-            for (std::size_t x = 0; x < width; ++x, out += 3) std::memcpy(out, &rgbOf[in[x]], 4);
-            break;
-        case PixelFormat::rgb24:
-            for (std::size_t x = 0; x < width; ++x, in += 3, out += 3)
-                out[0] = in[2], out[1] = in[1], out[2] = in[0];
-            break;
-        case PixelFormat::screen:
-            for (std::size_t x = 0; x < width; ++x, in += 4, out += 3)
-                out[0] = in[2], out[1] = in[1], out[2] = in[0];
-            break;
-        default:
-            for (std::int32_t x = 0; x < image.width(); ++x, out += 3) {
-                const SplitColor c = image.pixelColor(x, y);
-                out[0] = redOf(c), out[1] = greenOf(c), out[2] = blueOf(c);
-            }
-            break;
-    }
-}
-
-bool writeRows(WriteJob& job, const RasterImage& image) {
-    if (setjmp(job.jump)) return false;
-    png_set_write_fn(job.png, &job, writeData, flushData);
-    png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(image.width()),
-                 static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // A decoded picture is looked at, not archived: speed over the last few per cent of size.
-    png_set_compression_level(job.png, Z_BEST_SPEED);
-    png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_write_info(job.png, job.info);
-    for (std::int32_t y = 0; y < image.height(); ++y) {
-        rgbRow(image, job.rgbOf, y, job.row.data());
-        png_write_row(job.png, job.row.data());
-    }
-    png_write_end(job.png, job.info);
-    return true;
 }
 
 }  // namespace
@@ -215,21 +137,75 @@ bool decodePngBgra(std::span<const std::uint8_t> data, std::uint8_t* pixels, std
     return read;
 }
 
+namespace {
+
+// Everything the row writer needs, outside the frame that calls setjmp, so a jump out of libpng
+// skips no destructor.
+struct WriteJob {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::FILE* file = nullptr;
+    std::jmp_buf jump;
+    std::string failure;
+    std::vector<std::uint8_t> rgb;
+};
+
+[[noreturn]] void writeFailed(png_structp png, png_const_charp message) {
+    auto* job = static_cast<WriteJob*>(png_get_error_ptr(png));
+    if (job->failure.empty())
+        job->failure = message && *message ? message : "libpng could not write the picture";
+    std::longjmp(job->jump, 1);
+}
+void stayQuiet(png_structp, png_const_charp) {}
+
+// The system's reason for a failed write, rather than libpng's "Write Error".
+void writeData(png_structp png, png_bytep data, png_size_t length) {
+    auto* job = static_cast<WriteJob*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, job->file) != length) {
+        job->failure = std::strerror(errno);
+        png_error(png, "write error");
+    }
+}
+void flushData(png_structp) {}
+
+bool writeRows(WriteJob& job, PictureRows& rows) {
+    if (setjmp(job.jump)) return false;
+    png_set_write_fn(job.png, &job, writeData, flushData);
+    png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(rows.width()),
+                 static_cast<png_uint_32>(rows.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A decoded picture is looked at, not archived: speed over the last few per cent of size.
+    png_set_compression_level(job.png, Z_BEST_SPEED);
+    png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(job.png, job.info);
+    const RgbRowConverter convert(rows);
+    const std::size_t stride = rows.stride();
+    for (PictureRows::Band band = rows.nextBand(); band.count > 0; band = rows.nextBand()) {
+        for (std::size_t r = 0; r < band.count; ++r) {
+            convert(band.rows + r * stride, job.rgb.data());
+            png_write_row(job.png, job.rgb.data());
+        }
+    }
+    png_write_end(job.png, job.info);
+    return true;
+}
+
+}  // namespace
+
 std::string encodePngRgb(const RasterImage& image, std::FILE* file) {
     if (image.empty()) return "the picture is empty";
+    RasterRows rows(image);
+    return encodePngRgb(rows, file);
+}
+
+std::string encodePngRgb(PictureRows& rows, std::FILE* file) {
+    if (rows.width() < 1 || rows.height() < 1) return "the picture is empty";
     WriteJob job;
     job.file = file;
     try {
-        job.row.resize(static_cast<std::size_t>(image.width()) * 3 + 1);
+        job.rgb.resize(static_cast<std::size_t>(rows.width()) * 3 + 1);
     } catch (const std::bad_alloc&) {
         return "not enough memory";
-    }
-    if (image.pixelFormat() == PixelFormat::indexed8) {
-        for (std::size_t i = 0; i < 256; ++i) {
-            const Rgb& c = image.palette()[i];
-            const std::uint8_t bytes[4] = {c.red, c.green, c.blue, 0};
-            std::memcpy(&job.rgbOf[i], bytes, 4);
-        }
     }
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, writeFailed, stayQuiet);
     if (!job.png) return "not enough memory";
@@ -238,7 +214,7 @@ std::string encodePngRgb(const RasterImage& image, std::FILE* file) {
         png_destroy_write_struct(&job.png, nullptr);
         return "not enough memory";
     }
-    const bool written = writeRows(job, image);
+    const bool written = writeRows(job, rows);
     png_destroy_write_struct(&job.png, &job.info);
     return written ? std::string{} : job.failure;
 }

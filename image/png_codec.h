@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/picture_rows.h"
 #include "image/raster_image.h"
 
 namespace tessivane {
@@ -52,6 +53,7 @@ bool decodePngBgra(std::span<const std::uint8_t> data, std::uint8_t* pixels, std
 // Writes the picture as 8-bit RGB to an open file, a row at a time, so nothing near the picture's
 // size is held besides it. Empty on success, else the reason.
 std::string encodePngRgb(const RasterImage& image, std::FILE* file);
+std::string encodePngRgb(PictureRows& rows, std::FILE* file);
 
 // Writes the pixels as 8-bit RGBA to an open file. Empty on success, else libpng's reason.
 std::string encodePngRgba(const RgbaPixels& image, std::FILE* file);

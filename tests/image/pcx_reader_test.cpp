@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <random>
 
 #include "image/pcx_writer.h"
@@ -17,7 +19,25 @@ using test::concat;
 using test::pcxHeader;
 using test::PcxHeaderFields;
 
-// Decodes through the byte span and through a file, as a picture is loaded; both must agree.
+// The picture a stream hands out, band by band, gathered into one.
+std::optional<RasterImage> gathered(PcxRowStream& stream) {
+    std::optional<RasterImage> image =
+        RasterImage::create(stream.width(), stream.height(), stream.pixelFormat());
+    if (!image) return image;
+    image->palette() = stream.palette();
+    std::int32_t y = 0;
+    for (PictureRows::Band band = stream.nextBand(); band.count > 0; band = stream.nextBand()) {
+        EXPECT_LE(y + static_cast<std::int32_t>(band.count), image->height());
+        if (y + static_cast<std::int32_t>(band.count) > image->height()) break;
+        std::memcpy(image->row(y), band.rows, band.count * image->stride());
+        y += static_cast<std::int32_t>(band.count);
+    }
+    EXPECT_EQ(y, image->height());
+    return image;
+}
+
+// Decodes through the byte span, through a file as a picture is loaded, and as a file streamed a
+// band at a time (with and without the copy of its bytes); all must agree.
 std::optional<RasterImage> decodeBoth(const Bytes& file) {
     std::optional<RasterImage> fromSpan = decodePcx(file);
     test::TempDir dir;
@@ -27,6 +47,23 @@ std::optional<RasterImage> decodeBoth(const Bytes& file) {
     const bool loaded = reader.loadFromFile(path);
     EXPECT_EQ(loaded, fromSpan.has_value());
     EXPECT_EQ(reader.image(), fromSpan);
+
+    const std::unique_ptr<PcxRowStream> stream = PcxRowStream::open(path);
+    EXPECT_EQ(stream != nullptr, fromSpan.has_value());
+    if (stream) {
+        EXPECT_EQ(gathered(*stream), fromSpan);
+    }
+    Bytes copied;
+    const std::unique_ptr<PcxRowStream> copying =
+        PcxRowStream::open(path, [&copied](std::span<const std::uint8_t> bytes) {
+            copied.insert(copied.end(), bytes.begin(), bytes.end());
+            return true;
+        });
+    if (copying) {
+        EXPECT_EQ(gathered(*copying), fromSpan);
+        EXPECT_TRUE(copying->finish());
+        EXPECT_EQ(copied, file);
+    }
     return fromSpan;
 }
 
@@ -134,6 +171,80 @@ TEST(PcxReader, BulkUnpackingMatchesTheSimpleRule) {
         ASSERT_TRUE(image);
         ASSERT_EQ(rowsOf(*image), expected) << "round " << round;
     }
+}
+
+// The stream reads the file a block (1 MiB) at a time: a count byte that is a block's last byte
+// takes its value from the next block, and a run goes on across the block's end.
+TEST(PcxReader, StreamCarriesRunsAcrossTheFilesBlocks) {
+    constexpr std::size_t kBlock = 1 << 20;
+    std::mt19937 random(11);
+    for (const std::size_t countAt : {kBlock - 1, kBlock - 2, kBlock, 2 * kBlock - 1}) {
+        SCOPED_TRACE(countAt);
+        Bytes packed = randomPacked(random, 2 * kBlock + 5000, true);
+        // Plain bytes up to the count, so the count sits exactly there.
+        for (std::size_t i = countAt - 300; i < countAt; ++i) packed[i] = 0x11;
+        packed[countAt] = 0xFF;
+        packed[countAt + 1] = 0x42;
+        const std::uint16_t width = 4000;
+        const auto height = static_cast<std::uint16_t>(packed.size() / width + 2);
+        const Bytes stream = simplyUnpacked(packed, std::size_t{width} * height);
+        auto image = decodeBoth(eightBit(width, height, packed));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(rowsOf(*image), stream);
+    }
+}
+
+// A copying stream vouches for the bytes it copied: the palette it read first from the end of the
+// file must be the end of what it copied, and a refusing copy fails the stream.
+TEST(PcxReader, CopyingStreamFailsWhenTheFileChangesOrTheCopyRefuses) {
+    test::TempDir dir;
+    const std::string path = dir.file("picture.pcx");
+    Bytes file = eightBit(3, 2, {1, 2, 3, 4, 5, 6});
+    file.push_back(12);
+    file.resize(file.size() + 768, 0x20);
+    test::writeBytes(path, file);
+
+    const auto keep = [](std::span<const std::uint8_t>) { return true; };
+    auto changed = PcxRowStream::open(path, keep);
+    ASSERT_TRUE(changed);
+    file.back() = 0x21;  // the palette's last byte, after it was read
+    test::writeBytes(path, file);
+    EXPECT_FALSE(changed->finish());
+
+    auto shrunk = PcxRowStream::open(path, keep);
+    ASSERT_TRUE(shrunk);
+    ASSERT_EQ(::truncate(path.c_str(), 200), 0);
+    EXPECT_FALSE(shrunk->finish());
+
+    test::writeBytes(path, file);
+    auto refused = PcxRowStream::open(path, [](std::span<const std::uint8_t>) { return false; });
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->finish());
+    auto fine = PcxRowStream::open(path, keep);
+    ASSERT_TRUE(fine);
+    EXPECT_TRUE(fine->finish());
+}
+
+// Streaming holds a band and a block of the file, not the picture: 16384 x 16384 at 8 bits (256
+// MiB) decodes with no allocation above a few MiB.
+TEST(PcxReader, StreamHoldsABandNotThePicture) {
+    test::TempDir dir;
+    const std::string path = dir.file("large.pcx");
+    PcxHeaderFields f;
+    f.xmax = 16383, f.ymax = 16383, f.bytesPerLine = 16384;
+    Bytes packed;
+    for (int i = 0; i < 16384 * 16384 / 63 + 1; ++i) packed.insert(packed.end(), {0xFF, 0x07});
+    test::writeBytes(path, concat(pcxHeader(f), packed));
+    test::resetLargestAllocation();
+    auto stream = PcxRowStream::open(path);
+    ASSERT_TRUE(stream);
+    std::size_t rows = 0;
+    for (auto band = stream->nextBand(); band.count > 0; band = stream->nextBand()) {
+        ASSERT_EQ(band.rows[0], 7);
+        rows += band.count;
+    }
+    EXPECT_EQ(rows, 16384u);
+    EXPECT_LT(test::largestAllocation(), 2u << 20);
 }
 
 TEST(PcxReader, PaletteComesFromTheEndOfTheStream) {

@@ -1,0 +1,76 @@
+#include "image/picture_rows.h"
+
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
+#include <tmmintrin.h>
+#endif
+
+namespace tessivane {
+namespace {
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
+// Four pixels per step: each 16-byte load holds four whole pixels and the stores overlap by four
+// bytes. Returns how many pixels were done; the caller does the rest.
+__attribute__((target("ssse3"))) std::size_t swapRedBlueSsse3(const std::uint8_t* in,
+                                                              std::uint8_t* out,
+                                                              std::size_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+    std::size_t x = 0;
+    for (; 3 * x + 16 <= 3 * width; x += 4) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(bgr, order));
+    }
+    return x;
+}
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+std::size_t swapRedBlue(const std::uint8_t* in, std::uint8_t* out, std::size_t width) {
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
+    if (kHaveSsse3) return swapRedBlueSsse3(in, out, width);
+#endif
+    (void)in, (void)out, (void)width;
+    return 0;
+}
+
+}  // namespace
+
+RgbRowConverter::RgbRowConverter(const PictureRows& rows)
+    : width_(static_cast<std::size_t>(rows.width())), format_(rows.pixelFormat()) {
+    const std::vector<Rgb>& palette = rows.palette();
+    for (std::size_t i = 0; i < palette.size() && i < rgbOf_.size(); ++i) {
+        const std::uint8_t bytes[4] = {palette[i].red, palette[i].green, palette[i].blue, 0};
+        std::memcpy(&rgbOf_[i], bytes, 4);
+    }
+}
+
+void RgbRowConverter::operator()(const std::uint8_t* in, std::uint8_t* out) const {
+    switch (format_) {
+        case PixelFormat::indexed8:
+            for (std::size_t x = 0; x < width_; ++x, out += 3) std::memcpy(out, &rgbOf_[in[x]], 4);
+            break;
+        case PixelFormat::indexed4:
+            for (std::size_t x = 0; x < width_; ++x, out += 3)
+                std::memcpy(out, &rgbOf_[(in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF], 4);
+            break;
+        case PixelFormat::indexed1:
+            for (std::size_t x = 0; x < width_; ++x, out += 3)
+                std::memcpy(out, &rgbOf_[(in[x >> 3] >> (7 - (x & 7))) & 1], 4);
+            break;
+        case PixelFormat::rgb24: {
+            const std::size_t done = swapRedBlue(in, out, width_);
+            in += 3 * done, out += 3 * done;
+            for (std::size_t x = done; x < width_; ++x, in += 3, out += 3)
+                out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            break;
+        }
+        case PixelFormat::screen:
+        case PixelFormat::rgba32:
+            for (std::size_t x = 0; x < width_; ++x, in += 4, out += 3)
+                out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            break;
+    }
+}
+
+}  // namespace tessivane
