@@ -171,31 +171,12 @@ Bytes jpegWithScansRepeated(const std::string& name, std::size_t copies) {
 // A packed stream that claims 4 GiB; its zlib data really holds `mebibytes` MiB of zeros. After a
 // full flush deflate starts afresh, so one flushed MiB is packed once and repeated.
 Bytes packedClaiming4GiB(std::size_t mebibytes) {
-    z_stream z{};
-    deflateInit(&z, 9);
-    const Bytes zeros(kMiB, 0);
-    Bytes buffer(64 * 1024);
-    auto pack = [&](int flush) {
-        Bytes out;
-        z.next_in = const_cast<Bytef*>(zeros.data());
-        z.avail_in = static_cast<uInt>(zeros.size());
-        do {
-            z.next_out = buffer.data();
-            z.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&z, flush);
-            out.insert(out.end(), buffer.begin(), buffer.end() - z.avail_out);
-        } while (z.avail_out == 0);
-        return out;
-    };
+    const test::PackedZeroMiBs zeros = test::packZeroMiBs();
     Bytes out = {0xFF, 0xFF, 0xFF, 0xFF};
-    const Bytes first = pack(Z_FULL_FLUSH);  // carries the zlib header
-    const Bytes again = pack(Z_FULL_FLUSH);
-    out.insert(out.end(), first.begin(), first.end());
+    out.insert(out.end(), zeros.first.begin(), zeros.first.end());
     for (std::size_t i = 1; i + 1 < mebibytes; ++i)
-        out.insert(out.end(), again.begin(), again.end());
-    const Bytes last = pack(Z_FINISH);  // its checksum covers two MiB only, which is never reached
-    out.insert(out.end(), last.begin(), last.end());
-    deflateEnd(&z);
+        out.insert(out.end(), zeros.again.begin(), zeros.again.end());
+    out.insert(out.end(), zeros.last.begin(), zeros.last.end());
     return out;
 }
 

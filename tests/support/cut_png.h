@@ -12,10 +12,14 @@ namespace tessivane::test {
 // The first `keptPerMille` thousandths of a PNG of `side` x `side` transparent RGBA pixels. The
 // image data is real deflate data: rows of zeros (filter byte and pixels alike) packed 1 MiB at a
 // time; after a full flush deflate starts afresh, so one packed MiB is repeated.
-inline std::vector<std::uint8_t> cutPngOfZeros(std::uint32_t side, unsigned keptPerMille) {
-    auto be32 = [](std::vector<std::uint8_t>& b, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (24 - 8 * i)));
-    };
+// A mebibyte of zeros packed by deflate, again and again: `first` carries the zlib header, `again`
+// is every later MiB (after a full flush deflate starts afresh, so each packs the same), and
+// `last` ends the stream (its checksum covers two MiB only, so a reader that checks it fails).
+struct PackedZeroMiBs {
+    std::vector<std::uint8_t> first, again, last;
+};
+
+inline PackedZeroMiBs packZeroMiBs() {
     constexpr std::size_t kMiB = 1 << 20;
     z_stream z{};
     deflateInit(&z, 9);
@@ -33,9 +37,22 @@ inline std::vector<std::uint8_t> cutPngOfZeros(std::uint32_t side, unsigned kept
         } while (z.avail_out == 0);
         return out;
     };
-    const std::vector<std::uint8_t> first = pack(Z_FULL_FLUSH);  // carries the zlib header
-    const std::vector<std::uint8_t> again = pack(Z_FULL_FLUSH);
+    PackedZeroMiBs packed;
+    packed.first = pack(Z_FULL_FLUSH);
+    packed.again = pack(Z_FULL_FLUSH);
+    packed.last = pack(Z_FINISH);
     deflateEnd(&z);
+    return packed;
+}
+
+inline std::vector<std::uint8_t> cutPngOfZeros(std::uint32_t side, unsigned keptPerMille) {
+    auto be32 = [](std::vector<std::uint8_t>& b, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (24 - 8 * i)));
+    };
+    constexpr std::size_t kMiB = 1 << 20;
+    const PackedZeroMiBs zeros = packZeroMiBs();
+    const std::vector<std::uint8_t>& first = zeros.first;
+    const std::vector<std::uint8_t>& again = zeros.again;
     const std::uint64_t raw = std::uint64_t{side} * (1 + 4ull * side);
     const std::uint64_t mebibytes = (raw + kMiB - 1) / kMiB;
     const std::uint64_t packed = first.size() + (mebibytes - 1) * again.size();
