@@ -40,6 +40,30 @@ std::optional<std::string> decodeSymbol(std::uint8_t byte, std::string_view code
     return std::string(out, sizeof out - outLeft);
 }
 
+std::optional<std::string> decodeSymbols(std::string_view bytes, std::string_view codePage) {
+    const std::string name(codePage);
+    const iconv_t opened = iconv_open("UTF-8", name.c_str());
+    if (opened == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    const IconvHandle cd(opened);
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    // One byte at a time, so that a byte the code page leaves undefined fails instead of being
+    // skipped or replaced.
+    for (const char byte : bytes) {
+        char in[1] = {byte};
+        char buffer[16];
+        char* inPtr = in;
+        std::size_t inLeft = 1;
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        if (iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft) != 0 ||
+            inLeft != 0)
+            return std::nullopt;
+        out.append(buffer, sizeof buffer - outLeft);
+    }
+    return out;
+}
+
 EncodedSymbols encodeSymbols(std::string_view utf8, std::string_view codePage) {
     const std::string name(codePage);
     const iconv_t opened = iconv_open(name.c_str(), "UTF-8");

@@ -23,6 +23,11 @@ std::string_view firstLine(std::string_view text);
 std::optional<std::string> decodeSymbol(std::uint8_t byte,
                                         std::string_view codePage = kDefaultCodePage);
 
+// Every byte of `bytes` as the character it stands for in the code page, as UTF-8; none when the
+// code page leaves one of them undefined or is unknown.
+std::optional<std::string> decodeSymbols(std::string_view bytes,
+                                         std::string_view codePage = kDefaultCodePage);
+
 EncodedSymbols encodeSymbols(std::string_view utf8, std::string_view codePage = kDefaultCodePage);
 
 }  // namespace tessivane

@@ -1,0 +1,59 @@
+// Turning a font back into what made it: a strip picture of its glyphs, its symbols and its [Def]
+// values, so that a modder can change a glyph, a spacing or a colour and generate the font again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fontgen/engine_model.h"
+#include "fontgen/font_properties.h"
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+struct ExtractedFont {
+    // An 8-bit strip as high as the font's picture: every glyph of the map, in map order, each
+    // followed by one column of the split colour. The palette is the font's, but for the one
+    // entry that holds the split colour, which no glyph and no palette bank uses.
+    RasterImage strip;
+    std::string symbols;  // the map's symbol bytes, one per glyph, in strip order
+    SplitColor splitColor = 0;
+    std::uint8_t splitIndex = 0;
+    FontProperties properties;  // the [Def] values as the engine reads them
+};
+
+struct FontExtraction {
+    std::optional<ExtractedFont> font;
+    std::string error;  // why the font cannot be made again from a strip, when there is none
+};
+
+// Each glyph is cut where the engine cuts it, with a Type = Fixed font on its grid as the readers
+// that honour the type place it; columns beyond the picture become transparent ones. Fails for
+// what a strip and its symbols cannot hold: a symbol beyond one byte or a line break, a glyph
+// no column wide, a strip too wide for a picture, a palette with no entry left for the split
+// colour.
+FontExtraction extractFont(const EngineFont& font);
+
+// The symbols as text that generate takes back to the same bytes: UTF-8 in windows-1252, or in
+// ISO-8859-1 when windows-1252 leaves one of the bytes undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+struct SymbolsText {
+    std::string utf8;
+    std::string codePage;
+};
+SymbolsText symbolsText(std::string_view bytes);
+
+// The arguments of `generate` that make the font again from the strip saved at `imagePath`, into
+// `outputPath`: "generate", "--image", PATH, "--symbols", TEXT (or "--symbols-file", FILE when
+// `symbolsFile` is not empty), "--split-color", "#RRGGBB", the [Def] values, "--codepage" when
+// the symbols need one other than the default, and "--output", PATH last.
+std::vector<std::string> generateArguments(const ExtractedFont& font, const std::string& imagePath,
+                                           const std::string& outputPath,
+                                           const std::string& symbolsFile = {});
+
+// "#RRGGBB".
+std::string colorHex(SplitColor color);
+
+}  // namespace tessivane
