@@ -32,6 +32,7 @@ int runCli(int argc, const char* const* argv, Console& console) {
     addInspectCommand(app, status, console);
     addRenderCommand(app, status, console);
     addConvertCommand(app, status, console);
+    addExtractCommand(app, status, console);
     // Each command copied the footer when it was added; the examples are for this help only, and
     // for the manual page made from it.
     app.footer(footer +
@@ -42,7 +43,8 @@ int runCli(int argc, const char* const* argv, Console& console) {
                "  tessivane-cli decode digits.pcx --output digits.png\n"
                "  tessivane-cli convert digits.pcx ready.pcx --split-color '#FF00FF'\n"
                "  tessivane-cli inspect digits.fnt --json\n"
-               "  tessivane-cli render digits.fnt --text 2025 --output year.png --scale 2");
+               "  tessivane-cli render digits.fnt --text 2025 --output year.png --scale 2\n"
+               "  tessivane-cli extract digits.fnt --image digits-strip.pcx");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "base/file_read.h"
 #include "cli/commands.h"
 #include "cli/inspect_output.h"
 #include "cli/picture_input.h"
@@ -18,9 +20,13 @@ namespace {
 
 constexpr char kNumberForms[] = "42, -12, +7, $1F or 0x10";
 
+// Far more than any font's symbols; a larger file is surely the wrong one.
+constexpr std::uint64_t kMaxSymbolsFileBytes = 1 << 20;
+
 struct GenerateOptions {
     std::string image;
     std::string symbols;
+    std::string symbolsFile;
     std::string splitColor;
     std::string output;
     std::string size;
@@ -52,7 +58,25 @@ bool readPair(Console& console, const char* option, const std::string& text,
     return true;
 }
 
-int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
+// The symbols typed, or the text of the --symbols file; none, with the reason said, when the file
+// cannot be read.
+std::optional<std::string> typedSymbols(const GenerateOptions& o, Console& console) {
+    if (o.symbolsFile.empty()) return o.symbols;
+    FileBytes file = readBounded(o.symbolsFile, kMaxSymbolsFileBytes);
+    if (file) return std::string(file.bytes.begin(), file.bytes.end());
+    const std::string why = file.error == ENOENT || file.error == ENOTDIR  ? "no such file"
+                            : file.error == EISDIR || file.error == ENODEV ? "not a regular file"
+                            : file.error == EFBIG ? "larger than any symbols (at most 1 MiB)"
+                                                  : file.message;
+    console.err << "tessivane-cli generate: " << displayText(o.symbolsFile) << ": " << why << '\n';
+    return std::nullopt;
+}
+
+int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Console& console) {
+    if (!symbolsGiven && o.symbolsFile.empty()) {
+        usage(console, "--symbols or --symbols-file is required");
+        return 2;
+    }
     GenerationInputs inputs;
     FontProperties& p = inputs.fontProperties;
     if (sizeGiven && !readPair(console, "--size", o.size, p.sizeWidth, p.sizeHeight)) return 2;
@@ -81,7 +105,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, Console& console) {
         }
     }
 
-    EncodedSymbols symbols = encodeSymbols(firstLine(o.symbols), o.codePage);
+    const std::optional<std::string> typed = typedSymbols(o, console);
+    if (!typed) return 1;
+    EncodedSymbols symbols = encodeSymbols(firstLine(*typed), o.codePage);
     if (!symbols.bytes) {
         console.err << "tessivane-cli generate: " << symbols.error << '\n';
         return 1;
@@ -174,9 +200,13 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
                     "is, anything else is converted with --convert")
         ->required()
         ->type_name("PATH");
-    cmd->add_option("--symbols", o->symbols,
-                    "the symbols in picture order, one per glyph (only the first line counts)")
-        ->required();
+    auto* symbols =
+        cmd->add_option("--symbols", o->symbols,
+                        "the symbols in picture order, one per glyph (only the first line counts)");
+    cmd->add_option("--symbols-file", o->symbolsFile,
+                    "read the symbols from the first line of this UTF-8 text file instead")
+        ->excludes(symbols)
+        ->type_name("PATH");
     cmd->add_option("--split-color", o->splitColor,
                     "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
         ->required()
@@ -204,8 +234,9 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     cmd->footer(
         "Numbers take the forms 42, -12, +7, $1F and 0x10; an empty side is no value "
         "(--size ,8 writes \"Size = ,8\").");
-    cmd->callback(
-        [o, size, &status, &console] { status = generate(*o, size->count() > 0, console); });
+    cmd->callback([o, size, symbols, &status, &console] {
+        status = generate(*o, size->count() > 0, symbols->count() > 0, console);
+    });
 }
 
 }  // namespace tessivane::cli

@@ -14,5 +14,6 @@ void addDecodeCommand(CLI::App& app, int& status, Console& console);
 void addInspectCommand(CLI::App& app, int& status, Console& console);
 void addRenderCommand(CLI::App& app, int& status, Console& console);
 void addConvertCommand(CLI::App& app, int& status, Console& console);
+void addExtractCommand(CLI::App& app, int& status, Console& console);
 
 }  // namespace tessivane::cli

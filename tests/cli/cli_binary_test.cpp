@@ -189,6 +189,15 @@ TEST_F(Cli, OnlyTheFirstLineOfTheSymbolsCounts) {
     const auto lines = textLines(readText(font));
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()),
               (std::vector<std::string>{"A 1 3", "B 5 2"}));
+    // A symbols file is read as the text of --symbols would be.
+    writeText(dir.file("symbols.txt"), "\xC3\xA9;\r\nC\n");
+    const CliResult fromFile =
+        run({"generate", "--image", strip, "--symbols-file", dir.file("symbols.txt"),
+             "--split-color", "#FF00FF", "--output", font});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    const auto again = textLines(readText(font));
+    EXPECT_EQ(std::vector<std::string>(again.begin() + 8, again.end()),
+              (std::vector<std::string>{"\xE9 1 3", "0x3B 5 2"}));
 }
 
 TEST_F(Cli, AnExistingFontIsReplacedWithoutAQuestion) {
@@ -228,7 +237,9 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         const char* says;
     };
     const Case cases[] = {
-        {{}, 2, "a command is required: generate, scan, decode, inspect, render or convert"},
+        {{},
+         2,
+         "a command is required: generate, scan, decode, inspect, render, convert or extract"},
         {{"--bogus"}, 2, "--bogus"},
         {{"frobnicate"}, 2, "frobnicate"},
         {{"generate"}, 2, "--image is required"},
@@ -242,6 +253,18 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {gen({"--split-color", "#FF00FF"}, "A\xE6\xBC\xA2"), 1,
          "cannot be written in windows-1252"},
         {gen({"--split-color", "#FF00FF", "--codepage", "no-such-page"}), 1, "no-such-page"},
+        {{"generate", "--split-color", "#FF00FF", "--image", strip, "--output", font},
+         2,
+         "--symbols or --symbols-file is required"},
+        {gen({"--split-color", "#FF00FF", "--symbols-file", dir.file("notes.txt")}), 2, "excludes"},
+        {{"generate", "--symbols-file", missing, "--split-color", "#FF00FF", "--image", strip,
+          "--output", font},
+         1,
+         "missing.pcx: no such file"},
+        {{"generate", "--symbols-file", dir.path(), "--split-color", "#FF00FF", "--image", strip,
+          "--output", font},
+         1,
+         ": not a regular file"},
         {{"generate", "--image", missing, "--output", font, "--symbols", "A", "--split-color",
           "#FF00FF"},
          1,
@@ -391,7 +414,7 @@ TEST_F(Cli, HelpAndVersion) {
     EXPECT_EQ(version.out, "tessivane-cli 0.5b\n");
     const CliResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* command : {"generate", "scan", "decode", "inspect", "render"}) {
+    for (const char* command : {"generate", "scan", "decode", "inspect", "render", "extract"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
     const CliResult generateHelp = run({"generate", "--help"});

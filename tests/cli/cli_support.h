@@ -30,20 +30,17 @@ inline std::string writeStrip(const TempDir& dir, const std::string& name = "str
     return path;
 }
 
-#ifdef TESSIVANE_CLI
 struct CliResult {
     int status = -1;
     std::string out;
     std::string err;
 };
 
-// Runs the built tessivane-cli with `args`, stdin from /dev/null (so it is no terminal), and
-// stdout and stderr captured through files in `dir`.
-inline CliResult runCliBinary(const TempDir& dir, const std::vector<std::string>& args) {
+// Runs the program `args[0]` with the rest as its arguments, stdin from /dev/null (so it is no
+// terminal), and stdout and stderr captured through files in `dir`.
+inline CliResult runProgram(const TempDir& dir, std::vector<std::string> all) {
     const std::string outPath = dir.file(".cli-stdout");
     const std::string errPath = dir.file(".cli-stderr");
-    std::vector<std::string> all{TESSIVANE_CLI};
-    all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -69,6 +66,14 @@ inline CliResult runCliBinary(const TempDir& dir, const std::vector<std::string>
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return result;
+}
+
+#ifdef TESSIVANE_CLI
+// Runs the built tessivane-cli with `args`.
+inline CliResult runCliBinary(const TempDir& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> all{TESSIVANE_CLI};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(dir, std::move(all));
 }
 #endif
 

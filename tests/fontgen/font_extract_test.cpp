@@ -112,6 +112,14 @@ TEST(FontExtract, KeepsThePaletteAndTheDefValues) {
     }
     // As the engine reads them: Colors held to 255.
     EXPECT_EQ(e.properties, (FontProperties{3, 9, -1, 2, 255, 4, -5}));
+
+    // Columns beyond the picture are entry 0 in the strip, so its colour is a glyph colour too.
+    EnginePicture magentaZero = picture({"12"});
+    magentaZero.palette[0] = {255, 0, 255};
+    const FontExtraction past = extractFont(font("Size = 1,1", "A 1 2", magentaZero));
+    ASSERT_TRUE(past.font) << past.error;
+    EXPECT_EQ(rows(*past.font), (std::vector<std::string>{"2.|"}));
+    EXPECT_NE(past.font->splitColor, makeSplitColor(255, 0, 255));
 }
 
 TEST(FontExtract, TheSplitEntryIsNoneThatABankPutsInPlaceOfAGlyphColor) {

@@ -1,0 +1,125 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "base/file_write.h"
+#include "cli/commands.h"
+#include "cli/inspect_output.h"
+#include "cli/shell_words.h"
+#include "fontgen/engine_model.h"
+#include "fontgen/font_extract.h"
+#include "image/pcx_writer.h"
+#include "image/picture_loader.h"
+
+namespace tessivane::cli {
+namespace {
+
+struct ExtractOptions {
+    std::string font;
+    std::string image;
+    std::string symbolsFile;
+};
+
+// The same file under two names, links included, or the same name spelt two ways.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const auto normal = [&](const std::string& p) {
+        return std::filesystem::absolute(p, error).lexically_normal();
+    };
+    if (normal(a) == normal(b)) return true;
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+int extract(const ExtractOptions& o, Console& console) {
+    const auto say = [&](const std::string& message) {
+        console.err << "tessivane-cli extract: " << displayText(message) << '\n';
+        return 1;
+    };
+    const bool toFile = !o.symbolsFile.empty();
+    for (const std::string* path : {&o.font, &o.image, &o.symbolsFile}) {
+        if (path->find('\n') != std::string::npos)
+            return say(*path +
+                       " holds a line feed, which the command printed on one line "
+                       "cannot carry");
+    }
+    if (sameFile(o.image, o.font)) {
+        return say("--image " + o.image + " is the font itself; name another file");
+    }
+    if (toFile && sameFile(o.symbolsFile, o.font)) {
+        return say("--symbols-file " + o.symbolsFile + " is the font itself; name another file");
+    }
+    if (toFile && sameFile(o.symbolsFile, o.image)) {
+        return say("--symbols-file " + o.symbolsFile + " is the strip's file; name another one");
+    }
+    if (pictureExtension(o.image) != ".pcx") {
+        return say(o.image + ": extract writes the strip as PCX; name it .pcx");
+    }
+
+    const FontFileBytes file = readFontFile(o.font);
+    if (!file.bytes) return say(file.error);
+    const EngineFontLoad load = loadEngineFont(*file.bytes);
+    if (!load.font) return say(o.font + ": the engine cannot load this font: " + load.error);
+    const FontExtraction extraction = extractFont(*load.font);
+    if (!extraction.font) return say(o.font + ": " + extraction.error);
+    const ExtractedFont& font = *extraction.font;
+
+    if (!toFile && font.symbols.find('\0') != std::string::npos) {
+        return say(o.font +
+                   ": the symbol 0x00 cannot be given on a command line; name a "
+                   "--symbols-file to write the symbols to");
+    }
+    const std::optional<std::string> command =
+        shellCommand(generateArguments(font, o.image, o.font, o.symbolsFile));
+    if (!command) return say("the generate command cannot be written for a shell");
+    const std::optional<std::vector<std::uint8_t>> strip = encodePcx(font.strip);
+    if (!strip) return say(o.image + ": the strip cannot be written as PCX");
+
+    if (const AtomicWriteResult written = writeFileAtomically(o.image, *strip); !written) {
+        return say(o.image + ": cannot be written: " + written.reason);
+    }
+    if (toFile) {
+        const std::string text = symbolsText(font.symbols).utf8 + "\n";
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        if (const AtomicWriteResult written =
+                writeFileAtomically(o.symbolsFile, {bytes, text.size()});
+            !written) {
+            return say(o.symbolsFile + ": cannot be written: " + written.reason + " (the strip " +
+                       o.image + " was written)");
+        }
+    }
+    console.out << "tessivane-cli " << *command << '\n';
+    return 0;
+}
+
+}  // namespace
+
+void addExtractCommand(CLI::App& app, int& status, Console& console) {
+    auto* cmd = app.add_subcommand(
+        "extract",
+        "Turn a font back into a strip picture, and print the generate command that makes the "
+        "font again from it.");
+    auto o = std::make_shared<ExtractOptions>();
+    cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
+    cmd->add_option("--image", o->image,
+                    "the strip to write: every glyph in map order, each followed by one column of "
+                    "a split colour no glyph uses")
+        ->required()
+        ->type_name("OUT.pcx");
+    cmd->add_option("--symbols-file", o->symbolsFile,
+                    "write the symbols to this file (UTF-8, one line) and let the command read "
+                    "them from it, instead of giving them on the command line")
+        ->type_name("PATH");
+    cmd->footer(
+        "The last line on standard output is the generate command, for a POSIX shell; its "
+        "--output is the font, so running it writes the font again. Glyphs stand where the "
+        "engine cuts them; a Type = Fixed font's on its grid.");
+    cmd->callback([o, &status, &console] { status = extract(*o, console); });
+}
+
+}  // namespace tessivane::cli
