@@ -7,8 +7,14 @@
 #include <fstream>
 #include <string>
 
+#include "fontgen/engine_model.h"
+#include "fontgen/fnt_writer.h"
+#include "fontgen/font_extract.h"
 #include "fontgen/generation_run.h"
 #include "fontgen/glyph_scan.h"
+#include "image/engine_pcx.h"
+#include "image/pcx_reader.h"
+#include "image/pcx_writer.h"
 
 namespace tessivane {
 namespace {
@@ -99,6 +105,74 @@ void BM_GenerateTwoHundredGlyphs(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_GenerateTwoHundredGlyphs)->Unit(benchmark::kMillisecond);
+
+// A font of 256 glyphs as generate makes them from the strip above: 5120 x 32 pixels.
+struct BenchFont {
+    std::vector<std::uint8_t> picture;  // the embedded PCX
+    std::vector<std::uint8_t> file;
+};
+
+const BenchFont& fontOf256Glyphs() {
+    static const BenchFont font = [] {
+        const RasterImage strip = fontStrip(256 * kGlyphWidth);
+        BenchFont f;
+        f.picture = *encodePcx(strip);
+        TextBlock text = FntWriter::buildTextBlock({10, kHeight, 1, 0, 255, 0, 0});
+        std::string symbols;
+        for (int g = 0; g < 256; ++g)
+            symbols += static_cast<char>(g == '\n' || g == '\r' ? 'x' : g);
+        for (const GlyphEntry& glyph : scanGlyphs(strip, symbols, kMagenta))
+            text.append(FntWriter::renderMapLine(glyph));
+        f.file = *FntWriter::writeFnt(f.picture, text);
+        return f;
+    }();
+    return font;
+}
+
+// What extraction is measured against: the font's picture decoded, as the engine and as this
+// program's reader do it.
+void BM_DecodeFontPictureAsEngine(benchmark::State& state) {
+    const BenchFont& font = fontOf256Glyphs();
+    for (auto _ : state) benchmark::DoNotOptimize(decodePcxAsEngine(font.picture));
+}
+BENCHMARK(BM_DecodeFontPictureAsEngine)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeFontPicture(benchmark::State& state) {
+    const BenchFont& font = fontOf256Glyphs();
+    for (auto _ : state) benchmark::DoNotOptimize(decodePcx(font.picture));
+}
+BENCHMARK(BM_DecodeFontPicture)->Unit(benchmark::kMicrosecond);
+
+// The strip from a loaded font.
+void BM_ExtractLoadedFont(benchmark::State& state) {
+    const EngineFontLoad load = loadEngineFont(fontOf256Glyphs().file);
+    if (!load.font) {
+        state.SkipWithError(load.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const FontExtraction x = extractFont(*load.font);
+        if (!x.font) {
+            state.SkipWithError(x.error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(x.font->strip.bytes().data());
+    }
+}
+BENCHMARK(BM_ExtractLoadedFont)->Unit(benchmark::kMicrosecond);
+
+// All that extract does between reading the font file and writing the strip: load the font, cut
+// the strip, encode it as PCX, and write the arguments of generate.
+void BM_ExtractFontFile(benchmark::State& state) {
+    const BenchFont& font = fontOf256Glyphs();
+    for (auto _ : state) {
+        const EngineFontLoad load = loadEngineFont(font.file);
+        const FontExtraction x = extractFont(*load.font);
+        benchmark::DoNotOptimize(encodePcx(x.font->strip));
+        benchmark::DoNotOptimize(generateArguments(*x.font, "strip.pcx", "font.fnt"));
+    }
+}
+BENCHMARK(BM_ExtractFontFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tessivane

@@ -104,8 +104,8 @@ FontExtraction extractFont(const EngineFont& font) {
     }
 
     // Row by row, each glyph's span of the picture row; columns beyond the picture stay 0, which
-    // the engine draws transparent as it draws columns beyond the picture.
-    std::array<bool, 256> used{};
+    // the engine draws transparent as it draws columns beyond the picture. Each split column
+    // repeats the pixel before it for now, so that it adds no entry to those the glyphs use.
     const auto pictureWidth = static_cast<std::int64_t>(picture.width);
     for (std::int32_t y = 0; y < picture.height; ++y) {
         const std::uint8_t* from =
@@ -116,10 +116,28 @@ FontExtraction extractFont(const EngineFont& font) {
             const std::int64_t inside =
                 std::clamp<std::int64_t>(pictureWidth - cut.x, 0, cut.width);
             if (inside > 0) std::memcpy(to, from + cut.x, static_cast<std::size_t>(inside));
-            for (std::int64_t i = 0; i < inside; ++i) used[to[i]] = true;
-            if (inside < cut.width) used[0] = true;
-            to += cut.width + 1;
+            to += cut.width;
+            *to = to[-1];
+            ++to;
         }
+    }
+    std::array<bool, 256> used{};
+    if (!cuts.empty()) {
+        // Eight pixels at a time, and a stretch of background costs next to nothing.
+        const std::uint8_t* p = strip->bytes().data();
+        const std::size_t size = strip->bytes().size();
+        std::uint64_t last = 0;
+        bool started = false;
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (started && word == last) continue;
+            started = true;
+            last = word;
+            for (int shift = 0; shift < 64; shift += 8) used[(word >> shift) & 0xFF] = true;
+        }
+        for (; i < size; ++i) used[p[i]] = true;
     }
 
     const std::array<bool, 256> needed = neededEntries(used, text.def.colors);
