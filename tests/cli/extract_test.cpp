@@ -80,6 +80,11 @@ std::vector<RoundTripCase> roundTripCases() {
                   "[Def]\nSize = 1,1\n[Map]\n- 0 1\n0x01 1 1\n0x09 2 1\n0x1B 3 1\n0x7F 4 1\n"
                   "0x81 5 1\n0x9B 6 1\n0xA0 7 1\n0xAD 8 1\n0xFF 9 1\n' 10 1\n"),
          false, "can never be drawn from text"});
+    // The engine cuts the first run at the line end and drops its rest: the strip holds what the
+    // engine draws, not what a PCX reader would.
+    cases.push_back({"a picture whose runs cross line ends",
+                     fontFile(pcxBlock(PcxBlock().size(3, 2).data({0xC4, 7, 0xC3, 9, 0xC2, 8})),
+                              "[Def]\nSize = 1,2\n[Map]\nA 0 2\nB 2 1\n")});
     cases.push_back({"a zero-byte symbol, through a symbols file",
                      fontFile(picture(3, 1, {1, 2, 3}),
                               "[Def]\nSize = 1,1\n[Map]\n0x00 0 1\n"
