@@ -9,7 +9,6 @@
 #include "cli/commands.h"
 #include "cli/inspect_output.h"
 #include "cli/shell_words.h"
-#include "fontgen/engine_model.h"
 #include "fontgen/font_extract.h"
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
@@ -61,12 +60,8 @@ int extract(const ExtractOptions& o, Console& console) {
         return say(o.image + ": extract writes the strip as PCX; name it .pcx");
     }
 
-    const FontFileBytes file = readFontFile(o.font);
-    if (!file.bytes) return say(file.error);
-    const EngineFontLoad load = loadEngineFont(*file.bytes);
-    if (!load.font) return say(o.font + ": the engine cannot load this font: " + load.error);
-    const FontExtraction extraction = extractFont(*load.font);
-    if (!extraction.font) return say(o.font + ": " + extraction.error);
+    const FontExtraction extraction = extractFontFile(o.font);
+    if (!extraction.font) return say(extraction.error);
     const ExtractedFont& font = *extraction.font;
 
     if (!toFile && font.symbols.find('\0') != std::string::npos) {

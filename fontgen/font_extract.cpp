@@ -1,8 +1,12 @@
 #include "fontgen/font_extract.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "base/ascii.h"
@@ -181,6 +185,36 @@ FontExtraction extractFont(const EngineFont& font) {
     result.properties = {def.sizeWidth, def.sizeHeight, def.spacingX, def.spacingY,
                          def.colors,    def.offsetX,    def.offsetY};
     return out;
+}
+
+FontExtraction extractFontFile(const std::string& path) {
+    FontExtraction out;
+    const FontFileBytes file = readFontFile(path);
+    if (!file.bytes) {
+        out.error = file.error;
+        return out;
+    }
+    const EngineFontLoad load = loadEngineFont(*file.bytes);
+    if (!load.font) {
+        out.error = path + ": the engine cannot load this font: " + load.error;
+        return out;
+    }
+    out = extractFont(*load.font);
+    if (!out.font) out.error = path + ": " + out.error;
+    return out;
+}
+
+std::string freeStripPath(const std::string& fontPath) {
+    const std::filesystem::path font(fontPath);
+    const std::string stem = (font.parent_path() / font.stem()).string();
+    for (int n = 1; n <= 100; ++n) {
+        const std::string candidate =
+            stem + "-strip" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".pcx";
+        struct stat info {};
+        // A dangling link is a taken name too: writing there would create its target.
+        if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) return candidate;
+    }
+    return {};
 }
 
 SymbolsText symbolsText(std::string_view bytes) {

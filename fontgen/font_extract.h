@@ -37,6 +37,16 @@ struct FontExtraction {
 // colour.
 FontExtraction extractFont(const EngineFont& font);
 
+// The font file at `path` read, loaded as the engine loads it, and extracted; the error names the
+// file: "PATH: no such file", "PATH: the engine cannot load this font: ...", "PATH: the symbol
+// 0x263A on text line 9 is beyond one byte; ...".
+FontExtraction extractFontFile(const std::string& path);
+
+// Where the window puts the strip of the font at `fontPath`: "NAME-strip.pcx" beside it, or
+// "NAME-strip-2.pcx" and so on when that name is taken, so that no file is ever replaced. Empty
+// when a hundred names are taken.
+std::string freeStripPath(const std::string& fontPath);
+
 // The symbols as text that generate takes back to the same bytes: UTF-8 in windows-1252, or in
 // ISO-8859-1 when windows-1252 leaves one of the bytes undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 struct SymbolsText {
