@@ -40,12 +40,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     mainMenu_ = menuBar_->addMenu(QStringLiteral("Main menu"));
     helpAction_ = mainMenu_->addAction(QStringLiteral("Help"));
     aboutAction_ = mainMenu_->addAction(QStringLiteral("About"));
+    // After About, so that Help, About and Exit keep their places.
+    openFontAction_ = mainMenu_->addAction(QStringLiteral("Open font..."));
     mainMenu_->addSeparator();
     exitAction_ = mainMenu_->addAction(QStringLiteral("Exit"));
     setMenuBar(menuBar_.get());
 
     connect(helpAction_, &QAction::triggered, this, &MainWindow::showHelp);
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(openFontAction_, &QAction::triggered, mainPanel(), &MainPanel::chooseFontFile);
     connect(exitAction_, &QAction::triggered, this, &MainWindow::close);
 }
 

@@ -45,6 +45,7 @@ class MainWindow : public QMainWindow {
     QMenu* mainMenu() const { return mainMenu_; }
     QAction* helpAction() const { return helpAction_; }
     QAction* aboutAction() const { return aboutAction_; }
+    QAction* openFontAction() const { return openFontAction_; }
     QAction* exitAction() const { return exitAction_; }
     // Null until first asked for.
     HelpWindow* helpWindow() const { return help_.get(); }
@@ -66,6 +67,7 @@ class MainWindow : public QMainWindow {
     QMenu* mainMenu_ = nullptr;
     QAction* helpAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    QAction* openFontAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     std::unique_ptr<AboutWindow> about_;
     std::unique_ptr<HelpWindow> help_;

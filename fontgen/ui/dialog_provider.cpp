@@ -29,6 +29,7 @@ std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& initial
 }  // namespace
 
 QtDialogProvider::~QtDialogProvider() {
+    delete fontDialog_.data();
     delete saveDialog_.data();
     delete openDialog_.data();
 }
@@ -56,6 +57,16 @@ std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
         saveDialog_->setDefaultSuffix(QStringLiteral("fnt"));
     }
     return runFileDialog(*saveDialog_, initialName);
+}
+
+std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
+    if (!fontDialog_) {
+        fontDialog_ = new QFileDialog(owner, QStringLiteral("Open font"), QStringLiteral("."),
+                                      QStringLiteral("Elecbyte font (*.fnt)"));
+        fontDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        fontDialog_->setFileMode(QFileDialog::ExistingFile);
+    }
+    return runFileDialog(*fontDialog_, QString());
 }
 
 std::optional<SplitColor> QtDialogProvider::chooseColor(QWidget* owner, SplitColor preselected) {

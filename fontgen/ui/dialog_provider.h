@@ -16,6 +16,8 @@ class DialogProvider : public ColorChooser {
     // Each answers the chosen path, or nothing on Cancel. `initialName` is the box's text.
     virtual std::optional<QString> chooseImageFile(QWidget* owner, const QString& initialName) = 0;
     virtual std::optional<QString> chooseOutputFile(QWidget* owner, const QString& initialName) = 0;
+    // A font to open, which must exist.
+    virtual std::optional<QString> chooseFontFile(QWidget* owner) = 0;
 };
 
 // The platform's dialogs, each made on first use and kept.
@@ -25,11 +27,13 @@ class QtDialogProvider : public DialogProvider {
 
     std::optional<QString> chooseImageFile(QWidget* owner, const QString& initialName) override;
     std::optional<QString> chooseOutputFile(QWidget* owner, const QString& initialName) override;
+    std::optional<QString> chooseFontFile(QWidget* owner) override;
     std::optional<SplitColor> chooseColor(QWidget* owner, SplitColor preselected) override;
 
   private:
     QPointer<QFileDialog> openDialog_;
     QPointer<QFileDialog> saveDialog_;
+    QPointer<QFileDialog> fontDialog_;
     QtColorChooser colorChooser_;
 };
 

@@ -91,4 +91,17 @@ void FontPropertiesBox::takePictureHeight(int pictureHeight) {
     sizeHeight_->setTextKeepingCaret(QString::number(pictureHeight));
 }
 
+void FontPropertiesBox::setFontProperties(const FontProperties& values) {
+    const auto put = [](IntField* field, const std::optional<std::int32_t>& value) {
+        field->setTextKeepingCaret(value ? QString::number(*value) : QString());
+    };
+    put(sizeWidth_.get(), values.sizeWidth);
+    put(sizeHeight_.get(), values.sizeHeight);
+    put(spacingX_.get(), values.spacingX);
+    put(spacingY_.get(), values.spacingY);
+    put(colors_.get(), values.colors);
+    put(offsetX_.get(), values.offsetX);
+    put(offsetY_.get(), values.offsetY);
+}
+
 }  // namespace tessivane

@@ -41,6 +41,8 @@ class FontPropertiesBox : public QGroupBox {
     FontProperties fontProperties() const;
     // Writes the picture's height into the height field, keeping the caret.
     void takePictureHeight(int pictureHeight);
+    // Writes all seven values into their fields; an absent one leaves its field empty.
+    void setFontProperties(const FontProperties& values);
 
     IntField* sizeWidthField() const { return sizeWidth_.get(); }
     IntField* sizeHeightField() const { return sizeHeight_.get(); }

@@ -6,12 +6,17 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <algorithm>
 
+#include "base/file_write.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
+#include "fontgen/fnt_reader.h"
+#include "fontgen/font_extract.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
+#include "image/pcx_writer.h"
 #include "ui/classic_font.h"
 
 namespace tessivane {
@@ -181,6 +186,68 @@ void MainPanel::setImagePath(const QString& path) {
 void MainPanel::setOutputPath(const QString& path) {
     outputFileBox_->setText(path);
     setFlag(&InputReadiness::outputChosen);
+}
+
+void MainPanel::chooseFontFile() {
+    if (auto path = dialogs_->chooseFontFile(window())) openFont(*path);
+}
+
+bool MainPanel::openFont(const QString& path) {
+    const std::string fontPath = localPath(path);
+    const auto refuse = [&](const std::string& reason) {
+        prompts_->reportFailure(reason);
+        return false;
+    };
+    const FontExtraction extraction = extractFontFile(fontPath);
+    if (!extraction.font) return refuse(extraction.error);
+    const ExtractedFont& font = *extraction.font;
+
+    // The box must give back the very bytes: its text is windows-1252, and a text document turns
+    // some characters into others (a no-break space into a space).
+    const std::string& bytes = font.symbols;
+    const std::optional<std::string> decoded = decodeSymbols(bytes);
+    if (!decoded) {
+        for (const char byte : bytes) {
+            if (!decodeSymbol(static_cast<std::uint8_t>(byte))) {
+                return refuse(fontPath + ": the symbol " +
+                              symbolName(static_cast<std::uint8_t>(byte)) +
+                              " has no character in windows-1252, which the symbols box holds; "
+                              "tessivane-cli extract makes this font again");
+            }
+        }
+    }
+    const QString symbols = QString::fromStdString(decoded.value_or(std::string()));
+    QTextDocument probe;
+    probe.setPlainText(symbols);
+    const std::string typed = probe.toPlainText().toStdString();
+    const std::string back = encodeSymbols(firstLine(typed)).bytes.value_or(std::string());
+    if (back != bytes) {
+        std::size_t first = 0;
+        while (first < bytes.size() && first < back.size() && bytes[first] == back[first]) ++first;
+        const auto code = static_cast<std::uint8_t>(bytes[std::min(first, bytes.size() - 1)]);
+        return refuse(fontPath + ": the symbol " + symbolName(code) +
+                      " cannot stand in the symbols box; tessivane-cli extract makes this font "
+                      "again");
+    }
+    const std::string stripPath = freeStripPath(fontPath);
+    if (stripPath.empty())
+        return refuse(fontPath + ": every name for its strip beside it is taken");
+    const std::optional<std::vector<std::uint8_t>> strip = encodePcx(font.strip);
+    if (!strip) return refuse(fontPath + ": its strip cannot be encoded");
+    if (const AtomicWriteResult written = writeFileAtomically(stripPath, *strip); !written) {
+        return refuse("Cannot write the strip <" + stripPath + "> of the font:\r\n" +
+                      written.reason);
+    }
+
+    symbolsBox_->setPlainText(symbols);
+    setOutputPath(path);
+    setImagePath(QFile::decodeName(QByteArray::fromStdString(stripPath)));
+    preview_->finishLoading();
+    if (!preview_->hasPicture()) return false;  // said by its refusal
+    // After the picture, whose height would otherwise replace the Size height.
+    fontProperties_->setFontProperties(font.properties);
+    swatch_->setSplitColor(font.splitColor);
+    return true;
 }
 
 void MainPanel::setFlag(bool InputReadiness::*flag) {

@@ -46,6 +46,12 @@ class MainPanel : public QWidget {
     void chooseOutputFile();
     void setImagePath(const QString& path);
     void setOutputPath(const QString& path);
+    // "Open font...": the font's strip, written beside it under a new name, into the preview, its
+    // symbols, [Def] values and a split colour its glyphs lack into the fields, and the font itself
+    // as the output, so that Generate writes it back. A font that cannot be opened so is reported
+    // and changes nothing; false then, or when the dialog was cancelled.
+    void chooseFontFile();
+    bool openFont(const QString& path);
     // Pressing Generate; also reachable with Enter while the button is enabled.
     void generate();
 

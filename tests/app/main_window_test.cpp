@@ -15,6 +15,8 @@
 #include "fontgen/ui/message_box_prompts.h"
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
+#include "tests/support/font_bytes.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
 
 namespace tessivane {
@@ -61,11 +63,12 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
 
     EXPECT_EQ(window.mainMenu()->title(), "Main menu");
     const QList<QAction*> items = window.mainMenu()->actions();
-    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0]->text(), "Help");
     EXPECT_EQ(items[1]->text(), "About");
-    EXPECT_TRUE(items[2]->isSeparator());
-    EXPECT_EQ(items[3]->text(), "Exit");
+    EXPECT_EQ(items[2]->text(), "Open font...");
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4]->text(), "Exit");
     for (QAction* item : items) EXPECT_TRUE(item->shortcut().isEmpty());
 
     EXPECT_EQ(window.centralWidget(), window.scrollBox());
@@ -125,6 +128,26 @@ TEST(MainWindow, HelpAndAboutAreMadeOnceAndCloseWithTheWindow) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(help->isVisible());
     EXPECT_FALSE(window.aboutWindow()->isVisible());
+}
+
+TEST(MainWindow, OpenFontLoadsTheChosenFontIntoThePanel) {
+    test::UiTempDir dir;
+    const std::string font = dir.file("digits.fnt");
+    test::writeBytes(
+        font, test::fontFile(test::pcxBlock(test::PcxBlock().size(3, 2).data({1, 2, 3, 4, 5, 6})),
+                             "[Def]\nSize = 2,2\n[Map]\n1 0 1\n2 1 2\n"));
+    MainWindow window;
+    auto dialogs = std::make_unique<test::ScriptedDialogs>();
+    dialogs->fontAnswers.push_back(QString::fromStdString(font));
+    window.mainPanel()->setDialogProvider(std::move(dialogs));
+    auto prompts = std::make_unique<test::ScriptedPrompts>();
+    const test::ScriptedPrompts* said = prompts.get();
+    window.mainPanel()->setRunPrompts(std::move(prompts));
+    window.openFontAction()->trigger();
+    EXPECT_TRUE(said->failures.empty());
+    EXPECT_EQ(window.mainPanel()->symbolsBox()->toPlainText(), "12");
+    EXPECT_EQ(window.mainPanel()->outputFileBox()->text().toStdString(), font);
+    EXPECT_TRUE(window.mainPanel()->generateButton()->isEnabled());
 }
 
 // Answers the next modal message box: records how it looks and presses `answer`.

@@ -73,6 +73,10 @@ std::optional<QString> ScriptedDialogs::chooseOutputFile(QWidget*, const QString
     return takeFirst(outputAnswers);
 }
 
+std::optional<QString> ScriptedDialogs::chooseFontFile(QWidget*) {
+    return takeFirst(fontAnswers);
+}
+
 std::optional<SplitColor> ScriptedDialogs::chooseColor(QWidget*, SplitColor preselected) {
     preselectedColors.push_back(preselected);
     return takeFirst(colorAnswers);

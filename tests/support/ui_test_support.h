@@ -35,12 +35,14 @@ class ScriptedDialogs : public DialogProvider {
     std::deque<std::optional<QString>> imageAnswers;
     std::deque<std::optional<QString>> outputAnswers;
     std::deque<std::optional<SplitColor>> colorAnswers;
+    std::deque<std::optional<QString>> fontAnswers;
     std::vector<QString> imageInitialNames;
     std::vector<QString> outputInitialNames;
     std::vector<SplitColor> preselectedColors;
 
     std::optional<QString> chooseImageFile(QWidget*, const QString& initialName) override;
     std::optional<QString> chooseOutputFile(QWidget*, const QString& initialName) override;
+    std::optional<QString> chooseFontFile(QWidget*) override;
     std::optional<SplitColor> chooseColor(QWidget*, SplitColor preselected) override;
 };
 
