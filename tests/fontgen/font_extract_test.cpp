@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fontgen/glyph_scan.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {
@@ -202,6 +205,20 @@ TEST(FontExtract, GenerateArgumentsCarryTheSymbolsInACodePageThatHoldsThem) {
         "16",       "--offset", "4,-5",  "--codepage",     "ISO-8859-1", "--output",
         "f.fnt"};
     EXPECT_EQ(generateArguments(e, "s.pcx", "f.fnt", "sym.txt"), fromFile);
+}
+
+TEST(FontExtract, TheWindowsStripTakesANameNoFileHas) {
+    test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string font = dir.file("a.b.fnt");
+    EXPECT_EQ(freeStripPath(font), dir.file("a.b-strip.pcx"));
+    test::writeText(dir.file("a.b-strip.pcx"), "taken");
+    // A link that leads nowhere is a name taken too: writing there would make its target.
+    std::filesystem::create_symlink(dir.file("nowhere"), dir.file("a.b-strip-2.pcx"));
+    EXPECT_EQ(freeStripPath(font), dir.file("a.b-strip-3.pcx"));
+    for (int n = 3; n <= 100; ++n)
+        test::writeText(dir.file("a.b-strip-" + std::to_string(n) + ".pcx"), "taken");
+    EXPECT_EQ(freeStripPath(font), "");
 }
 
 }  // namespace
