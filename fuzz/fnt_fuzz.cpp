@@ -1,5 +1,6 @@
 // The FNT reader behind `inspect`: any bytes give a report that stays inside the file, and both
-// printed forms of it come out whole, the JSON one as valid UTF-8 without raw control bytes.
+// printed forms of it come out whole, the JSON one as valid UTF-8 without raw control bytes; a
+// font the engine loads draws, and extracts to a strip whose glyphs are found again.
 #include <sstream>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "fontgen/engine_model.h"
 #include "fontgen/engine_render.h"
 #include "fontgen/fnt_reader.h"
+#include "fontgen/font_extract.h"
+#include "fontgen/glyph_scan.h"
 #include "fuzz_support.h"
 
 using namespace tessivane;
@@ -63,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 require(drawn.image->rgba.size() ==
                             std::size_t(drawn.image->width) * std::size_t(drawn.image->height) * 4,
                         "an image of the wrong size");
+        }
+        // What extract writes: a strip in which the scan finds every glyph again, one per symbol.
+        const FontExtraction extracted = extractFont(*font.font);
+        require(extracted.font || !extracted.error.empty(), "no strip and no reason");
+        if (extracted.font) {
+            const ExtractedFont& e = *extracted.font;
+            require(findGlyphs(e.strip, e.splitColor).size() == e.symbols.size(),
+                    "the strip's glyphs and symbols do not pair up");
         }
     }
 
