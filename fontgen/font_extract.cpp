@@ -89,9 +89,11 @@ FontExtraction extractFont(const EngineFont& font) {
     // With no glyph, the strip is one split column, so the split colour still occurs in it.
     width = std::max<std::uint64_t>(width, 1);
     const auto height = static_cast<std::uint64_t>(picture.height);
-    if (width > static_cast<std::uint64_t>(RasterImage::kMaxSide)) {
-        out.error = "the strip would be " + std::to_string(width) + " pixels wide, more than the " +
-                    std::to_string(RasterImage::kMaxSide) + " a picture may have";
+    const auto side = static_cast<std::uint64_t>(RasterImage::kMaxSide);
+    if (width > side || height > side) {
+        out.error = "the strip would be " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, more than the " + std::to_string(side) +
+                    " on a side a picture may have";
         return out;
     }
     if (width * height > kMaxEnginePixels) {

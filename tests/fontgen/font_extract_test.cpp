@@ -172,7 +172,9 @@ TEST(FontExtract, RefusesWhatAStripCannotHold) {
          "the glyph of the symbol \"A\" (0x41) on text line 4 is no column wide"},
         {"Size = 0,1\nType = Fixed", "A 0 1", picture({"1"}), "is no column wide"},
         {"Size = 1,1", tooWide, picture({"12"}),
-         "the strip would be 16386 pixels wide, more than the 16384"},
+         "the strip would be 16386 x 1 pixels, more than the 16384 on a side"},
+        {"Size = 1,1", "A 0 1", picture(std::vector<std::string>(16385, "1")),
+         "the strip would be 2 x 16385 pixels"},
         {"Size = 16,16\nColors = 255", "A 0 16", full,
          "every palette entry is used by the glyphs or by the palette banks"},
     };
