@@ -152,8 +152,20 @@ TEST(FontExtract, RefusesWhatAStripCannotHold) {
     EnginePicture full = picture(everyIndex);
     for (int i = 0; i < 256; ++i)
         full.indexes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    std::string tooWide;  // 5462 glyphs of 2 columns and their split columns
-    for (int i = 0; i < 5462; ++i) tooWide += "A 0 2\n";
+    // Glyphs of 2 columns and their split columns, one column more than a picture may have; and
+    // glyphs of 1 column in a picture of 300 rows, more pixels than a font's picture may have.
+    const int wideCount = RasterImage::kMaxSide / 3 + 1;
+    std::string tooWide;
+    for (int i = 0; i < wideCount; ++i) tooWide += "A 0 2\n";
+    const auto manyCount = static_cast<int>(kMaxEnginePixels / 300 / 2 + 1);
+    std::string tooMany;
+    for (int i = 0; i < manyCount; ++i) tooMany += "A 0 1\n";
+    const std::string wideError = "the strip would be " + std::to_string(3 * wideCount) +
+                                  " x 1 pixels, more than the " +
+                                  std::to_string(RasterImage::kMaxSide) + " on a side";
+    const std::string manyError = "the strip would be " + std::to_string(2 * manyCount) +
+                                  " x 300 pixels, more than the " +
+                                  std::to_string(kMaxEnginePixels) + " a font's picture may have";
     struct Case {
         std::string def, map;
         EnginePicture picture;
@@ -171,10 +183,8 @@ TEST(FontExtract, RefusesWhatAStripCannotHold) {
         {"Size = 1,1", "A 0 0", picture({"1"}),
          "the glyph of the symbol \"A\" (0x41) on text line 4 is no column wide"},
         {"Size = 0,1\nType = Fixed", "A 0 1", picture({"1"}), "is no column wide"},
-        {"Size = 1,1", tooWide, picture({"12"}),
-         "the strip would be 16386 x 1 pixels, more than the 16384 on a side"},
-        {"Size = 1,1", "A 0 1", picture(std::vector<std::string>(16385, "1")),
-         "the strip would be 2 x 16385 pixels"},
+        {"Size = 1,1", tooWide, picture({"12"}), wideError.c_str()},
+        {"Size = 1,1", tooMany, picture(std::vector<std::string>(300, "1")), manyError.c_str()},
         {"Size = 16,16\nColors = 255", "A 0 16", full,
          "every palette entry is used by the glyphs or by the palette banks"},
     };
