@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/system_message.h"
+#include "base/utf8.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_writer.h"
 #include "fontgen/glyph_scan.h"
@@ -177,7 +178,7 @@ class Run {
 }  // namespace
 
 std::string pictureChangedText(const std::string& imagePath) {
-    return "The picture <" + imagePath +
+    return "The picture <" + shownName(imagePath) +
            "> has changed since it was loaded.\r\n\r\nIt has been loaded again: check the "
            "glyphs and press Generate again.\r\n\r\nNothing was written.";
 }

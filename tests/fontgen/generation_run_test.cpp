@@ -185,6 +185,8 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
     EXPECT_EQ(pictureChangedText("a.pcx"),
               "The picture <a.pcx> has changed since it was loaded.\r\n\r\nIt has been loaded "
               "again: check the glyphs and press Generate again.\r\n\r\nNothing was written.");
+    // A control character in the name reaches no terminal or message box raw.
+    EXPECT_EQ(pictureChangedText("a\x1b[2J.pcx").find('\x1b'), std::string::npos);
 }
 
 TEST_F(GenerationRunTest, NoGlyphsStillWritesAFontEndingInTheMapLine) {
