@@ -1,12 +1,20 @@
 #include "fontgen/ui/main_panel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 #include <algorithm>
 
 #include "base/file_write.h"
@@ -76,6 +84,40 @@ MainPanel::MainPanel(QWidget* parent)
     // Added below the Generate button, where the layout leaves a line free.
     statusLine_ = std::make_unique<StatusLine>(this);
     statusLine_->setGeometry(270, 351, 192, 17);
+    // In the free end of the "Image file" line, above the preview it zooms.
+    zoomLabel_ = label("Zoom:", 175, 75, 28, 17);
+    zoomBox_ = std::make_unique<QSpinBox>(this);
+    zoomBox_->setGeometry(205, 73, 60, 20);
+    zoomBox_->setRange(PicturePreview::kMinZoom, PicturePreview::kMaxZoom);
+    zoomBox_->setSuffix(QStringLiteral("x"));
+    zoomBox_->setAccessibleName(QStringLiteral("Zoom"));
+    zoomBox_->setToolTip(QStringLiteral("Zoom: Ctrl+wheel on the picture, Ctrl+plus, Ctrl+minus"));
+    zoomLabel_->setBuddy(zoomBox_.get());
+    connect(zoomBox_.get(), &QSpinBox::valueChanged, this,
+            [this](int zoom) { preview_->setZoom(zoom); });
+    connect(preview_.get(), &PicturePreview::zoomChanged, this, [this](int zoom) {
+        const QSignalBlocker quiet(zoomBox_.get());
+        zoomBox_->setValue(zoom);
+    });
+    const std::pair<QKeySequence, int> zoomKeys[] = {
+        {QKeySequence::ZoomIn, 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), 1},
+        {QKeySequence::ZoomOut, -1},
+    };
+    for (const auto& [keys, steps] : zoomKeys) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [this, steps = steps] { zoomByKeys(steps); });
+        addAction(action);
+    }
+    swatch_->setAccessibleName(QStringLiteral("Split color"));
+
+    placeControls();
+
+    setAcceptDrops(true);
+    // The symbols box would take a dropped file's name as text.
+    symbolsBox_->viewport()->installEventFilter(this);
 
     // The line that counts stays in view: the box is one line high, and scrolling to the caret
     // on a later line would show an empty box while it holds symbols.
@@ -119,6 +161,8 @@ MainPanel::MainPanel(QWidget* parent)
 }
 
 MainPanel::~MainPanel() {
+    zoomBox_.reset();
+    zoomLabel_.reset();
     statusLine_.reset();
     outputLabel_.reset();
     outputFileBox_.reset();
@@ -402,6 +446,90 @@ void MainPanel::generate() {
     preview_->loadPicture(imageFileBox_->text());
     preview_->finishLoading();
     if (preview_->hasPicture()) prompts_->reportFailure(pictureChangedText(inputs->imagePath));
+}
+
+void MainPanel::zoomByKeys(int steps) {
+    // About the mouse when it is over the picture, else about the middle of the view.
+    const QPoint mouse = preview_->viewport()->mapFromGlobal(QCursor::pos());
+    const bool over = preview_->viewport()->rect().contains(mouse);
+    preview_->setZoom(preview_->zoom() + steps,
+                      over ? std::optional<QPoint>(mouse) : std::optional<QPoint>());
+}
+
+void MainPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void MainPanel::placeControls() {
+    // Extra room beyond the panel's own size: the left column widens, the right one moves along.
+    const int dw = std::max(0, width() - kWidth);
+    const int dh = std::max(0, height() - kHeight);
+    symbolsBox_->resize(260 + dw, 40);
+    imageFileBox_->resize(240 + dw, 20);
+    imageButton_->move(245 + dw, 94);
+    // Right-aligned to its box: the label is as wide as its text in the font at hand.
+    zoomLabel_->move(203 + dw - zoomLabel_->width(), 75);
+    zoomBox_->move(205 + dw, 73);
+    preview_->resize(260 + dw, 245 + dh);
+    fontProperties_->move(270 + dw, 5);
+    colorLabel_->move(270 + dw, 215);
+    swatch_->move(270 + dw, 230);
+    outputLabel_->move(280 + dw, 265);
+    outputFileBox_->move(270 + dw, 285);
+    outputButton_->move(440 + dw, 284);
+    generateButton_->move(295 + dw, 323);
+    statusLine_->move(270 + dw, 351);
+}
+
+namespace {
+
+// The one local file of a drag, if it carries exactly one.
+std::optional<QString> droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+    return urls.front().toLocalFile();
+}
+
+}  // namespace
+
+void MainPanel::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedFile(event->mimeData())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QWidget::dragEnterEvent(event);
+}
+
+void MainPanel::dropEvent(QDropEvent* event) {
+    const auto file = droppedFile(event->mimeData());
+    if (!file) {
+        QWidget::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    setImagePath(*file);
+}
+
+bool MainPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The box is already unowned while it is being destroyed and still sends events.
+    if (symbolsBox_ && watched == symbolsBox_->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (droppedFile(drag->mimeData())) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (droppedFile(drop->mimeData())) {
+                dropEvent(drop);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainPanel::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QWidget>
 #include <memory>
 
@@ -77,11 +78,19 @@ class MainPanel : public QWidget {
     SplitColorSwatch* swatch() const { return swatch_.get(); }
     // Says how the glyphs and the symbols pair up, or what is missing for that.
     StatusLine* statusLine() const { return statusLine_.get(); }
+    QSpinBox* zoomBox() const { return zoomBox_.get(); }
     // Every glyph of the picture for the current split colour, symbol or not.
     const std::vector<GlyphSpan>& glyphSpans() const { return spans_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Enlarged beyond its own size, the panel gives the room to the preview; at its own size
+    // everything stands where the layout puts it.
+    void resizeEvent(QResizeEvent* event) override;
+    // A picture file dropped anywhere on the panel is chosen as if in the open dialog.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     std::unique_ptr<QLabel> label(const char* text, int left, int top, int width, int height);
@@ -95,6 +104,8 @@ class MainPanel : public QWidget {
     void refreshGlyphs();
     void refreshPairing();
     void markSymbols(int glyphs);
+    void zoomByKeys(int steps);
+    void placeControls();
 
     std::unique_ptr<DialogProvider> dialogs_;
     std::unique_ptr<RunPrompts> prompts_;
@@ -116,6 +127,8 @@ class MainPanel : public QWidget {
     std::unique_ptr<FontPropertiesBox> fontProperties_;
     std::unique_ptr<SplitColorSwatch> swatch_;
     std::unique_ptr<StatusLine> statusLine_;
+    std::unique_ptr<QLabel> zoomLabel_;
+    std::unique_ptr<QSpinBox> zoomBox_;
 
     std::vector<GlyphSpan> spans_;
 };

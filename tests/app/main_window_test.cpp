@@ -89,6 +89,21 @@ TEST(MainWindow, SmallWindowScrollsThePanel) {
     EXPECT_EQ(window.mainPanel()->pos(), QPoint(0, 0));
 }
 
+TEST(MainWindow, EnlargedWindowGivesThePanelTheRoomAndTheDefaultSizeTakesItBack) {
+    MainWindow window;
+    window.show();
+    const QSize standard = window.size();
+    window.resize(standard + QSize(200, 150));
+    QApplication::processEvents();
+    EXPECT_EQ(window.mainPanel()->size(), QSize(668, 520));
+    EXPECT_EQ(window.mainPanel()->preview()->size(), QSize(460, 395));
+    EXPECT_FALSE(window.scrollBox()->horizontalScrollBar()->isVisible());
+    window.resize(standard);
+    QApplication::processEvents();
+    EXPECT_EQ(window.mainPanel()->size(), QSize(468, 370));
+    EXPECT_EQ(window.mainPanel()->preview()->geometry(), QRect(5, 120, 260, 245));
+}
+
 TEST(MainWindow, CreationEventResetsThePreviewBeforeShowing) {
     test::UiTempDir dir;
     test::writePcx(test::makeStrip(60, 9, 400), dir.file("wide.pcx"));

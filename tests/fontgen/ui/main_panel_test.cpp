@@ -6,10 +6,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -342,6 +347,145 @@ TEST(MainPanel, SymbolsBoxKeepsTheLineThatCountsInViewAndMarksTheRest) {
     ASSERT_EQ(marks.size(), 1);
     EXPECT_EQ(marks.front().cursor.selectedText(), "CD");
     EXPECT_TRUE(marks.front().format.fontItalic());
+}
+
+// Every control of the panel where the layout puts it, at the panel's own size.
+std::vector<std::pair<QWidget*, QRect>> laidOut(MainPanel& panel) {
+    return {
+        {panel.symbolsBox(), {5, 25, 260, 40}},          {panel.imageFileBox(), {5, 95, 240, 20}},
+        {panel.imageButton(), {245, 94, 20, 20}},        {panel.preview(), {5, 120, 260, 245}},
+        {panel.fontPropertiesBox(), {270, 5, 192, 203}}, {panel.swatch(), {270, 230, 60, 20}},
+        {panel.outputFileBox(), {270, 285, 170, 20}},    {panel.outputButton(), {440, 284, 20, 20}},
+        {panel.generateButton(), {295, 323, 125, 25}},
+    };
+}
+
+TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
+    PanelFixture f;
+    EXPECT_EQ(f.panel.size(), QSize(468, 370));
+    for (const auto& [widget, place] : laidOut(f.panel)) {
+        EXPECT_EQ(widget->geometry(), place) << widget->metaObject()->className();
+    }
+    QList<QRect> taken;
+    for (QLabel* label : f.panel.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label != f.panel.statusLine()) taken.append(label->geometry());
+    }
+    for (const auto& entry : laidOut(f.panel)) taken.append(entry.second);
+    for (QWidget* added :
+         {static_cast<QWidget*>(f.panel.statusLine()), static_cast<QWidget*>(f.panel.zoomBox())}) {
+        EXPECT_TRUE(f.panel.rect().contains(added->geometry()));
+        for (const QRect& other : taken) {
+            if (other == added->geometry()) continue;
+            EXPECT_FALSE(added->geometry().intersects(other))
+                << added->metaObject()->className() << " at " << added->x() << "," << added->y()
+                << " covers " << other.x() << "," << other.y() << " " << other.width() << "x"
+                << other.height();
+        }
+    }
+    // Screen readers and tests find the new controls by name.
+    EXPECT_EQ(f.panel.preview()->pictureControl()->accessibleName(), "Picture");
+    EXPECT_EQ(f.panel.swatch()->accessibleName(), "Split color");
+    EXPECT_EQ(f.panel.zoomBox()->accessibleName(), "Zoom");
+}
+
+TEST(MainPanel, EnlargedThePreviewTakesTheRoomAndTheRightColumnMovesAlong) {
+    PanelFixture f;
+    f.panel.show();
+    f.panel.resize(468 + 300, 370 + 200);
+    EXPECT_EQ(f.panel.preview()->geometry(), QRect(5, 120, 560, 445));
+    EXPECT_EQ(f.panel.symbolsBox()->geometry(), QRect(5, 25, 560, 40));
+    EXPECT_EQ(f.panel.generateButton()->geometry(), QRect(595, 323, 125, 25));
+    EXPECT_EQ(f.panel.fontPropertiesBox()->geometry(), QRect(570, 5, 192, 203));
+    f.panel.resize(468, 370);
+    for (const auto& [widget, place] : laidOut(f.panel)) EXPECT_EQ(widget->geometry(), place);
+}
+
+// Zoom 1x to 16x by the control, Ctrl+wheel and Ctrl+plus/minus; the click picks the picture pixel
+// under it at any zoom, and the wheel keeps the pixel under the mouse where it is.
+TEST(MainPanel, ZoomByEveryMeansAndThePickMapsThroughIt) {
+    PanelFixture f;
+    f.panel.show();
+    test::writePcx(test::makeStrip(40, 9, 12), f.dir.file("wide.pcx"));
+    f.chooseImage(f.dir.qfile("wide.pcx"));
+    PicturePreview* preview = f.panel.preview();
+    EXPECT_EQ(preview->zoom(), 1);
+    EXPECT_EQ(f.panel.zoomBox()->text(), "1x");
+
+    f.panel.zoomBox()->setValue(4);
+    EXPECT_EQ(preview->zoom(), 4);
+    EXPECT_EQ(preview->pictureControl()->width(), 4 * preview->pictureWidth());
+    // A click at 4x picks the picture pixel under it: (41, 5) is pixel (10, 1), a separator.
+    test::clickAt(preview->pictureControl(), QPoint(41, 5));
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), test::kMagenta);
+    test::clickAt(preview->pictureControl(), QPoint(44, 5));
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), preview->picture().pixelColor(11, 1));
+
+    // Ctrl+wheel about a point: the picture pixel under it stays under it.
+    QWidget* view = preview->viewport();
+    const QPoint mouse(150, 20);
+    const int pixelBefore = (preview->horizontalScrollBar()->value() + mouse.x()) / preview->zoom();
+    QWheelEvent notch(QPointF(mouse), QPointF(view->mapToGlobal(mouse)), QPoint(), QPoint(0, 240),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &notch);
+    EXPECT_EQ(preview->zoom(), 6);
+    EXPECT_EQ(f.panel.zoomBox()->value(), 6);
+    EXPECT_EQ((preview->horizontalScrollBar()->value() + mouse.x()) / preview->zoom(), pixelBefore);
+    // Without Ctrl the wheel scrolls as ever.
+    QWheelEvent plain(QPointF(mouse), QPointF(view->mapToGlobal(mouse)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &plain);
+    EXPECT_EQ(preview->zoom(), 6);
+
+    // Shortcuts reach only the active window.
+    f.panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.panel));
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(preview->zoom(), 5);
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(preview->zoom(), 6);
+    preview->setZoom(40);
+    EXPECT_EQ(preview->zoom(), 16);
+    preview->setZoom(0);
+    EXPECT_EQ(preview->zoom(), 1);
+
+    // A picture loads at 1x.
+    preview->setZoom(3);
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    EXPECT_EQ(preview->zoom(), 1);
+    EXPECT_EQ(f.panel.zoomBox()->value(), 1);
+}
+
+// A picture file dropped on the panel, even on the symbols box, is chosen as the open dialog does.
+TEST(MainPanel, APictureDroppedOnTheWindowIsLoaded) {
+    PanelFixture f;
+    f.panel.show();
+    for (QWidget* target : {static_cast<QWidget*>(&f.panel), f.panel.symbolsBox()->viewport()}) {
+        SCOPED_TRACE(target->metaObject()->className());
+        f.panel.imageFileBox()->setText("Select");
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(f.dir.qfile("strip.pcx"))});
+        files.setText(f.dir.qfile("strip.pcx"));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile("strip.pcx"));
+        EXPECT_TRUE(f.panel.preview()->hasPicture());
+        EXPECT_TRUE(f.panel.symbolsBox()->toPlainText().isEmpty());
+    }
+    // Text, or two files at once, is no picture to choose.
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(&f.panel, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile("/a.pcx"), QUrl::fromLocalFile("/b.pcx")});
+    QDragEnterEvent both(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, {});
+    QApplication::sendEvent(&f.panel, &both);
+    EXPECT_FALSE(both.isAccepted());
 }
 
 TEST(MainPanel, ClickOnThePreviewPicksTheColorShown) {
