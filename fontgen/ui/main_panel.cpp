@@ -355,7 +355,7 @@ void MainPanel::refreshPairing() {
                      ? QStringLiteral("Choose a picture file.")
                      : QStringLiteral("No picture: ") + preview_->refusal();
     } else if (!swatch_->currentSplitColor()) {
-        status = QStringLiteral("Click a separator column to pick the split color.");
+        status = QStringLiteral("Pick the split color.");
     } else if (!encoded.bytes) {
         status = QString::fromStdString(encoded.error);
     } else {

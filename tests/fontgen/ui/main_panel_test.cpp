@@ -249,7 +249,7 @@ TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
     EXPECT_EQ(status->text(), "Choose a picture file.");
     EXPECT_TRUE(status->accessibleName().isEmpty()) << "its text is what is read";
     f.chooseImage(f.dir.qfile("strip.pcx"));
-    EXPECT_EQ(status->text(), "Click a separator column to pick the split color.");
+    EXPECT_EQ(status->text(), "Pick the split color.");
     f.chooseColor(test::kMagenta);
     EXPECT_EQ(status->text(), "4 glyphs, 0 symbols; 4 glyphs without a symbol");
     const std::vector<std::pair<const char*, const char*>> typing{
