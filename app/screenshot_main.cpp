@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     ok = saveModal(folder, "dialog-open.png", [&] { panel->chooseImageFile(); }) && ok;
     ok = saveModal(folder, "dialog-save.png", [&] { panel->chooseOutputFile(); }) && ok;
     ok = saveModal(folder, "dialog-color.png", [&] { panel->swatch()->chooseInDialog(); }) && ok;
-    ok = saveModal(folder, "message-written.png", [&] { panel->runPrompts().reportWritten(); }) &&
+    ok = saveModal(folder, "message-written.png", [&] { panel->runPrompts().reportWritten({}); }) &&
          ok;
     ok =
         saveModal(folder, "message-retry.png", [&] { panel->runPrompts().confirmRetry({}); }) && ok;

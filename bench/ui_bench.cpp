@@ -44,7 +44,7 @@ class NoPrompts : public RunPrompts {
   public:
     bool confirmRetry(const RetryQuestion&) override { return false; }
     void reportImageMissing(const std::string&) override {}
-    void reportWritten() override { ++written; }
+    void reportWritten(const std::vector<std::string>&) override { ++written; }
     void reportFailure(const std::string&) override {}
     int written = 0;
 };

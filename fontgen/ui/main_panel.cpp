@@ -22,6 +22,7 @@
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_reader.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/generation_warnings.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
 #include "image/pcx_writer.h"
@@ -113,6 +114,21 @@ MainPanel::MainPanel(QWidget* parent)
     }
     swatch_->setAccessibleName(QStringLiteral("Split color"));
 
+    sample_ = std::make_unique<SampleTextBox>(this);
+    sample_->hide();
+    connect(sample_.get(), &SampleTextBox::zoomAsked, this,
+            [this](int steps) { preview_->setZoom(preview_->zoom() + steps); });
+    connect(preview_.get(), &PicturePreview::zoomChanged, sample_.get(), &SampleTextBox::setZoom);
+    warningsTimer_.setSingleShot(true);
+    warningsTimer_.setInterval(150);
+    connect(&warningsTimer_, &QTimer::timeout, this, [this] { checkWarnings(); });
+    // Every field is part of the font the sample draws and the warnings judge.
+    for (IntField* field : {fontProperties_->sizeWidthField(), fontProperties_->sizeHeightField(),
+                            fontProperties_->spacingXField(), fontProperties_->spacingYField(),
+                            fontProperties_->offsetXField(), fontProperties_->offsetYField(),
+                            fontProperties_->colorsField()}) {
+        connect(field, &QLineEdit::textChanged, this, [this] { refreshPairing(); });
+    }
     placeControls();
 
     setAcceptDrops(true);
@@ -161,6 +177,8 @@ MainPanel::MainPanel(QWidget* parent)
 }
 
 MainPanel::~MainPanel() {
+    warningsTimer_.stop();
+    sample_.reset();
     zoomBox_.reset();
     zoomLabel_.reset();
     statusLine_.reset();
@@ -365,7 +383,49 @@ void MainPanel::refreshPairing() {
             spans_.size(), static_cast<std::size_t>(symbols.size()), leftOver.toStdString()));
     }
     if (laterLines) status += QStringLiteral("; only the first line of symbols counts");
+    pairingStatus_ = status;
+    const bool scanned = preview_->hasPicture() && swatch_->currentSplitColor() && encoded.bytes;
+    if (!scanned) warnings_.clear();
+    showStatus();
+    refreshSample();
+    // The engine's view of the picture costs more than a keystroke should: it is asked for once
+    // the typing pauses (and at once by Generate).
+    if (scanned) warningsTimer_.start();
+}
+
+void MainPanel::showStatus() {
+    QString status = pairingStatus_;
+    for (const std::string& warning : warnings_) {
+        // The engine's sentence on the counts says again what the status already says.
+        if (!warning.empty() && warning.front() >= '0' && warning.front() <= '9') continue;
+        status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
+    }
     statusLine_->setStatus(status);
+}
+
+void MainPanel::flushWarnings() {
+    if (!warningsTimer_.isActive()) return;
+    warningsTimer_.stop();
+    checkWarnings();
+}
+
+void MainPanel::checkWarnings() {
+    std::optional<GenerationInputs> inputs = collectInputs(nullptr);
+    warnings_ = inputs ? generationWarnings(*inputs) : std::vector<std::string>{};
+    showStatus();
+}
+
+void MainPanel::refreshSample() {
+    std::string error;
+    const std::optional<GenerationInputs> inputs =
+        preview_->hasPicture() ? collectInputs(&error) : std::nullopt;
+    if (!preview_->hasPicture()) error = "there is no picture";
+    const EngineFont* font = nullptr;
+    if (inputs) {
+        font = sampleFont_.update(*inputs) ? &*sampleFont_.font() : nullptr;
+        error = sampleFont_.error();
+    }
+    sample_->setSampleFont(font, QString::fromStdString(error));
 }
 
 // Symbols without a glyph in red, and the lines after the first, which do not count, greyed.
@@ -440,6 +500,10 @@ void MainPanel::generate() {
         prompts_->reportFailure(error);
         return;
     }
+    inputs->warnings = generationWarnings(*inputs);
+    warningsTimer_.stop();
+    warnings_ = inputs->warnings;
+    showStatus();
     if (run_.run(*inputs, *prompts_) != RunOutcome::pictureChanged) return;
     // Edited on disk since it was scanned: show what the file holds now before saying so. A file
     // that no longer decodes has said so through its refusal.
@@ -465,13 +529,19 @@ void MainPanel::placeControls() {
     // Extra room beyond the panel's own size: the left column widens, the right one moves along.
     const int dw = std::max(0, width() - kWidth);
     const int dh = std::max(0, height() - kHeight);
+    // Room enough below the layout: the sample text takes a band across the bottom, growing more
+    // slowly than the preview above it.
+    const int band =
+        dh >= kSampleBandMinimum ? kSampleBandMinimum + (dh - kSampleBandMinimum) / 3 : 0;
+    sample_->setVisible(band > 0);
+    if (band > 0) sample_->setGeometry(5, kHeight + dh - band, kWidth - 11 + dw, band - 5);
     symbolsBox_->resize(260 + dw, 40);
     imageFileBox_->resize(240 + dw, 20);
     imageButton_->move(245 + dw, 94);
     // Right-aligned to its box: the label is as wide as its text in the font at hand.
     zoomLabel_->move(203 + dw - zoomLabel_->width(), 75);
     zoomBox_->move(205 + dw, 73);
-    preview_->resize(260 + dw, 245 + dh);
+    preview_->resize(260 + dw, 245 + dh - band);
     fontProperties_->move(270 + dw, 5);
     colorLabel_->move(270 + dw, 215);
     swatch_->move(270 + dw, 230);

@@ -221,7 +221,9 @@ TEST_F(DesktopTest, OpenDialogCompletionGoesWithTheDialogAndTheNextClickPicks) {
         return panel->swatch()->currentSplitColor().has_value();
     })) << "the first click after the dialog was lost";
     EXPECT_EQ(*panel->swatch()->currentSplitColor(), makeSplitColor(255, 0, 255));
-    EXPECT_EQ(panel->statusLine()->text(), "10 glyphs, 0 symbols; 10 glyphs without a symbol");
+    EXPECT_TRUE(
+        panel->statusLine()->text().startsWith("10 glyphs, 0 symbols; 10 glyphs without a symbol"))
+        << panel->statusLine()->text().toStdString();
 }
 
 // From an empty window to a font on disk by pointer and keys, reading what the window says.
@@ -237,12 +239,15 @@ TEST_F(DesktopTest, AFontMadeByPointerAndKeys) {
     desk.click(panel->symbolsBox());
     desk.act({{"sleep", "0.3"}, {"type", "--delay", "30", "0123456789AB"}});
     ASSERT_TRUE(Desktop::waitUntil([&] {
-        return panel->statusLine()->text() == "10 glyphs, 12 symbols; symbols left over: \"AB\"";
+        return panel->statusLine()->text() ==
+               "10 glyphs, 12 symbols; symbols left over: \"AB\"; warning: the Size width is 0; "
+               "engines use it for the width of the space";
     })) << panel->statusLine()->text().toStdString();
     desk.act({{"key", "BackSpace", "BackSpace", "Return"}, {"sleep", "0.2"}, {"type", "CD"}});
     ASSERT_TRUE(Desktop::waitUntil([&] {
-        return panel->statusLine()->text() ==
-               "10 glyphs, 10 symbols; only the first line of symbols counts";
+        return panel->statusLine()->text().startsWith(
+            "10 glyphs, 10 symbols; only the first line of symbols counts; warning: the Size "
+            "width is 0");
     })) << panel->statusLine()->text().toStdString();
     // The line that counts is the one in view, though the caret is on the next.
     QPlainTextEdit* symbols = panel->symbolsBox();
@@ -303,7 +308,9 @@ TEST_F(DesktopTest, AFontMadeByPointerAndKeys) {
         return !caption.isEmpty() && desk.finished() && !QApplication::activeModalWidget();
     }));
     EXPECT_EQ(caption, "Ok!");
-    EXPECT_EQ(text, "Operation complete.\n\nFile created.");
+    EXPECT_EQ(text,
+              "Operation complete.\n\nFile created.\n\nWarning: the Size width is 0; engines use "
+              "it for the width of the space.");
     EXPECT_EQ(test::readText(work.file("digits.fnt")),
               test::readText(TESSIVANE_SOURCE_DIR "/tests/fonts/pcx_digits/expected.fnt"));
 }

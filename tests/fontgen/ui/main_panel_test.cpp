@@ -22,6 +22,8 @@
 #include <set>
 #include <tuple>
 
+#include "fontgen/engine_render.h"
+#include "fontgen/run_messages.h"
 #include "tests/support/font_cases.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
@@ -391,8 +393,14 @@ TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
 TEST(MainPanel, EnlargedThePreviewTakesTheRoomAndTheRightColumnMovesAlong) {
     PanelFixture f;
     f.panel.show();
+    f.panel.resize(468 + 300, 370 + 80);
+    EXPECT_FALSE(f.panel.sampleTextBox()->isVisible()) << "not yet room for the sample";
+    EXPECT_EQ(f.panel.preview()->geometry(), QRect(5, 120, 560, 325));
+    // Taller still: the sample text takes a band across the bottom, the preview the rest.
     f.panel.resize(468 + 300, 370 + 200);
-    EXPECT_EQ(f.panel.preview()->geometry(), QRect(5, 120, 560, 445));
+    EXPECT_TRUE(f.panel.sampleTextBox()->isVisible());
+    EXPECT_EQ(f.panel.sampleTextBox()->geometry(), QRect(5, 430, 757, 135));
+    EXPECT_EQ(f.panel.preview()->geometry(), QRect(5, 120, 560, 305));
     EXPECT_EQ(f.panel.symbolsBox()->geometry(), QRect(5, 25, 560, 40));
     EXPECT_EQ(f.panel.generateButton()->geometry(), QRect(595, 323, 125, 25));
     EXPECT_EQ(f.panel.fontPropertiesBox()->geometry(), QRect(570, 5, 192, 203));
@@ -486,6 +494,100 @@ TEST(MainPanel, APictureDroppedOnTheWindowIsLoaded) {
     QDragEnterEvent both(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, {});
     QApplication::sendEvent(&f.panel, &both);
     EXPECT_FALSE(both.isAccepted());
+}
+
+// The command line's warnings, in the status line a moment after a change and with the completion
+// message at Generate; without one the message is exactly the old one.
+TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) {
+    PanelFixture f;
+    makeReady(f);
+    f.panel.flushWarnings();
+    const QString sizeWarning =
+        "; warning: the Size width is 0; engines use it for the width of the space";
+    EXPECT_EQ(f.panel.statusLine()->text(), "4 glyphs, 4 symbols" + sizeWarning);
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    EXPECT_EQ(
+        f.prompts->warnings,
+        std::vector<std::string>{"the Size width is 0; engines use it for the width of the space"});
+
+    // A width for the space: nothing left to warn of, in the status line nor at Generate.
+    f.panel.fontPropertiesBox()->sizeWidthField()->setText("6");
+    f.panel.flushWarnings();
+    EXPECT_EQ(f.panel.statusLine()->text(), "4 glyphs, 4 symbols");
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    EXPECT_EQ(f.prompts->calls.back(), "reportWritten");
+    EXPECT_TRUE(f.prompts->warnings.empty());
+    EXPECT_EQ(writtenText(f.prompts->warnings), "Operation complete.\r\n\r\nFile created.");
+
+    // A picture the engines cannot read from a font: said before Generate.
+    f.chooseImage(
+        QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
+    f.panel.flushWarnings();
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(
+        "warning: the picture is not an 8-bit PCX in one plane with a 256-colour palette"))
+        << f.panel.statusLine()->text().toStdString();
+}
+
+// The sample text is drawn live with the font Generate would write, as the engine draws it.
+TEST(MainPanel, SampleTextIsTheFontAboutToBeWrittenAsTheEngineDrawsIt) {
+    PanelFixture f;
+    f.panel.show();
+    f.panel.resize(468 + 200, 370 + 240);
+    SampleTextBox* sample = f.panel.sampleTextBox();
+    ASSERT_TRUE(sample->isVisible());
+    EXPECT_EQ(sample->textBox()->accessibleName(), "Sample text");
+    EXPECT_EQ(sample->message(), "Nothing drawn: there is no picture.");
+
+    f.chooseOutput(f.dir.qfile("out.fnt"));
+    f.chooseImage(QString::fromStdString(TESSIVANE_SOURCE_DIR "/examples/digits.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("0123");
+    FontPropertiesBox* box = f.panel.fontPropertiesBox();
+    box->sizeWidthField()->setText("5");
+    box->spacingXField()->setText("1");
+    sample->textBox()->setText("3 210 9");  // 9 has no symbol yet: a space, as the engine does
+    ASSERT_TRUE(sample->message().isEmpty()) << sample->message().toStdString();
+    const QImage before = sample->canvas()->image();
+    ASSERT_FALSE(before.isNull());
+
+    // What the written font draws, pixel for pixel.
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls.back(), "reportWritten");
+    const EngineFontLoad written = loadEngineFont(test::readBytes(f.dir.file("out.fnt")));
+    ASSERT_TRUE(written.font) << written.error;
+    const RenderedText expected = renderText(*written.font, "3 210 9");
+    ASSERT_TRUE(expected.image);
+    EXPECT_EQ(before.size(), QSize(expected.image->width, expected.image->height));
+    const QImage asRgba = before.convertToFormat(QImage::Format_RGBA8888);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(asRgba.constBits(), asRgba.constBits() + asRgba.sizeInBytes()),
+        expected.image->rgba);
+
+    // Typing the symbol for 9 draws it at once.
+    f.typeSymbols("456789");
+    EXPECT_NE(sample->canvas()->image(), before);
+    EXPECT_GT(sample->canvas()->image().width(), before.width());
+
+    // Several palette banks bring the chooser; the zoom is the preview's.
+    EXPECT_FALSE(sample->bankBox()->isVisible());
+    box->colorsField()->setText("32");
+    EXPECT_TRUE(sample->bankBox()->isVisible());
+    EXPECT_EQ(sample->bankBox()->maximum(), 6);
+    const QSize atOne = sample->canvas()->size();
+    f.panel.zoomBox()->setValue(3);
+    EXPECT_EQ(sample->canvas()->size(), atOne * 3);
+
+    // Transparency shows the checkerboard: the top-left pixel of the digits is index 0.
+    const QImage shown = sample->canvas()->grab().toImage();
+    const QColor corner = shown.pixelColor(0, 0);
+    EXPECT_TRUE(corner == QColor(255, 255, 255) || corner == QColor(204, 204, 204))
+        << corner.name().toStdString();
+
+    // A picture the engine cannot load from a font draws nothing, and says why.
+    f.chooseImage(
+        QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
+    EXPECT_TRUE(sample->message().startsWith("Nothing drawn: the engine cannot load the picture"))
+        << sample->message().toStdString();
 }
 
 TEST(MainPanel, ClickOnThePreviewPicksTheColorShown) {
