@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
 
     panel->symbolsBox()->setPlainText(QString::fromLocal8Bit(argv[3]));
     panel->setOutputPath(QFileInfo(picture).baseName() + ".fnt");
+    panel->flushWarnings();  // as it reads a moment after the typing
     ok = save(window, folder, "main-window-ready.png") && ok;
 
     // Smaller than the panel: the scroll box shows its bars.

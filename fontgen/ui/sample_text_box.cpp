@@ -158,7 +158,8 @@ void SampleTextBox::draw() {
     }
     canvas_->setImage(std::move(drawn));
     canvas_->setVisible(why.isEmpty());
-    message_->setText(why.isEmpty() ? QString() : QStringLiteral("Nothing drawn: ") + why + ".");
+    if (!why.isEmpty() && !why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
+    message_->setText(why.isEmpty() ? QString() : QStringLiteral("Nothing drawn: ") + why);
     message_->setVisible(!why.isEmpty());
 }
 
