@@ -13,6 +13,8 @@ for tool in xvfb-run Xvfb openbox xdotool xprop; do
     fi
 done
 export TESSIVANE_DESKTOP_TEST=1
+# For sanitizer builds: the leak checker skips what D-Bus keeps, in the tests and the program.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
