@@ -413,7 +413,7 @@ TEST_F(DesktopTest, TheProgramLeavesNothingBehind) {
     QProcess program;
     start(program);
     choose(aboutItem);
-    EXPECT_EQ(temporary.names("spl", ".bmp").size(), 1u) << "the About picture waits until exit";
+    EXPECT_TRUE(temporary.names("spl").empty()) << "the About picture's file goes once it is read";
     choose(helpItem);
     EXPECT_TRUE(temporary.names("hlp").empty()) << "the guide's file goes once it is read";
     // Help stands over the main window's menu; closing it (Alt+F4) uncovers it.
@@ -429,7 +429,6 @@ TEST_F(DesktopTest, TheProgramLeavesNothingBehind) {
     QProcess second;
     start(second);
     choose(aboutItem);
-    ASSERT_EQ(temporary.names("spl", ".bmp").size(), 1u);
     second.terminate();
     ASSERT_TRUE(ended(second));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << "SIGTERM ends it as Exit does";
