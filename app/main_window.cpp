@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
@@ -25,6 +27,11 @@ MainScrollArea::MainScrollArea(QWidget* parent) : QScrollArea(parent), panel_(ne
 }
 
 MainScrollArea::~MainScrollArea() = default;
+
+void MainScrollArea::setPanelGrowth(QSize growth) {
+    panel_->resize(MainPanel::kWidth + std::max(0, growth.width()),
+                   MainPanel::kHeight + std::max(0, growth.height()));
+}
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Tessivane v") + QLatin1String(kVersion));
@@ -67,7 +74,9 @@ void MainWindow::applyOuterSize() {
     // system has decorated the window, so this runs again after the first showing.
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     appliedFrame_ = frame;
-    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+    defaultClientSize_ = QSize(kOuterWidth - frame.left() - frame.right(),
+                               kOuterHeight - frame.top() - frame.bottom());
+    resize(defaultClientSize_);
     move(centredPosition());
 }
 
@@ -93,6 +102,13 @@ bool MainWindow::event(QEvent* event) {
         }
     }
     return handled;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Measured from the default size, not from the panel: whatever the frame and the menu bar
+    // take, the default size shows the panel exactly as laid out.
+    if (scrollBox_) scrollBox_->setPanelGrowth(size() - defaultClientSize_);
 }
 
 void MainWindow::showHelp() {

@@ -22,6 +22,9 @@ class MainScrollArea : public QScrollArea {
     ~MainScrollArea() override;
     MainPanel* mainPanel() const { return panel_; }
 
+    // The panel has its own size plus whatever the window was enlarged by beyond its default.
+    void setPanelGrowth(QSize growth);
+
   private:
     MainPanel* panel_;
 };
@@ -56,6 +59,7 @@ class MainWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
@@ -74,6 +78,7 @@ class MainWindow : public QMainWindow {
     bool created_ = false;
     bool frameSettled_ = false;
     QMargins appliedFrame_;
+    QSize defaultClientSize_;
 };
 
 }  // namespace tessivane

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
 
     panel->symbolsBox()->setPlainText(QString::fromLocal8Bit(argv[3]));
     panel->setOutputPath(QFileInfo(picture).baseName() + ".fnt");
+    panel->flushWarnings();  // as it reads a moment after the typing
     ok = save(window, folder, "main-window-ready.png") && ok;
 
     // Smaller than the panel: the scroll box shows its bars.
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     ok = saveModal(folder, "dialog-open.png", [&] { panel->chooseImageFile(); }) && ok;
     ok = saveModal(folder, "dialog-save.png", [&] { panel->chooseOutputFile(); }) && ok;
     ok = saveModal(folder, "dialog-color.png", [&] { panel->swatch()->chooseInDialog(); }) && ok;
-    ok = saveModal(folder, "message-written.png", [&] { panel->runPrompts().reportWritten(); }) &&
+    ok = saveModal(folder, "message-written.png", [&] { panel->runPrompts().reportWritten({}); }) &&
          ok;
     ok =
         saveModal(folder, "message-retry.png", [&] { panel->runPrompts().confirmRetry({}); }) && ok;

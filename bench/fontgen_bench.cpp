@@ -70,7 +70,7 @@ class QuietPrompts : public RunPrompts {
   public:
     bool confirmRetry(const RetryQuestion&) override { return false; }
     void reportImageMissing(const std::string&) override {}
-    void reportWritten() override {}
+    void reportWritten(const std::vector<std::string>&) override {}
     void reportFailure(const std::string&) override {}
 };
 

@@ -3,12 +3,15 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/main_window.h"
 #include "fontgen/ui/main_panel.h"
+#include "fontgen/ui/sample_text_box.h"
 #include "image/pcx_writer.h"
 
 namespace {
@@ -44,7 +47,7 @@ class NoPrompts : public RunPrompts {
   public:
     bool confirmRetry(const RetryQuestion&) override { return false; }
     void reportImageMissing(const std::string&) override {}
-    void reportWritten() override { ++written; }
+    void reportWritten(const std::vector<std::string>&) override { ++written; }
     void reportFailure(const std::string&) override {}
     int written = 0;
 };
@@ -126,6 +129,123 @@ void BM_GenerateStripInWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GenerateStripInWindow)->Unit(benchmark::kMillisecond);
+
+// A panel shown with a 200-glyph strip, the split colour chosen and 199 symbols typed.
+struct TypingPanel {
+    explicit TypingPanel(const std::string& folder) {
+        const std::string image = folder + "/typing.pcx";
+        ok = writePcxFile(strip(200 * 9, 24, 8), image);
+        panel.show();
+        panel.setImagePath(QString::fromStdString(image));
+        panel.swatch()->setSplitColor(makeSplitColor(255, 0, 255));
+        const QString alphabet =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        QString symbols;
+        for (int i = 0; i < 199; ++i) symbols += alphabet[i % alphabet.size()];
+        panel.symbolsBox()->setPlainText(symbols);
+        panel.symbolsBox()->moveCursor(QTextCursor::End);
+        QApplication::processEvents();
+    }
+    MainPanel panel;
+    bool ok = false;
+};
+
+// One keystroke in the symbols box until the boxes, the status line and the symbols box are
+// painted again: the pairing, the 200 boxes and their labels, the marks. Under 16 ms keeps up
+// with a 60 Hz screen.
+void BM_TypeASymbolUntilRepainted(benchmark::State& state) {
+    TempFolder folder;
+    TypingPanel typing(folder.path);
+    if (!typing.ok) {
+        state.SkipWithError("cannot write the picture");
+        return;
+    }
+    QPlainTextEdit* box = typing.panel.symbolsBox();
+    for (auto _ : state) {
+        box->insertPlainText(QStringLiteral("z"));
+        typing.panel.repaint();
+        typing.panel.preview()->pictureControl()->repaint();
+        state.PauseTiming();
+        box->textCursor().deletePreviousChar();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (typing.panel.glyphSpans().size() != 200) state.SkipWithError("the strip did not cut");
+}
+BENCHMARK(BM_TypeASymbolUntilRepainted)->Unit(benchmark::kMillisecond);
+
+// The engine's warnings checked once the typing pauses: the picture judged as the engine decodes
+// it, the counts, the fields; paid once per pause, not per keystroke.
+void BM_WarningsCheckAfterTyping(benchmark::State& state) {
+    TempFolder folder;
+    TypingPanel typing(folder.path);
+    if (!typing.ok) {
+        state.SkipWithError("cannot write the picture");
+        return;
+    }
+    QPlainTextEdit* box = typing.panel.symbolsBox();
+    for (auto _ : state) {
+        state.PauseTiming();
+        box->insertPlainText(QStringLiteral("z"));
+        state.ResumeTiming();
+        typing.panel.flushWarnings();
+        state.PauseTiming();
+        box->textCursor().deletePreviousChar();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WarningsCheckAfterTyping)->Unit(benchmark::kMillisecond);
+
+// One zoom step on a 4096-pixel-wide strip, the preview repainted at the new zoom.
+void BM_ZoomStepOnAWideStrip(benchmark::State& state) {
+    TempFolder folder;
+    const std::string image = folder.path + "/wide.pcx";
+    if (!writePcxFile(strip(4096, 32, 19), image)) {
+        state.SkipWithError("cannot write the picture");
+        return;
+    }
+    MainPanel panel;
+    panel.show();
+    panel.setImagePath(QString::fromStdString(image));
+    panel.swatch()->setSplitColor(makeSplitColor(255, 0, 255));
+    QApplication::processEvents();
+    PicturePreview* preview = panel.preview();
+    int zoom = 1;
+    for (auto _ : state) {
+        zoom = zoom == PicturePreview::kMaxZoom ? 1 : zoom + 1;
+        preview->setZoom(zoom, QPoint(130, 100));
+        preview->viewport()->repaint();
+    }
+    if (preview->pictureWidth() != 4096) state.SkipWithError("the picture did not arrive");
+}
+BENCHMARK(BM_ZoomStepOnAWideStrip)->Unit(benchmark::kMillisecond);
+
+// Forty characters of sample text drawn as the engine draws them, onto the canvas.
+void BM_SampleTextOfFortyCharacters(benchmark::State& state) {
+    TempFolder folder;
+    TypingPanel typing(folder.path);
+    if (!typing.ok) {
+        state.SkipWithError("cannot write the picture");
+        return;
+    }
+    typing.panel.resize(MainPanel::kWidth + 300, MainPanel::kHeight + 300);
+    QApplication::processEvents();
+    QLineEdit* text = typing.panel.sampleTextBox()->textBox();
+    const QString forty = QStringLiteral("The quick brown fox jumps over the lazy ");
+    const QString other = QStringLiteral("THE QUICK BROWN FOX JUMPS OVER THE LAZY ");
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        text->setText(flip ? forty : other);
+        typing.panel.sampleTextBox()->canvas()->repaint();
+    }
+    if (typing.panel.sampleTextBox()->canvas()->image().isNull()) {
+        const std::string why =
+            "nothing was drawn: " + typing.panel.sampleTextBox()->message().toStdString();
+        state.SkipWithError(why.c_str());
+    }
+}
+BENCHMARK(BM_SampleTextOfFortyCharacters)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -46,7 +46,7 @@ void TerminalPrompts::reportImageMissing(const std::string& path) {
     console_.err << kSpeaker << imageMissingText(path) << '\n';
 }
 
-void TerminalPrompts::reportWritten() {
+void TerminalPrompts::reportWritten(const std::vector<std::string>&) {
     console_.out << kWrittenLine << '\n';
 }
 

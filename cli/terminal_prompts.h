@@ -19,7 +19,8 @@ class TerminalPrompts : public RunPrompts {
 
     bool confirmRetry(const RetryQuestion& question) override;
     void reportImageMissing(const std::string& path) override;
-    void reportWritten() override;
+    // The warnings were said before the run, as the command line says everything.
+    void reportWritten(const std::vector<std::string>& warnings) override;
     void reportFailure(const std::string& message) override;
 
   private:

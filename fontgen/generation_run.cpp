@@ -135,7 +135,7 @@ class Run {
 
     RunOutcome written() {
         temporaryPath_.clear();
-        prompts_.reportWritten();
+        prompts_.reportWritten(in_.warnings);
         retryPending_ = false;
         return RunOutcome::written;
     }

@@ -28,6 +28,9 @@ struct GenerationInputs {
     SplitColor splitColor = 0;
     FontProperties fontProperties;
     std::string outputPath;
+    // What the engines will show wrong in this font (generationWarnings); the run only hands them
+    // to reportWritten, to be told after the completion message.
+    std::vector<std::string> warnings;
 };
 
 // written: the font is in place and reportWritten was called. declined: the user answered No to
@@ -63,7 +66,8 @@ class RunPrompts {
     virtual ~RunPrompts() = default;
     virtual bool confirmRetry(const RetryQuestion& question) = 0;  // retryText(): Yes/No
     virtual void reportImageMissing(const std::string& path) = 0;  // "File <path> not found!"
-    virtual void reportWritten() = 0;                              // "Operation complete..."
+    // "Operation complete...", then the inputs' warnings (writtenText).
+    virtual void reportWritten(const std::vector<std::string>& warnings) = 0;
     // Any other failure the user must know of (unreadable image, failed create, write or move);
     // the message is complete and names the system's reason. Shown with the caption "Error".
     virtual void reportFailure(const std::string& message) = 0;

@@ -9,6 +9,13 @@ std::string retryText(const std::string& reason) {
     return "Cannot rewrite file!\r\n\r\n" + reason + "\r\n\r\nDo you want to try again?";
 }
 
+std::string writtenText(const std::vector<std::string>& warnings) {
+    std::string text = kWrittenText;
+    if (!warnings.empty()) text += "\r\n";
+    for (const std::string& warning : warnings) text += "\r\nWarning: " + warning + ".";
+    return text;
+}
+
 std::string imageMissingText(const std::string& path) {
     return "File <" + shownName(path) + "> not found!";
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessivane {
 
@@ -15,6 +16,8 @@ inline constexpr char kRetryText[] =
 // "Cannot rewrite file!\r\n\r\n" REASON "\r\n\r\nDo you want to try again?"; kRetryText without.
 std::string retryText(const std::string& reason);
 inline constexpr char kWrittenText[] = "Operation complete.\r\n\r\nFile created.";
+// kWrittenText, then a line "Warning: ..." for each of `warnings`; exactly kWrittenText without.
+std::string writtenText(const std::vector<std::string>& warnings);
 // What the terminal says instead of kWrittenText: one line, for scripts to read.
 inline constexpr char kWrittenLine[] = "Operation complete. File created.";
 // The reason given for a picture beyond the header's 32-bit sizes.

@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "fontgen/ui/font_properties_box.h"
 #include "fontgen/ui/main_panel.h"
+#include "fontgen/ui/sample_text_box.h"
 #include "image/ui/split_color_swatch.h"
 
 namespace {
@@ -68,5 +69,23 @@ int main(int argc, char** argv) {
     panel->setOutputPath(QStringLiteral("digits.fnt"));
     settle();
     ok = ok && save(window.grab(), folder, "step5.png");
+
+    // Two symbols too many, zoomed in: the boxes, their symbols, the red marks and the counts.
+    panel->symbolsBox()->setPlainText(QStringLiteral("0123456789AB"));
+    panel->preview()->setZoom(2);
+    panel->flushWarnings();
+    settle();
+    ok = ok && save(window.grab(), folder, "boxes.png");
+
+    // Enlarged: the preview grows and the sample text appears below it.
+    panel->symbolsBox()->setPlainText(QStringLiteral("0123456789"));
+    panel->fontPropertiesBox()->sizeWidthField()->setText(QStringLiteral("6"));
+    panel->fontPropertiesBox()->spacingXField()->setText(QStringLiteral("1"));
+    panel->sampleTextBox()->textBox()->setText(QStringLiteral("2026 0451 9876"));
+    window.resize(window.size() + QSize(160, 230));
+    panel->preview()->setZoom(3);
+    panel->flushWarnings();
+    settle();
+    ok = ok && save(window.grab(), folder, "sample.png");
     return ok ? 0 : 1;
 }

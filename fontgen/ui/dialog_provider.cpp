@@ -1,7 +1,11 @@
 #include "fontgen/ui/dialog_provider.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 
 namespace tessivane {
 
@@ -9,13 +13,57 @@ namespace {
 
 // Qt's own dialog, set up before anything else: a platform dialog keeps its own history of
 // recent files, and the program keeps nothing between runs.
+template <typename Dialog = QFileDialog>
 QFileDialog* makeFileDialog(QWidget* owner, const QString& caption, const QString& filter) {
-    auto* dialog = new QFileDialog(owner);
+    auto* dialog = new Dialog(owner);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setWindowTitle(caption);
     dialog->setNameFilter(filter);
     return dialog;
 }
+
+// The name completion's list is a window of its own: left open when Return closes the dialog, it
+// stays on the screen and takes the next click in the main window.
+void closeCompletions(QFileDialog& dialog) {
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        if (QAbstractItemView* list = completer->popup(); list && list->isVisible()) list->hide();
+    }
+}
+
+void closeCompletionsWith(QFileDialog* dialog) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog] { closeCompletions(*dialog); });
+}
+
+// The folder of a chosen output file, when it does not exist.
+std::optional<QString> missingFolder(const QString& chosen) {
+    const QFileInfo file(chosen);
+    if (file.absoluteDir().exists()) return std::nullopt;
+    return QDir::toNativeSeparators(file.absolutePath());
+}
+
+void warnMissingFolder(QWidget* owner, const QString& folder) {
+    QMessageBox::warning(owner, QStringLiteral("Save Dialog"),
+                         QStringLiteral("The folder %1 does not exist.\nChoose a folder that "
+                                        "exists.")
+                             .arg(folder));
+}
+
+// The save dialog refuses a name in a folder that does not exist, and stays open for another.
+class SaveFileDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty()) {
+            if (const auto folder = missingFolder(chosen.front())) {
+                warnMissingFolder(this, *folder);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
 
 std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& initialName) {
     dialog.setDirectory(QDir::current());
@@ -42,6 +90,7 @@ std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
         openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         // Names are not checked: the file need not exist.
         openDialog_->setFileMode(QFileDialog::AnyFile);
+        closeCompletionsWith(openDialog_);
     }
     return runFileDialog(*openDialog_, initialName);
 }
@@ -49,12 +98,13 @@ std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
 std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
                                                           const QString& initialName) {
     if (!saveDialog_) {
-        saveDialog_ = makeFileDialog(owner, QStringLiteral("Save Dialog"),
-                                     QStringLiteral("Elecbyte font (*.fnt)"));
+        saveDialog_ = makeFileDialog<SaveFileDialog>(owner, QStringLiteral("Save Dialog"),
+                                                     QStringLiteral("Elecbyte font (*.fnt)"));
         saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
         saveDialog_->setFileMode(QFileDialog::AnyFile);
         // A name typed without an extension becomes a .fnt file; overwriting asks first.
         saveDialog_->setDefaultSuffix(QStringLiteral("fnt"));
+        closeCompletionsWith(saveDialog_);
     }
     return runFileDialog(*saveDialog_, initialName);
 }

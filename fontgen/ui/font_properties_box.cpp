@@ -1,6 +1,7 @@
 #include "fontgen/ui/font_properties_box.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "fontgen/int_field.h"
 #include "fontgen/ui/placed_label.h"
@@ -60,6 +61,24 @@ FontPropertiesBox::FontPropertiesBox(QWidget* parent)
     offsetY_ = field("0", 100, 129);
     colorDepthLabel_ = label("Color Depth:", 10, 153, 63, 17);
     colors_ = field("255", 10, 169);
+
+    // Screen readers and UI tests tell the fields apart by these; the group box's title alone
+    // would name all seven alike.
+    const std::pair<IntField*, const char*> names[] = {
+        {sizeWidth_.get(), "Width"},
+        {sizeHeight_.get(), "Height"},
+        {spacingX_.get(), "Space between letters X"},
+        {spacingY_.get(), "Space between letters Y"},
+        {offsetX_.get(), "Offset X"},
+        {offsetY_.get(), "Offset Y"},
+        {colors_.get(), "Color Depth"},
+    };
+    for (const auto& [field, name] : names) field->setAccessibleName(QString::fromUtf8(name));
+    widthLabel_->setBuddy(sizeWidth_.get());
+    heightLabel_->setBuddy(sizeHeight_.get());
+    spacingLabel_->setBuddy(spacingX_.get());
+    offsetLabel_->setBuddy(offsetX_.get());
+    colorDepthLabel_->setBuddy(colors_.get());
 }
 
 FontPropertiesBox::~FontPropertiesBox() = default;

@@ -1,12 +1,20 @@
 #include "fontgen/ui/main_panel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 #include <algorithm>
 
 #include "base/file_write.h"
@@ -14,6 +22,7 @@
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_reader.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/generation_warnings.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
 #include "image/pcx_writer.h"
@@ -76,6 +85,55 @@ MainPanel::MainPanel(QWidget* parent)
     // Added below the Generate button, where the layout leaves a line free.
     statusLine_ = std::make_unique<StatusLine>(this);
     statusLine_->setGeometry(270, 351, 192, 17);
+    // In the free end of the "Image file" line, above the preview it zooms.
+    zoomLabel_ = label("Zoom:", 175, 75, 28, 17);
+    zoomBox_ = std::make_unique<QSpinBox>(this);
+    zoomBox_->setGeometry(205, 73, 60, 20);
+    zoomBox_->setRange(PicturePreview::kMinZoom, PicturePreview::kMaxZoom);
+    zoomBox_->setSuffix(QStringLiteral("x"));
+    zoomBox_->setAccessibleName(QStringLiteral("Zoom"));
+    zoomBox_->setToolTip(QStringLiteral("Zoom: Ctrl+wheel on the picture, Ctrl+plus, Ctrl+minus"));
+    zoomLabel_->setBuddy(zoomBox_.get());
+    connect(zoomBox_.get(), &QSpinBox::valueChanged, this,
+            [this](int zoom) { preview_->setZoom(zoom); });
+    connect(preview_.get(), &PicturePreview::zoomChanged, this, [this](int zoom) {
+        const QSignalBlocker quiet(zoomBox_.get());
+        zoomBox_->setValue(zoom);
+    });
+    const std::pair<QKeySequence, int> zoomKeys[] = {
+        {QKeySequence::ZoomIn, 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), 1},
+        {QKeySequence::ZoomOut, -1},
+    };
+    for (const auto& [keys, steps] : zoomKeys) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [this, steps = steps] { zoomByKeys(steps); });
+        addAction(action);
+    }
+    swatch_->setAccessibleName(QStringLiteral("Split color"));
+
+    sample_ = std::make_unique<SampleTextBox>(this);
+    sample_->hide();
+    connect(sample_.get(), &SampleTextBox::zoomAsked, this,
+            [this](int steps) { preview_->setZoom(preview_->zoom() + steps); });
+    connect(preview_.get(), &PicturePreview::zoomChanged, sample_.get(), &SampleTextBox::setZoom);
+    warningsTimer_.setSingleShot(true);
+    warningsTimer_.setInterval(150);
+    connect(&warningsTimer_, &QTimer::timeout, this, [this] { checkWarnings(); });
+    // Every field is part of the font the sample draws and the warnings judge.
+    for (IntField* field : {fontProperties_->sizeWidthField(), fontProperties_->sizeHeightField(),
+                            fontProperties_->spacingXField(), fontProperties_->spacingYField(),
+                            fontProperties_->offsetXField(), fontProperties_->offsetYField(),
+                            fontProperties_->colorsField()}) {
+        connect(field, &QLineEdit::textChanged, this, [this] { refreshPairing(); });
+    }
+    placeControls();
+
+    setAcceptDrops(true);
+    // The symbols box would take a dropped file's name as text.
+    symbolsBox_->viewport()->installEventFilter(this);
 
     // The line that counts stays in view: the box is one line high, and scrolling to the caret
     // on a later line would show an empty box while it holds symbols.
@@ -119,6 +177,10 @@ MainPanel::MainPanel(QWidget* parent)
 }
 
 MainPanel::~MainPanel() {
+    warningsTimer_.stop();
+    sample_.reset();
+    zoomBox_.reset();
+    zoomLabel_.reset();
     statusLine_.reset();
     outputLabel_.reset();
     outputFileBox_.reset();
@@ -311,7 +373,7 @@ void MainPanel::refreshPairing() {
                      ? QStringLiteral("Choose a picture file.")
                      : QStringLiteral("No picture: ") + preview_->refusal();
     } else if (!swatch_->currentSplitColor()) {
-        status = QStringLiteral("Click a separator column to pick the split color.");
+        status = QStringLiteral("Pick the split color.");
     } else if (!encoded.bytes) {
         status = QString::fromStdString(encoded.error);
     } else {
@@ -321,7 +383,49 @@ void MainPanel::refreshPairing() {
             spans_.size(), static_cast<std::size_t>(symbols.size()), leftOver.toStdString()));
     }
     if (laterLines) status += QStringLiteral("; only the first line of symbols counts");
+    pairingStatus_ = status;
+    const bool scanned = preview_->hasPicture() && swatch_->currentSplitColor() && encoded.bytes;
+    if (!scanned) warnings_.clear();
+    showStatus();
+    refreshSample();
+    // The engine's view of the picture costs more than a keystroke should: it is asked for once
+    // the typing pauses (and at once by Generate).
+    if (scanned) warningsTimer_.start();
+}
+
+void MainPanel::showStatus() {
+    QString status = pairingStatus_;
+    for (const std::string& warning : warnings_) {
+        // The engine's sentence on the counts says again what the status already says.
+        if (!warning.empty() && warning.front() >= '0' && warning.front() <= '9') continue;
+        status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
+    }
     statusLine_->setStatus(status);
+}
+
+void MainPanel::flushWarnings() {
+    if (!warningsTimer_.isActive()) return;
+    warningsTimer_.stop();
+    checkWarnings();
+}
+
+void MainPanel::checkWarnings() {
+    std::optional<GenerationInputs> inputs = collectInputs(nullptr);
+    warnings_ = inputs ? generationWarnings(*inputs) : std::vector<std::string>{};
+    showStatus();
+}
+
+void MainPanel::refreshSample() {
+    std::string error;
+    const std::optional<GenerationInputs> inputs =
+        preview_->hasPicture() ? collectInputs(&error) : std::nullopt;
+    if (!preview_->hasPicture()) error = "there is no picture";
+    const EngineFont* font = nullptr;
+    if (inputs) {
+        font = sampleFont_.update(*inputs) ? &*sampleFont_.font() : nullptr;
+        error = sampleFont_.error();
+    }
+    sample_->setSampleFont(font, QString::fromStdString(error));
 }
 
 // Symbols without a glyph in red, and the lines after the first, which do not count, greyed.
@@ -396,12 +500,106 @@ void MainPanel::generate() {
         prompts_->reportFailure(error);
         return;
     }
+    inputs->warnings = generationWarnings(*inputs);
+    warningsTimer_.stop();
+    warnings_ = inputs->warnings;
+    showStatus();
     if (run_.run(*inputs, *prompts_) != RunOutcome::pictureChanged) return;
     // Edited on disk since it was scanned: show what the file holds now before saying so. A file
     // that no longer decodes has said so through its refusal.
     preview_->loadPicture(imageFileBox_->text());
     preview_->finishLoading();
     if (preview_->hasPicture()) prompts_->reportFailure(pictureChangedText(inputs->imagePath));
+}
+
+void MainPanel::zoomByKeys(int steps) {
+    // About the mouse when it is over the picture, else about the middle of the view.
+    const QPoint mouse = preview_->viewport()->mapFromGlobal(QCursor::pos());
+    const bool over = preview_->viewport()->rect().contains(mouse);
+    preview_->setZoom(preview_->zoom() + steps,
+                      over ? std::optional<QPoint>(mouse) : std::optional<QPoint>());
+}
+
+void MainPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void MainPanel::placeControls() {
+    // Extra room beyond the panel's own size: the left column widens, the right one moves along.
+    const int dw = std::max(0, width() - kWidth);
+    const int dh = std::max(0, height() - kHeight);
+    // Room enough below the layout: the sample text takes a band across the bottom, growing more
+    // slowly than the preview above it.
+    const int band =
+        dh >= kSampleBandMinimum ? kSampleBandMinimum + (dh - kSampleBandMinimum) / 3 : 0;
+    sample_->setVisible(band > 0);
+    if (band > 0) sample_->setGeometry(5, kHeight + dh - band, kWidth - 11 + dw, band - 5);
+    symbolsBox_->resize(260 + dw, 40);
+    imageFileBox_->resize(240 + dw, 20);
+    imageButton_->move(245 + dw, 94);
+    // Right-aligned to its box: the label is as wide as its text in the font at hand.
+    zoomLabel_->move(203 + dw - zoomLabel_->width(), 75);
+    zoomBox_->move(205 + dw, 73);
+    preview_->resize(260 + dw, 245 + dh - band);
+    fontProperties_->move(270 + dw, 5);
+    colorLabel_->move(270 + dw, 215);
+    swatch_->move(270 + dw, 230);
+    outputLabel_->move(280 + dw, 265);
+    outputFileBox_->move(270 + dw, 285);
+    outputButton_->move(440 + dw, 284);
+    generateButton_->move(295 + dw, 323);
+    statusLine_->move(270 + dw, 351);
+}
+
+namespace {
+
+// The one local file of a drag, if it carries exactly one.
+std::optional<QString> droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+    return urls.front().toLocalFile();
+}
+
+}  // namespace
+
+void MainPanel::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedFile(event->mimeData())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QWidget::dragEnterEvent(event);
+}
+
+void MainPanel::dropEvent(QDropEvent* event) {
+    const auto file = droppedFile(event->mimeData());
+    if (!file) {
+        QWidget::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    setImagePath(*file);
+}
+
+bool MainPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The box is already unowned while it is being destroyed and still sends events.
+    if (symbolsBox_ && watched == symbolsBox_->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (droppedFile(drag->mimeData())) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (droppedFile(drop->mimeData())) {
+                dropEvent(drop);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainPanel::keyPressEvent(QKeyEvent* event) {

@@ -5,13 +5,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "fontgen/generation_run.h"
 #include "fontgen/glyph_scan.h"
+#include "fontgen/sample_font.h"
 #include "fontgen/ui/dialog_provider.h"
 #include "fontgen/ui/font_properties_box.h"
+#include "fontgen/ui/sample_text_box.h"
 #include "image/ui/picture_preview.h"
 #include "image/ui/split_color_swatch.h"
 #include "ui/status_line.h"
@@ -36,6 +40,8 @@ class MainPanel : public QWidget {
   public:
     static constexpr int kWidth = 468;
     static constexpr int kHeight = 370;
+    // The sample text shows once the panel is this much taller than its own size.
+    static constexpr int kSampleBandMinimum = 110;
 
     explicit MainPanel(QWidget* parent = nullptr);
     ~MainPanel() override;
@@ -77,11 +83,23 @@ class MainPanel : public QWidget {
     SplitColorSwatch* swatch() const { return swatch_.get(); }
     // Says how the glyphs and the symbols pair up, or what is missing for that.
     StatusLine* statusLine() const { return statusLine_.get(); }
+    QSpinBox* zoomBox() const { return zoomBox_.get(); }
+    SampleTextBox* sampleTextBox() const { return sample_.get(); }
+    // The engine's warnings are checked a moment after the last change; this checks a pending
+    // one now.
+    void flushWarnings();
     // Every glyph of the picture for the current split colour, symbol or not.
     const std::vector<GlyphSpan>& glyphSpans() const { return spans_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Enlarged beyond its own size, the panel gives the room to the preview; at its own size
+    // everything stands where the layout puts it.
+    void resizeEvent(QResizeEvent* event) override;
+    // A picture file dropped anywhere on the panel is chosen as if in the open dialog.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     std::unique_ptr<QLabel> label(const char* text, int left, int top, int width, int height);
@@ -95,6 +113,11 @@ class MainPanel : public QWidget {
     void refreshGlyphs();
     void refreshPairing();
     void markSymbols(int glyphs);
+    void showStatus();
+    void checkWarnings();
+    void refreshSample();
+    void zoomByKeys(int steps);
+    void placeControls();
 
     std::unique_ptr<DialogProvider> dialogs_;
     std::unique_ptr<RunPrompts> prompts_;
@@ -116,8 +139,15 @@ class MainPanel : public QWidget {
     std::unique_ptr<FontPropertiesBox> fontProperties_;
     std::unique_ptr<SplitColorSwatch> swatch_;
     std::unique_ptr<StatusLine> statusLine_;
+    std::unique_ptr<QLabel> zoomLabel_;
+    std::unique_ptr<QSpinBox> zoomBox_;
+    std::unique_ptr<SampleTextBox> sample_;
 
     std::vector<GlyphSpan> spans_;
+    QString pairingStatus_;
+    std::vector<std::string> warnings_;
+    QTimer warningsTimer_;
+    SampleFont sampleFont_;
 };
 
 }  // namespace tessivane

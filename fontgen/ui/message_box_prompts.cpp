@@ -38,9 +38,9 @@ void MessageBoxPrompts::reportImageMissing(const std::string& path) {
             QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void MessageBoxPrompts::reportWritten() {
-    showBox(owner(), QMessageBox::Information, kWrittenCaption, kWrittenText, QMessageBox::Ok,
-            QMessageBox::Ok);
+void MessageBoxPrompts::reportWritten(const std::vector<std::string>& warnings) {
+    showBox(owner(), warnings.empty() ? QMessageBox::Information : QMessageBox::Warning,
+            kWrittenCaption, writtenText(warnings), QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void MessageBoxPrompts::reportFailure(const std::string& message) {

@@ -16,7 +16,7 @@ class MessageBoxPrompts : public RunPrompts {
 
     bool confirmRetry(const RetryQuestion& question) override;
     void reportImageMissing(const std::string& path) override;
-    void reportWritten() override;
+    void reportWritten(const std::vector<std::string>& warnings) override;
     void reportFailure(const std::string& message) override;
 
   private:

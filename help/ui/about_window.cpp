@@ -65,7 +65,8 @@ void AboutPictureControl::mousePressEvent(QMouseEvent* event) {
 }
 
 AboutWindow::AboutWindow(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
+    // A dialog to the window system: it belongs to the main window and stays above it.
+    : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint),
       picture_(new AboutPictureControl(this, [this] { close(); })) {
     setWindowTitle(QStringLiteral("About"));
     setWindowIcon(programIcon());

@@ -13,7 +13,12 @@
 
 namespace tessivane {
 
-HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window), view_(new RichTextView(this)) {
+// A dialog to the window system, so that it belongs to the main window (stays above it, has no
+// task-bar entry of its own), yet with the frame of an ordinary window.
+constexpr Qt::WindowFlags kHelpFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, kHelpFlags), view_(new RichTextView(this)) {
     setWindowTitle(QStringLiteral("Help"));
     setWindowIcon(programIcon());
     auto* layout = new QVBoxLayout(this);
@@ -53,13 +58,25 @@ void HelpWindow::showWindow() {
     focusOwner_ = focus ? focus->window() : QApplication::activeWindow();
     if (focusOwner_ == this) focusOwner_ = nullptr;
     show();
-    if (!sized_) {
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        if (!frame.isNull()) applyOuterSize();
-        sized_ = true;
-    }
+    settleFrame();
     raise();
     activateWindow();
+}
+
+void HelpWindow::settleFrame() {
+    if (sized_ || !windowHandle()) return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) return;
+    sized_ = true;
+    applyOuterSize();
+}
+
+bool HelpWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A window manager decorates the window only after it is mapped: the outer size is made
+    // right once the frame is known, whenever that is.
+    if (isVisible()) settleFrame();
+    return handled;
 }
 
 void HelpWindow::closeEvent(QCloseEvent* event) {

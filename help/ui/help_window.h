@@ -29,9 +29,11 @@ class HelpWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void applyOuterSize();
+    void settleFrame();
     void loadGuide();
 
     // In creation order, destroyed in reverse.

@@ -1,4 +1,4 @@
-// AsyncPictureDecoder: the second, asynchronous decode of a chosen picture (Qt's image readers).
+// AsyncPictureDecoder: the About picture decoded by Qt's image readers after the window is made.
 #pragma once
 
 #include <QObject>

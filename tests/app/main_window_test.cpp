@@ -89,6 +89,22 @@ TEST(MainWindow, SmallWindowScrollsThePanel) {
     EXPECT_EQ(window.mainPanel()->pos(), QPoint(0, 0));
 }
 
+TEST(MainWindow, EnlargedWindowGivesThePanelTheRoomAndTheDefaultSizeTakesItBack) {
+    MainWindow window;
+    window.show();
+    const QSize standard = window.size();
+    window.resize(standard + QSize(200, 150));
+    QApplication::processEvents();
+    EXPECT_EQ(window.mainPanel()->size(), QSize(668, 520));
+    // 150 pixels taller: 123 of them go to the sample text below the preview.
+    EXPECT_EQ(window.mainPanel()->preview()->size(), QSize(460, 272));
+    EXPECT_FALSE(window.scrollBox()->horizontalScrollBar()->isVisible());
+    window.resize(standard);
+    QApplication::processEvents();
+    EXPECT_EQ(window.mainPanel()->size(), QSize(468, 370));
+    EXPECT_EQ(window.mainPanel()->preview()->geometry(), QRect(5, 120, 260, 245));
+}
+
 TEST(MainWindow, CreationEventResetsThePreviewBeforeShowing) {
     test::UiTempDir dir;
     test::writePcx(test::makeStrip(60, 9, 400), dir.file("wide.pcx"));
@@ -203,11 +219,22 @@ TEST(MessageBoxPrompts, RunMessagesHaveTheirTextsCaptionsButtonsAndIcons) {
     EXPECT_EQ(look.icon, QMessageBox::NoIcon);
     EXPECT_EQ(look.buttons, QMessageBox::Ok);
 
-    look = answerNextBox(QMessageBox::Ok, [&] { prompts.reportWritten(); });
+    look = answerNextBox(QMessageBox::Ok, [&] { prompts.reportWritten({}); });
     EXPECT_EQ(look.caption, "Ok!");
     EXPECT_EQ(look.text, "Operation complete.\n\nFile created.");
     EXPECT_EQ(look.icon, QMessageBox::Information);
     EXPECT_EQ(look.buttons, QMessageBox::Ok);
+    // What the engines will show wrong follows the completion text.
+    look = answerNextBox(QMessageBox::Ok, [&] {
+        prompts.reportWritten({"no symbols were given, so the font maps no glyph",
+                               "the Size width is 0; engines use it for the width of the space"});
+    });
+    EXPECT_EQ(look.caption, "Ok!");
+    EXPECT_EQ(look.text,
+              "Operation complete.\n\nFile created.\n\nWarning: no symbols were given, so the "
+              "font maps no glyph.\nWarning: the Size width is 0; engines use it for the width of "
+              "the space.");
+    EXPECT_EQ(look.icon, QMessageBox::Warning);
 
     look = answerNextBox(QMessageBox::Ok, [&] { prompts.reportFailure("Disk full"); });
     EXPECT_EQ(look.caption, "Error");

@@ -171,7 +171,7 @@ TEST(TerminalPrompts, MessagesGoWhereScriptsExpectThem) {
               "tessivane-cli generate: Cannot write file </x/a.fnt>:\nNo space left on "
               "device\n\nNo file was written.\n");
     EXPECT_EQ(rig.out.str(), "");
-    prompts.reportWritten();
+    prompts.reportWritten({"the Size width is 0; engines use it for the width of the space"});
     EXPECT_EQ(rig.out.str(), "Operation complete. File created.\n");
 }
 

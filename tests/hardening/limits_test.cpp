@@ -511,7 +511,7 @@ TEST(ResourceLimits, TheWindowsRunComparesThePictureWithoutASecondCopy) {
     struct Quiet : RunPrompts {
         bool confirmRetry(const RetryQuestion&) override { return false; }
         void reportImageMissing(const std::string&) override {}
-        void reportWritten() override {}
+        void reportWritten(const std::vector<std::string>&) override {}
         void reportFailure(const std::string& message) override { ADD_FAILURE() << message; }
     } prompts;
     GenerationRun run;

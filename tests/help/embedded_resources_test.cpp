@@ -46,7 +46,10 @@ TEST(EmbeddedResources, TheGuideIsRtfWithPictures) {
     for (const char* part :
          {"Tessivane User Guide", "M.U.G.E.N.", "Step 5", "Generate", "without any warranty",
           "issue tracker", "trademark", "keeps no state between runs",
-          "Copyright \u00A9 2026 the Tessivane developers"}) {
+          "Copyright \u00A9 2026 the Tessivane developers",
+          // It follows the window: its words, the boxes, the counts, the sample, the code page.
+          "split colour", "box over every glyph", "status line", "Sample text", "windows-1252",
+          "enabled once all four inputs have been given"}) {
         EXPECT_NE(plain.find(part), std::string::npos) << part;
     }
     std::size_t pictures = 0;
@@ -54,7 +57,7 @@ TEST(EmbeddedResources, TheGuideIsRtfWithPictures) {
         for (const auto& item : paragraph.content)
             pictures += std::holds_alternative<RtfPicture>(item);
     }
-    EXPECT_GE(pictures, 8u) << "six screenshots and two example strips";
+    EXPECT_GE(pictures, 10u) << "eight screenshots and two example strips";
 }
 
 TEST(EmbeddedResources, TheBitmapAndTheIconAreThere) {

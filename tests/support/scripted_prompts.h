@@ -30,7 +30,10 @@ class ScriptedPrompts : public RunPrompts {
         calls.push_back("reportImageMissing");
         missingPath = path;
     }
-    void reportWritten() override { calls.push_back("reportWritten"); }
+    void reportWritten(const std::vector<std::string>& told) override {
+        calls.push_back("reportWritten");
+        warnings = told;
+    }
     void reportFailure(const std::string& message) override {
         calls.push_back("reportFailure");
         failures.push_back(message);
@@ -41,6 +44,7 @@ class ScriptedPrompts : public RunPrompts {
     std::vector<std::string> failures;
     std::vector<RetryQuestion> questions;
     std::string missingPath;
+    std::vector<std::string> warnings;  // those the last reportWritten was given
 };
 
 }  // namespace tessivane::test

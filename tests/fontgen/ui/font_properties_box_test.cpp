@@ -53,6 +53,20 @@ TEST(FontPropertiesPanel, FreshPanelReadsTheDefaults) {
     EXPECT_EQ(panel.sizeHeightField()->geometry(), QRect(100, 50, 80, 20));
 }
 
+TEST(FontPropertiesPanel, EveryFieldIsNamedAfterItsLabel) {
+    FontPropertiesBox panel;
+    const std::pair<IntField*, const char*> expected[] = {
+        {panel.sizeWidthField(), "Width"},
+        {panel.sizeHeightField(), "Height"},
+        {panel.spacingXField(), "Space between letters X"},
+        {panel.spacingYField(), "Space between letters Y"},
+        {panel.offsetXField(), "Offset X"},
+        {panel.offsetYField(), "Offset Y"},
+        {panel.colorsField(), "Color Depth"},
+    };
+    for (const auto& [field, name] : expected) EXPECT_EQ(field->accessibleName(), name);
+}
+
 struct TypingCase {
     const char* name;
     std::string script;  // typed into the width field, which starts as "0" with the caret at 0

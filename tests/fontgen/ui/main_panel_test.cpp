@@ -6,10 +6,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -17,6 +22,8 @@
 #include <set>
 #include <tuple>
 
+#include "fontgen/engine_render.h"
+#include "fontgen/run_messages.h"
 #include "tests/support/font_cases.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
@@ -244,7 +251,7 @@ TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
     EXPECT_EQ(status->text(), "Choose a picture file.");
     EXPECT_TRUE(status->accessibleName().isEmpty()) << "its text is what is read";
     f.chooseImage(f.dir.qfile("strip.pcx"));
-    EXPECT_EQ(status->text(), "Click a separator column to pick the split color.");
+    EXPECT_EQ(status->text(), "Pick the split color.");
     f.chooseColor(test::kMagenta);
     EXPECT_EQ(status->text(), "4 glyphs, 0 symbols; 4 glyphs without a symbol");
     const std::vector<std::pair<const char*, const char*>> typing{
@@ -342,6 +349,245 @@ TEST(MainPanel, SymbolsBoxKeepsTheLineThatCountsInViewAndMarksTheRest) {
     ASSERT_EQ(marks.size(), 1);
     EXPECT_EQ(marks.front().cursor.selectedText(), "CD");
     EXPECT_TRUE(marks.front().format.fontItalic());
+}
+
+// Every control of the panel where the layout puts it, at the panel's own size.
+std::vector<std::pair<QWidget*, QRect>> laidOut(MainPanel& panel) {
+    return {
+        {panel.symbolsBox(), {5, 25, 260, 40}},          {panel.imageFileBox(), {5, 95, 240, 20}},
+        {panel.imageButton(), {245, 94, 20, 20}},        {panel.preview(), {5, 120, 260, 245}},
+        {panel.fontPropertiesBox(), {270, 5, 192, 203}}, {panel.swatch(), {270, 230, 60, 20}},
+        {panel.outputFileBox(), {270, 285, 170, 20}},    {panel.outputButton(), {440, 284, 20, 20}},
+        {panel.generateButton(), {295, 323, 125, 25}},
+    };
+}
+
+TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
+    PanelFixture f;
+    EXPECT_EQ(f.panel.size(), QSize(468, 370));
+    for (const auto& [widget, place] : laidOut(f.panel)) {
+        EXPECT_EQ(widget->geometry(), place) << widget->metaObject()->className();
+    }
+    QList<QRect> taken;
+    for (QLabel* label : f.panel.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label != f.panel.statusLine()) taken.append(label->geometry());
+    }
+    for (const auto& entry : laidOut(f.panel)) taken.append(entry.second);
+    for (QWidget* added :
+         {static_cast<QWidget*>(f.panel.statusLine()), static_cast<QWidget*>(f.panel.zoomBox())}) {
+        EXPECT_TRUE(f.panel.rect().contains(added->geometry()));
+        for (const QRect& other : taken) {
+            if (other == added->geometry()) continue;
+            EXPECT_FALSE(added->geometry().intersects(other))
+                << added->metaObject()->className() << " at " << added->x() << "," << added->y()
+                << " covers " << other.x() << "," << other.y() << " " << other.width() << "x"
+                << other.height();
+        }
+    }
+    // Screen readers and tests find the new controls by name.
+    EXPECT_EQ(f.panel.preview()->pictureControl()->accessibleName(), "Picture");
+    EXPECT_EQ(f.panel.swatch()->accessibleName(), "Split color");
+    EXPECT_EQ(f.panel.zoomBox()->accessibleName(), "Zoom");
+}
+
+TEST(MainPanel, EnlargedThePreviewTakesTheRoomAndTheRightColumnMovesAlong) {
+    PanelFixture f;
+    f.panel.show();
+    f.panel.resize(468 + 300, 370 + 80);
+    EXPECT_FALSE(f.panel.sampleTextBox()->isVisible()) << "not yet room for the sample";
+    EXPECT_EQ(f.panel.preview()->geometry(), QRect(5, 120, 560, 325));
+    // Taller still: the sample text takes a band across the bottom, the preview the rest.
+    f.panel.resize(468 + 300, 370 + 200);
+    EXPECT_TRUE(f.panel.sampleTextBox()->isVisible());
+    EXPECT_EQ(f.panel.sampleTextBox()->geometry(), QRect(5, 430, 757, 135));
+    EXPECT_EQ(f.panel.preview()->geometry(), QRect(5, 120, 560, 305));
+    EXPECT_EQ(f.panel.symbolsBox()->geometry(), QRect(5, 25, 560, 40));
+    EXPECT_EQ(f.panel.generateButton()->geometry(), QRect(595, 323, 125, 25));
+    EXPECT_EQ(f.panel.fontPropertiesBox()->geometry(), QRect(570, 5, 192, 203));
+    f.panel.resize(468, 370);
+    for (const auto& [widget, place] : laidOut(f.panel)) EXPECT_EQ(widget->geometry(), place);
+}
+
+// Zoom 1x to 16x by the control, Ctrl+wheel and Ctrl+plus/minus; the click picks the picture pixel
+// under it at any zoom, and the wheel keeps the pixel under the mouse where it is.
+TEST(MainPanel, ZoomByEveryMeansAndThePickMapsThroughIt) {
+    PanelFixture f;
+    f.panel.show();
+    test::writePcx(test::makeStrip(40, 9, 12), f.dir.file("wide.pcx"));
+    f.chooseImage(f.dir.qfile("wide.pcx"));
+    PicturePreview* preview = f.panel.preview();
+    EXPECT_EQ(preview->zoom(), 1);
+    EXPECT_EQ(f.panel.zoomBox()->text(), "1x");
+
+    f.panel.zoomBox()->setValue(4);
+    EXPECT_EQ(preview->zoom(), 4);
+    EXPECT_EQ(preview->pictureControl()->width(), 4 * preview->pictureWidth());
+    // A click at 4x picks the picture pixel under it: (41, 5) is pixel (10, 1), a separator.
+    test::clickAt(preview->pictureControl(), QPoint(41, 5));
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), test::kMagenta);
+    test::clickAt(preview->pictureControl(), QPoint(44, 5));
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), preview->picture().pixelColor(11, 1));
+
+    // Ctrl+wheel about a point: the picture pixel under it stays under it.
+    QWidget* view = preview->viewport();
+    const QPoint mouse(150, 20);
+    const int pixelBefore = (preview->horizontalScrollBar()->value() + mouse.x()) / preview->zoom();
+    QWheelEvent notch(QPointF(mouse), QPointF(view->mapToGlobal(mouse)), QPoint(), QPoint(0, 240),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &notch);
+    EXPECT_EQ(preview->zoom(), 6);
+    EXPECT_EQ(f.panel.zoomBox()->value(), 6);
+    EXPECT_EQ((preview->horizontalScrollBar()->value() + mouse.x()) / preview->zoom(), pixelBefore);
+    // Without Ctrl the wheel scrolls as ever.
+    QWheelEvent plain(QPointF(mouse), QPointF(view->mapToGlobal(mouse)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &plain);
+    EXPECT_EQ(preview->zoom(), 6);
+
+    // Shortcuts reach only the active window.
+    f.panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.panel));
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(preview->zoom(), 5);
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(preview->zoom(), 6);
+    preview->setZoom(40);
+    EXPECT_EQ(preview->zoom(), 16);
+    preview->setZoom(0);
+    EXPECT_EQ(preview->zoom(), 1);
+
+    // A picture loads at 1x.
+    preview->setZoom(3);
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    EXPECT_EQ(preview->zoom(), 1);
+    EXPECT_EQ(f.panel.zoomBox()->value(), 1);
+}
+
+// A picture file dropped on the panel, even on the symbols box, is chosen as the open dialog does.
+TEST(MainPanel, APictureDroppedOnTheWindowIsLoaded) {
+    PanelFixture f;
+    f.panel.show();
+    for (QWidget* target : {static_cast<QWidget*>(&f.panel), f.panel.symbolsBox()->viewport()}) {
+        SCOPED_TRACE(target->metaObject()->className());
+        f.panel.imageFileBox()->setText("Select");
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(f.dir.qfile("strip.pcx"))});
+        files.setText(f.dir.qfile("strip.pcx"));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile("strip.pcx"));
+        EXPECT_TRUE(f.panel.preview()->hasPicture());
+        EXPECT_TRUE(f.panel.symbolsBox()->toPlainText().isEmpty());
+    }
+    // Text, or two files at once, is no picture to choose.
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(&f.panel, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile("/a.pcx"), QUrl::fromLocalFile("/b.pcx")});
+    QDragEnterEvent both(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, {});
+    QApplication::sendEvent(&f.panel, &both);
+    EXPECT_FALSE(both.isAccepted());
+}
+
+// The command line's warnings, in the status line a moment after a change and with the completion
+// message at Generate; without one the message is exactly the old one.
+TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) {
+    PanelFixture f;
+    makeReady(f);
+    f.panel.flushWarnings();
+    const QString sizeWarning =
+        "; warning: the Size width is 0; engines use it for the width of the space";
+    EXPECT_EQ(f.panel.statusLine()->text(), "4 glyphs, 4 symbols" + sizeWarning);
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    EXPECT_EQ(
+        f.prompts->warnings,
+        std::vector<std::string>{"the Size width is 0; engines use it for the width of the space"});
+
+    // A width for the space: nothing left to warn of, in the status line nor at Generate.
+    f.panel.fontPropertiesBox()->sizeWidthField()->setText("6");
+    f.panel.flushWarnings();
+    EXPECT_EQ(f.panel.statusLine()->text(), "4 glyphs, 4 symbols");
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    EXPECT_EQ(f.prompts->calls.back(), "reportWritten");
+    EXPECT_TRUE(f.prompts->warnings.empty());
+    EXPECT_EQ(writtenText(f.prompts->warnings), "Operation complete.\r\n\r\nFile created.");
+
+    // A picture the engines cannot read from a font: said before Generate.
+    f.chooseImage(
+        QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
+    f.panel.flushWarnings();
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(
+        "warning: the picture is not an 8-bit PCX in one plane with a 256-colour palette"))
+        << f.panel.statusLine()->text().toStdString();
+}
+
+// The sample text is drawn live with the font Generate would write, as the engine draws it.
+TEST(MainPanel, SampleTextIsTheFontAboutToBeWrittenAsTheEngineDrawsIt) {
+    PanelFixture f;
+    f.panel.show();
+    f.panel.resize(468 + 200, 370 + 240);
+    SampleTextBox* sample = f.panel.sampleTextBox();
+    ASSERT_TRUE(sample->isVisible());
+    EXPECT_EQ(sample->textBox()->accessibleName(), "Sample text");
+    EXPECT_EQ(sample->message(), "Nothing drawn: there is no picture.");
+
+    f.chooseOutput(f.dir.qfile("out.fnt"));
+    f.chooseImage(QString::fromStdString(TESSIVANE_SOURCE_DIR "/examples/digits.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("0123");
+    FontPropertiesBox* box = f.panel.fontPropertiesBox();
+    box->sizeWidthField()->setText("5");
+    box->spacingXField()->setText("1");
+    sample->textBox()->setText("3 210 9");  // 9 has no symbol yet: a space, as the engine does
+    ASSERT_TRUE(sample->message().isEmpty()) << sample->message().toStdString();
+    const QImage before = sample->canvas()->image();
+    ASSERT_FALSE(before.isNull());
+
+    // What the written font draws, pixel for pixel.
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls.back(), "reportWritten");
+    const EngineFontLoad written = loadEngineFont(test::readBytes(f.dir.file("out.fnt")));
+    ASSERT_TRUE(written.font) << written.error;
+    const RenderedText expected = renderText(*written.font, "3 210 9");
+    ASSERT_TRUE(expected.image);
+    EXPECT_EQ(before.size(), QSize(expected.image->width, expected.image->height));
+    const QImage asRgba = before.convertToFormat(QImage::Format_RGBA8888);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(asRgba.constBits(), asRgba.constBits() + asRgba.sizeInBytes()),
+        expected.image->rgba);
+
+    // Typing the symbol for 9 draws it at once.
+    f.typeSymbols("456789");
+    EXPECT_NE(sample->canvas()->image(), before);
+    EXPECT_GT(sample->canvas()->image().width(), before.width());
+
+    // Several palette banks bring the chooser; the zoom is the preview's.
+    EXPECT_FALSE(sample->bankBox()->isVisible());
+    box->colorsField()->setText("32");
+    EXPECT_TRUE(sample->bankBox()->isVisible());
+    EXPECT_EQ(sample->bankBox()->maximum(), 6);
+    const QSize atOne = sample->canvas()->size();
+    f.panel.zoomBox()->setValue(3);
+    EXPECT_EQ(sample->canvas()->size(), atOne * 3);
+
+    // Transparency shows the checkerboard: the top-left pixel of the digits is index 0.
+    const QImage shown = sample->canvas()->grab().toImage();
+    const QColor corner = shown.pixelColor(0, 0);
+    EXPECT_TRUE(corner == QColor(255, 255, 255) || corner == QColor(204, 204, 204))
+        << corner.name().toStdString();
+
+    // A picture the engine cannot load from a font draws nothing, and says why.
+    f.chooseImage(
+        QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
+    EXPECT_TRUE(sample->message().startsWith("Nothing drawn: the engine cannot load the picture"))
+        << sample->message().toStdString();
 }
 
 TEST(MainPanel, ClickOnThePreviewPicksTheColorShown) {

@@ -1,0 +1,36 @@
+// SampleFont: the font a Generate would write, as the engine would load it, without writing it;
+// what the window draws its sample text with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fontgen/engine_model.h"
+#include "fontgen/generation_run.h"
+#include "image/engine_pcx.h"
+
+namespace tessivane {
+
+class SampleFont {
+  public:
+    // The font from these inputs: the text block Generate would write (the [Def] values and a
+    // map line for every glyph with a symbol) and the picture file as the engine decodes it.
+    // The engine's decode of the picture is kept while the file's bytes stay the same, so that a
+    // typed symbol costs no second decode. Nothing, with `error` saying why, when the engine
+    // would load no picture from the file.
+    const std::optional<EngineFont>& update(const GenerationInputs& inputs);
+
+    const std::optional<EngineFont>& font() const { return font_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::shared_ptr<const std::vector<std::uint8_t>> decodedFile_;
+    EnginePcx decoded_;
+    std::optional<EngineFont> font_;
+    std::string error_;
+};
+
+}  // namespace tessivane
