@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_writer.h"
 #include "fontgen/glyph_scan.h"
+#include "image/picture_loader.h"
+#include "image/picture_rows.h"
 
 namespace tessivane::cli {
 namespace {
@@ -34,6 +38,61 @@ std::vector<std::string> utf8Characters(std::string_view text) {
     return out;
 }
 
+void sayColorError(const std::string& error, Console& console) {
+    console.err << "tessivane-cli scan: --split-color " << error << '\n';
+}
+
+// The colour of pixel (x, y) of the rows, read up to that row; the rows are left part used.
+SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y) {
+    std::int32_t top = 0;
+    for (PictureRows::Band band = rows.nextBand(); band.count > 0; band = rows.nextBand()) {
+        if (y < top + static_cast<std::int32_t>(band.count)) {
+            // A one-row picture of that row gives the colour exactly as the whole picture would.
+            std::optional<RasterImage> row =
+                RasterImage::create(rows.width(), 1, rows.pixelFormat());
+            if (!row) return 0;
+            std::memcpy(row->row(0), band.rows + static_cast<std::size_t>(y - top) * rows.stride(),
+                        rows.stride());
+            row->palette() = rows.palette();
+            return row->pixelColor(x, 0);
+        }
+        top += static_cast<std::int32_t>(band.count);
+    }
+    return 0;
+}
+
+// The picture's separator columns. A PCX is scanned a band at a time as it is read, so the memory
+// follows its width, not its area; with a pixel's colour it is read twice, up to that pixel's row
+// first. Other pictures are decoded whole.
+std::optional<ColumnScan> scanPicture(const std::string& path, const ColorChoice& color,
+                                      Console& console) {
+    if (pictureExtension(path) != ".pcx") {
+        const std::optional<RasterImage> picture = loadPictureOrSay(path, console, "scan");
+        if (!picture) return std::nullopt;
+        std::string error;
+        const auto splitColor = resolveColor(color, *picture, error);
+        if (!splitColor) {
+            sayColorError(error, console);
+            return std::nullopt;
+        }
+        RasterRows rows(*picture);
+        return scanRows(rows, *splitColor);
+    }
+    std::unique_ptr<PictureRows> rows = openPictureRowsOrSay(path, console, "scan");
+    if (!rows) return std::nullopt;
+    SplitColor splitColor = color.color;
+    if (color.fromPixel) {
+        if (std::string error; !pixelInside(color, rows->width(), rows->height(), error)) {
+            sayColorError(error, console);
+            return std::nullopt;
+        }
+        splitColor = pixelColorOf(*rows, color.x, color.y);
+        rows = openPictureRowsOrSay(path, console, "scan");
+        if (!rows) return std::nullopt;
+    }
+    return scanRows(*rows, splitColor);
+}
+
 int scan(const ScanOptions& o, Console& console) {
     const ColorChoice color = parseColor(o.splitColor);
     if (!color.valid) {
@@ -48,19 +107,12 @@ int scan(const ScanOptions& o, Console& console) {
         console.err << "tessivane-cli scan: " << symbols.error << '\n';
         return 1;
     }
-    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "scan");
-    if (!picture) return 1;
-    std::string error;
-    const auto splitColor = resolveColor(color, *picture, error);
-    if (!splitColor) {
-        console.err << "tessivane-cli scan: --split-color " << error << '\n';
-        return 1;
-    }
-
-    for (const GlyphEntry& glyph : scanGlyphs(*picture, *symbols.bytes, *splitColor)) {
+    const std::optional<ColumnScan> columns = scanPicture(o.image, color, console);
+    if (!columns) return 1;
+    for (const GlyphEntry& glyph : columns->entries(*symbols.bytes)) {
         console.out << FntWriter::renderMapLine(glyph) << '\n';
     }
-    const std::size_t glyphs = findGlyphs(*picture, *splitColor).size();
+    const std::size_t glyphs = columns->glyphs().size();
     const std::size_t given = symbols.bytes->size();
     std::string left;
     if (given > glyphs) {

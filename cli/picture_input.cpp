@@ -96,8 +96,14 @@ std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Conso
         console.err << prefix << displayText(path) << ": " << why << '\n';
         return nullptr;
     }
-    std::unique_ptr<PcxRowStream> stream = PcxRowStream::open(path);
-    if (!stream) console.err << prefix << displayText(path) << ": the picture does not decode\n";
+    std::string_view limit;
+    std::unique_ptr<PcxRowStream> stream = PcxRowStream::open(path, {}, &limit);
+    if (!stream) {
+        console.err << prefix << displayText(path) << ": "
+                    << (limit.empty() ? std::string("the picture does not decode")
+                                      : "it is too large: " + std::string(limit))
+                    << '\n';
+    }
     return stream;
 }
 

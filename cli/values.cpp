@@ -74,16 +74,21 @@ ColorChoice parseColor(std::string_view text) {
     return choice;
 }
 
+bool pixelInside(const ColorChoice& choice, std::int32_t width, std::int32_t height,
+                 std::string& error) {
+    if (!choice.fromPixel ||
+        (choice.x >= 0 && choice.y >= 0 && choice.x < width && choice.y < height))
+        return true;
+    error = "pixel " + std::to_string(choice.x) + "," + std::to_string(choice.y) +
+            " lies outside the " + std::to_string(width) + " x " + std::to_string(height) +
+            " picture";
+    return false;
+}
+
 std::optional<SplitColor> resolveColor(const ColorChoice& choice, const RasterImage& picture,
                                        std::string& error) {
     if (!choice.fromPixel) return choice.color;
-    if (choice.x < 0 || choice.y < 0 || choice.x >= picture.width() ||
-        choice.y >= picture.height()) {
-        error = "pixel " + std::to_string(choice.x) + "," + std::to_string(choice.y) +
-                " lies outside the " + std::to_string(picture.width()) + " x " +
-                std::to_string(picture.height()) + " picture";
-        return std::nullopt;
-    }
+    if (!pixelInside(choice, picture.width(), picture.height(), error)) return std::nullopt;
     return picture.pixelColor(choice.x, choice.y);
 }
 

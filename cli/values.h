@@ -37,6 +37,11 @@ struct ColorChoice {
 };
 ColorChoice parseColor(std::string_view text);
 
+// Whether a pixel choice lies inside a picture of that size (a colour always does); `error` says
+// why not.
+bool pixelInside(const ColorChoice& choice, std::int32_t width, std::int32_t height,
+                 std::string& error);
+
 // The colour the choice stands for in `picture`; nothing, with `error` set, when the pixel lies
 // outside it.
 std::optional<SplitColor> resolveColor(const ColorChoice& choice, const RasterImage& picture,

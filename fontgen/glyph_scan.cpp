@@ -1,118 +1,33 @@
 #include "fontgen/glyph_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 
 namespace tessivane {
 namespace {
 
-// For palette pictures: which indices have the split colour. Two entries of the same colour both
-// count; an index the palette does not hold is black, as an unset entry is.
-std::array<bool, 256> splitIndices(const RasterImage& image, SplitColor splitColor) {
-    std::array<bool, 256> split{};
-    const auto& palette = image.palette();
-    for (std::size_t i = 0; i < split.size(); ++i) {
-        const Rgb c = i < palette.size() ? palette[i] : Rgb{};
-        split[i] = makeSplitColor(c.red, c.green, c.blue) == splitColor;
-    }
-    return split;
-}
-
-// Marks every column that is a separator. A column stops being examined at its first pixel that
-// differs; walking rows with a shrinking list of still-possible columns keeps the reads in memory
-// order while reading no pixel the column-by-column walk would not.
+// Drops from `candidates` every column whose pixel in `row` lacks the split colour. A column stops
+// being examined at its first pixel that differs; walking rows with a shrinking list of
+// still-possible columns keeps the reads in memory order while reading no pixel the
+// column-by-column walk would not.
 template <typename IsSplit>
-std::vector<std::uint8_t> separatorColumns(const RasterImage& image, IsSplit isSplit) {
-    const std::int32_t width = image.width();
-    // Row 0 decides most columns; only the ones it leaves open go on the list.
-    std::vector<std::int32_t> candidates(static_cast<std::size_t>(width));
+void keepSplit(std::vector<std::int32_t>& candidates, const std::uint8_t* row, IsSplit isSplit) {
     std::size_t kept = 0;
-    const std::uint8_t* top = image.row(0);
-    for (std::int32_t x = 0; x < width; ++x) {
+    for (const std::int32_t x : candidates) {
         candidates[kept] = x;
-        kept += isSplit(top, x) ? 1 : 0;
+        kept += isSplit(row, x) ? 1 : 0;
     }
     candidates.resize(kept);
-    for (std::int32_t y = 1; y < image.height() && !candidates.empty(); ++y) {
-        const std::uint8_t* row = image.row(y);
-        kept = 0;
-        for (const std::int32_t x : candidates) {
-            candidates[kept] = x;
-            kept += isSplit(row, x) ? 1 : 0;
-        }
-        candidates.resize(kept);
-    }
-    std::vector<std::uint8_t> separator(static_cast<std::size_t>(width), 0);
-    for (const std::int32_t x : candidates) separator[static_cast<std::size_t>(x)] = 1;
-    return separator;
 }
 
-std::vector<std::uint8_t> classifyColumns(const RasterImage& image, SplitColor splitColor) {
-    switch (image.pixelFormat()) {
-        case PixelFormat::indexed1: {
-            const auto split = splitIndices(image, splitColor);
-            return separatorColumns(image, [&](const std::uint8_t* row, std::int32_t x) {
-                return split[(row[x >> 3] >> (7 - (x & 7))) & 1];
-            });
-        }
-        case PixelFormat::indexed4: {
-            const auto split = splitIndices(image, splitColor);
-            return separatorColumns(image, [&](const std::uint8_t* row, std::int32_t x) {
-                return split[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
-            });
-        }
-        case PixelFormat::indexed8: {
-            const auto split = splitIndices(image, splitColor);
-            return separatorColumns(
-                image, [&](const std::uint8_t* row, std::int32_t x) { return split[row[x]]; });
-        }
-        case PixelFormat::rgb24:
-        case PixelFormat::screen:
-        case PixelFormat::rgba32: {
-            const std::size_t step = image.pixelFormat() == PixelFormat::rgb24 ? 3 : 4;
-            const std::uint8_t blue = blueOf(splitColor), green = greenOf(splitColor),
-                               red = redOf(splitColor);
-            return separatorColumns(image, [&](const std::uint8_t* row, std::int32_t x) {
-                const std::uint8_t* p = row + step * static_cast<std::size_t>(x);
-                return p[0] == blue && p[1] == green && p[2] == red;
-            });
-        }
-    }
-    return std::vector<std::uint8_t>(static_cast<std::size_t>(image.width()), 0);
-}
-
-}  // namespace
-
-std::vector<GlyphEntry> scanGlyphs(const RasterImage& image, std::string_view symbols,
-                                   SplitColor splitColor) {
-    std::vector<GlyphEntry> entries;
-    if (image.empty() || symbols.empty()) return entries;
-    const std::vector<std::uint8_t> separator = classifyColumns(image, splitColor);
-
-    // Glyph g runs from its first content column to the next separator (or the right edge); once
-    // every symbol is handed out the remaining glyphs would give nothing.
-    const std::uint8_t* const begin = separator.data();
-    const std::uint8_t* const end = begin + separator.size();
-    const std::uint8_t* at = begin;
-    while (at < end && entries.size() < symbols.size()) {
-        const auto* first = static_cast<const std::uint8_t*>(std::memchr(at, 0, end - at));
-        if (first == nullptr) break;
-        const auto* stop = static_cast<const std::uint8_t*>(std::memchr(first, 1, end - first));
-        if (stop == nullptr) stop = end;
-        entries.push_back({static_cast<std::uint8_t>(symbols[entries.size()]),
-                           static_cast<std::int32_t>(first - begin),
-                           static_cast<std::int32_t>(stop - first)});
-        at = stop;
-    }
-    return entries;
-}
-
-std::vector<GlyphSpan> findGlyphs(const RasterImage& image, SplitColor splitColor) {
-    std::vector<GlyphSpan> spans;
-    if (image.empty()) return spans;
-    const std::vector<std::uint8_t> separator = classifyColumns(image, splitColor);
+// Glyph g runs from its first content column to the next separator (or the right edge); `use`
+// takes each one's first column and width and says whether to go on.
+template <typename Use>
+void cutGlyphs(const std::vector<std::uint8_t>& separator, Use use) {
     const std::uint8_t* const begin = separator.data();
     const std::uint8_t* const end = begin + separator.size();
     for (const std::uint8_t* at = begin; at < end;) {
@@ -120,11 +35,117 @@ std::vector<GlyphSpan> findGlyphs(const RasterImage& image, SplitColor splitColo
         if (first == nullptr) break;
         const auto* stop = static_cast<const std::uint8_t*>(std::memchr(first, 1, end - first));
         if (stop == nullptr) stop = end;
-        spans.push_back(
-            {static_cast<std::int32_t>(first - begin), static_cast<std::int32_t>(stop - first)});
+        if (!use(static_cast<std::int32_t>(first - begin), static_cast<std::int32_t>(stop - first)))
+            break;
         at = stop;
     }
+}
+
+}  // namespace
+
+ColumnScan::ColumnScan(std::int32_t width, PixelFormat format, const std::vector<Rgb>& palette,
+                       SplitColor splitColor)
+    : width_(std::max<std::int32_t>(width, 0)),
+      format_(format),
+      color_(splitColor),
+      candidates_(static_cast<std::size_t>(width_)) {
+    // Two entries of the same colour both count; an index the palette does not hold is black, as
+    // an unset entry is.
+    for (std::size_t i = 0; i < splitIndex_.size(); ++i) {
+        const Rgb c = i < palette.size() ? palette[i] : Rgb{};
+        splitIndex_[i] = makeSplitColor(c.red, c.green, c.blue) == splitColor;
+    }
+    std::iota(candidates_.begin(), candidates_.end(), 0);
+}
+
+void ColumnScan::addRows(const std::uint8_t* rows, std::size_t count, std::size_t stride) {
+    for (std::size_t r = 0; r < count && !candidates_.empty(); ++r) {
+        const std::uint8_t* row = rows + r * stride;
+        switch (format_) {
+            case PixelFormat::indexed1:
+                keepSplit(candidates_, row, [&](const std::uint8_t* p, std::int32_t x) {
+                    return splitIndex_[(p[x >> 3] >> (7 - (x & 7))) & 1];
+                });
+                break;
+            case PixelFormat::indexed4:
+                keepSplit(candidates_, row, [&](const std::uint8_t* p, std::int32_t x) {
+                    return splitIndex_[(p[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+                });
+                break;
+            case PixelFormat::indexed8:
+                keepSplit(candidates_, row,
+                          [&](const std::uint8_t* p, std::int32_t x) { return splitIndex_[p[x]]; });
+                break;
+            case PixelFormat::rgb24:
+            case PixelFormat::screen:
+            case PixelFormat::rgba32: {
+                const std::size_t step = format_ == PixelFormat::rgb24 ? 3 : 4;
+                const std::uint8_t blue = blueOf(color_), green = greenOf(color_),
+                                   red = redOf(color_);
+                keepSplit(candidates_, row, [&](const std::uint8_t* p, std::int32_t x) {
+                    const std::uint8_t* px = p + step * static_cast<std::size_t>(x);
+                    return px[0] == blue && px[1] == green && px[2] == red;
+                });
+                break;
+            }
+        }
+    }
+}
+
+std::vector<std::uint8_t> ColumnScan::separators() const {
+    std::vector<std::uint8_t> separator(static_cast<std::size_t>(width_), 0);
+    for (const std::int32_t x : candidates_) separator[static_cast<std::size_t>(x)] = 1;
+    return separator;
+}
+
+std::vector<GlyphEntry> ColumnScan::entries(std::string_view symbols) const {
+    std::vector<GlyphEntry> entries;
+    if (symbols.empty()) return entries;
+    // Once every symbol is handed out the remaining glyphs would give nothing.
+    cutGlyphs(separators(), [&](std::int32_t x, std::int32_t width) {
+        entries.push_back({static_cast<std::uint8_t>(symbols[entries.size()]), x, width});
+        return entries.size() < symbols.size();
+    });
+    return entries;
+}
+
+std::vector<GlyphSpan> ColumnScan::glyphs() const {
+    std::vector<GlyphSpan> spans;
+    cutGlyphs(separators(), [&](std::int32_t x, std::int32_t width) {
+        spans.push_back({x, width});
+        return true;
+    });
     return spans;
+}
+
+ColumnScan scanRows(PictureRows& rows, SplitColor splitColor) {
+    ColumnScan scan(rows.width(), rows.pixelFormat(), rows.palette(), splitColor);
+    const std::size_t stride = rows.stride();
+    for (PictureRows::Band band = rows.nextBand(); band.count > 0; band = rows.nextBand())
+        scan.addRows(band.rows, band.count, stride);
+    return scan;
+}
+
+namespace {
+
+ColumnScan scanImage(const RasterImage& image, SplitColor splitColor) {
+    ColumnScan scan(image.width(), image.pixelFormat(), image.palette(), splitColor);
+    if (!image.empty())
+        scan.addRows(image.row(0), static_cast<std::size_t>(image.height()), image.stride());
+    return scan;
+}
+
+}  // namespace
+
+std::vector<GlyphEntry> scanGlyphs(const RasterImage& image, std::string_view symbols,
+                                   SplitColor splitColor) {
+    if (image.empty()) return {};
+    return scanImage(image, splitColor).entries(symbols);
+}
+
+std::vector<GlyphSpan> findGlyphs(const RasterImage& image, SplitColor splitColor) {
+    if (image.empty()) return {};
+    return scanImage(image, splitColor).glyphs();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The glyph scan: cutting a strip picture into glyphs between separator columns.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "fontgen/glyph_entry.h"
+#include "image/picture_rows.h"
 #include "image/raster_image.h"
 
 namespace tessivane {
@@ -28,6 +30,34 @@ struct GlyphSpan {
 // Every glyph of the picture, left to right, cut as scanGlyphs cuts them: glyph g of this list is
 // the one that symbols[g] names.
 std::vector<GlyphSpan> findGlyphs(const RasterImage& image, SplitColor splitColor);
+
+// The separator columns of a picture whose rows come a band at a time: it keeps the columns whose
+// every pixel so far has the split colour (compared through the palette), so its memory follows
+// the width, whatever the height. Fed every row of a picture, it cuts the glyphs scanGlyphs and
+// findGlyphs cut.
+class ColumnScan {
+  public:
+    ColumnScan(std::int32_t width, PixelFormat format, const std::vector<Rgb>& palette,
+               SplitColor splitColor);
+
+    // `count` rows, `stride` bytes apart, below those added before.
+    void addRows(const std::uint8_t* rows, std::size_t count, std::size_t stride);
+
+    std::vector<GlyphEntry> entries(std::string_view symbols) const;
+    std::vector<GlyphSpan> glyphs() const;
+
+  private:
+    std::vector<std::uint8_t> separators() const;
+
+    std::int32_t width_;
+    PixelFormat format_;
+    SplitColor color_;
+    std::array<bool, 256> splitIndex_{};
+    std::vector<std::int32_t> candidates_;  // the columns still separators, left to right
+};
+
+// Every row of `rows` scanned; the rows are used up.
+ColumnScan scanRows(PictureRows& rows, SplitColor splitColor);
 
 // How glyphs and symbols pair up, as the command line's scan reports it: "94 glyphs, 94 symbols",
 // "10 glyphs, 12 symbols; symbols left over: "AB"" or "12 glyphs, 10 symbols; 2 glyphs without a

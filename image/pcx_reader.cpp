@@ -558,14 +558,15 @@ PcxRowStream::PcxRowStream(std::unique_ptr<State> state) : state_(std::move(stat
 PcxRowStream::~PcxRowStream() = default;
 
 std::unique_ptr<PcxRowStream> PcxRowStream::open(
-    const std::string& path, std::function<bool(std::span<const std::uint8_t>)> copy) {
+    const std::string& path, std::function<bool(std::span<const std::uint8_t>)> copy,
+    std::string_view* limit) {
     auto state = std::make_unique<State>(path);
     State& s = *state;
     if (s.file.error() != 0) return nullptr;
     s.size = s.file.size();
     s.copy = std::move(copy);
     if (s.size < kHeaderSize || s.read(s.header.data(), kHeaderSize) != kHeaderSize) return nullptr;
-    const std::optional<PcxLayout> layout = parseHeader(s.header, nullptr);
+    const std::optional<PcxLayout> layout = parseHeader(s.header, limit);
     if (!layout) return nullptr;
     s.layout = *layout;
     s.packedEnd = std::min<std::uint64_t>(s.size, kHeaderSize + 2 * layout->unpackedSize);

@@ -29,9 +29,11 @@ class PcxRowStream final : public PictureRows {
     // The picture at `path` with its header and palette read; nothing when it cannot be opened or
     // is no PCX this reader decodes. With `copy`, the stream reads the whole file in order and
     // hands every byte to it as it goes (a false return marks the stream failed): the bytes
-    // decoded are then exactly the bytes copied.
+    // decoded are then exactly the bytes copied. When the header asks for more than we hold,
+    // `limit` (if given) is set to the limit it breaks.
     static std::unique_ptr<PcxRowStream> open(
-        const std::string& path, std::function<bool(std::span<const std::uint8_t>)> copy = {});
+        const std::string& path, std::function<bool(std::span<const std::uint8_t>)> copy = {},
+        std::string_view* limit = nullptr);
     ~PcxRowStream() override;
 
     std::int32_t width() const override;
