@@ -11,6 +11,7 @@
 
 #include "cli_support.h"
 #include "engine_fonts.h"
+#include "image/image_writer.h"
 #include "image/png_codec.h"
 
 namespace tessivane::test {
@@ -467,6 +468,48 @@ TEST_F(Cli, ScanPrintsTheMapLinesAndHowGlyphsAndSymbolsPairUp) {
     const CliResult r = run({"scan", strip, "--symbols", "\xC3\xA9;C", "--split-color", "#FF00FF"});
     EXPECT_EQ(r.out, lines[8] + "\n" + lines[9] + "\n" + lines[10] + "\n");
     EXPECT_EQ(lines[8], "\xE9 1 3");
+}
+
+// A PCX is scanned as it is read, a band at a time; a PNG whole. A pixel's colour may come from a
+// row far below the first band, and both ways cut the same glyphs.
+TEST_F(Cli, ScanTakesThePixelsColourFromAnyRowOfATallPicture) {
+    // Columns 0-3 green, the rest magenta but for pixel (5, 25000), which is green.
+    const std::int32_t height = 30000;
+    RasterImage tall = *RasterImage::create(12, height, PixelFormat::indexed8);
+    tall.palette()[1] = {255, 0, 255};
+    tall.palette()[2] = {0, 255, 0};
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < 12; ++x) tall.row(y)[x] = x < 4 ? 2 : 1;
+    }
+    tall.row(25000)[5] = 2;
+    const std::string pcx = dir.file("tall.pcx"), png = dir.file("tall.png");
+    ASSERT_TRUE(writePcxFile(tall, pcx));
+    ASSERT_TRUE(writePicture(tall, png));
+    const struct {
+        const char* color;
+        const char* lines;
+    } cases[] = {
+        {"pixel:5,25000", "A 4 8\n"},
+        {"#00FF00", "A 4 8\n"},
+        {"pixel:5,0", "A 0 4\nB 5 1\n"},
+        {"pixel:11,29999", "A 0 4\nB 5 1\n"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& picture : {pcx, png}) {
+            const CliResult r = run({"scan", picture, "--symbols", "AB", "--split-color", c.color});
+            EXPECT_EQ(r.status, 0) << picture << " " << c.color << r.err;
+            EXPECT_EQ(r.out, c.lines) << picture << " " << c.color;
+        }
+    }
+    for (const std::string& picture : {pcx, png}) {
+        const CliResult r =
+            run({"scan", picture, "--symbols", "AB", "--split-color", "pixel:0,30000"});
+        EXPECT_EQ(r.status, 1) << picture;
+        EXPECT_EQ(r.err,
+                  "tessivane-cli scan: --split-color pixel 0,30000 lies outside the 12 x 30000 "
+                  "picture\n")
+            << picture;
+    }
 }
 
 TEST_F(Cli, InspectTellsReadableFontsFromDamagedOnes) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "image/pcx_reader.h"
+#include "image/pcx_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane {
 
@@ -31,6 +37,28 @@ RasterImage strip(const std::string& columns, std::int32_t height = 3) {
         }
     }
     return image ? *image : RasterImage{};
+}
+
+// The picture's rows fed to a column scan `bandRows` at a time, as a stream would hand them out.
+ColumnScan inBands(const RasterImage& image, SplitColor splitColor, std::int32_t bandRows) {
+    ColumnScan scan(image.width(), image.pixelFormat(), image.palette(), splitColor);
+    for (std::int32_t y = 0; y < image.height(); y += bandRows) {
+        scan.addRows(image.row(y), static_cast<std::size_t>(std::min(bandRows, image.height() - y)),
+                     image.stride());
+    }
+    return scan;
+}
+
+// Whatever the bands, the column scan cuts what the whole-picture scan cuts.
+void expectBandsAgree(const RasterImage& image, std::string_view symbols, SplitColor splitColor,
+                      const std::string& name) {
+    const auto entries = scanGlyphs(image, symbols, splitColor);
+    const auto spans = findGlyphs(image, splitColor);
+    for (std::int32_t bandRows = 1; bandRows <= std::max(image.height(), 1); ++bandRows) {
+        const ColumnScan scan = inBands(image, splitColor, bandRows);
+        EXPECT_EQ(scan.entries(symbols), entries) << name << ", bands of " << bandRows;
+        EXPECT_EQ(scan.glyphs(), spans) << name << ", bands of " << bandRows;
+    }
 }
 
 TEST(GlyphScan, WorkedExample) {
@@ -75,6 +103,7 @@ TEST(GlyphScan, EdgeCases) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scanGlyphs(strip(c.columns), c.symbols, kMagenta), c.expected) << c.name;
+        expectBandsAgree(strip(c.columns, 5), c.symbols, kMagenta, c.name);
     }
     EXPECT_TRUE(scanGlyphs(RasterImage{}, "abc", kMagenta).empty()) << "no picture";
 }
@@ -162,6 +191,7 @@ TEST(GlyphScan, ColorsCompareExactlyInEveryFormat) {
             }
         }
         EXPECT_EQ(scanGlyphs(*image, "x", c), expected) << "format " << int(format);
+        expectBandsAgree(*image, "x", c, "format " + std::to_string(int(format)));
     }
 }
 
@@ -200,6 +230,90 @@ TEST(GlyphScan, AgreesWithPixelByPixelClassification) {
             }
             EXPECT_EQ(scanGlyphs(*image, symbols, c), expected)
                 << "format " << int(format) << " round " << round;
+            expectBandsAgree(
+                *image, symbols, c,
+                "format " + std::to_string(int(format)) + " round " + std::to_string(round));
+        }
+    }
+}
+
+// A PCX taller than one band, read as a stream: a column that differs only in the last row of a
+// band, the first row of the next or the picture's last row is no separator, in every layout
+// the reader unpacks (one plane, padded lines, planes interleaved).
+TEST(GlyphScan, AStreamedPcxCutsWhatTheWholePictureCuts) {
+    test::TempDir dir;
+    const struct {
+        PixelFormat format;
+        PcxLayoutKind layout;
+        std::int32_t width;
+        std::int32_t height;  // several bands of the layout's lines
+    } cases[] = {
+        {PixelFormat::indexed8, PcxLayoutKind::bits8, 64, 30000},
+        {PixelFormat::indexed8, PcxLayoutKind::bits8, 63, 30000},  // lines padded to even length
+        {PixelFormat::rgb24, PcxLayoutKind::bits8planes3, 40, 30000},
+        {PixelFormat::indexed4, PcxLayoutKind::bits1planes4, 50, 30000},
+        {PixelFormat::indexed1, PcxLayoutKind::bits1, 70, 60000},
+    };
+    for (const auto& c : cases) {
+        const std::string name =
+            "format " + std::to_string(int(c.format)) + " width " + std::to_string(c.width);
+        const std::int32_t height = c.height;
+        auto image = RasterImage::create(c.width, height, c.format);
+        ASSERT_TRUE(image);
+        const bool indexed = c.format != PixelFormat::rgb24;
+        if (indexed) image->palette()[1] = {255, 0, 255};
+        auto set = [&](std::int32_t x, std::int32_t y, bool split) {
+            std::uint8_t* row = image->row(y);
+            switch (c.format) {
+                case PixelFormat::indexed1: {
+                    const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+                    row[x >> 3] = split ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
+                    break;
+                }
+                case PixelFormat::indexed4: {
+                    const int shift = (x & 1) ? 0 : 4;
+                    row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & ~(0xF << shift)) |
+                                                            ((split ? 1 : 0) << shift));
+                    break;
+                }
+                case PixelFormat::indexed8:
+                    row[x] = split ? 1 : 0;
+                    break;
+                default:
+                    row[3 * x] = row[3 * x + 2] = split ? 255 : 0;
+                    row[3 * x + 1] = 0;
+            }
+        };
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < c.width; ++x) set(x, y, x % 4 != 1);
+        }
+        // The stream's bands: the rows of its first one tell where they end.
+        const std::string path = dir.file("tall.pcx");
+        PcxWriteOptions options;
+        options.layout = c.layout;
+        ASSERT_TRUE(writePcxFile(*image, path, options)) << name;
+        const std::unique_ptr<PcxRowStream> probe = PcxRowStream::open(path);
+        ASSERT_TRUE(probe) << name;
+        const auto band = static_cast<std::int32_t>(probe->nextBand().count);
+        ASSERT_LT(2 * band, height) << name;
+        set(3, band - 1, false);
+        set(7, band, false);
+        set(11, 2 * band, false);
+        set(15, height - 1, false);
+        ASSERT_TRUE(writePcxFile(*image, path, options)) << name;
+
+        const std::unique_ptr<PcxRowStream> stream = PcxRowStream::open(path);
+        ASSERT_TRUE(stream) << name;
+        const ColumnScan scan = scanRows(*stream, kMagenta);
+        const auto spans = findGlyphs(*image, kMagenta);
+        EXPECT_EQ(scan.glyphs(), spans) << name;
+        EXPECT_EQ(scan.entries(std::string(200, 'g')),
+                  scanGlyphs(*image, std::string(200, 'g'), kMagenta))
+            << name;
+        // Each planted pixel made its column a glyph of its own.
+        for (const std::int32_t x : {3, 7, 11, 15}) {
+            EXPECT_NE(std::find(spans.begin(), spans.end(), GlyphSpan{x, 1}), spans.end())
+                << name << " column " << x;
         }
     }
 }
