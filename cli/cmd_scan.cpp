@@ -87,6 +87,7 @@ std::optional<ColumnScan> scanPicture(const std::string& path, const ColorChoice
             return std::nullopt;
         }
         splitColor = pixelColorOf(*rows, color.x, color.y);
+        rows.reset();  // one stream's buffers at a time
         rows = openPictureRowsOrSay(path, console, "scan");
         if (!rows) return std::nullopt;
     }

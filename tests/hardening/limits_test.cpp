@@ -494,6 +494,53 @@ TEST(ResourceLimits, AGenerationRunHoldsThePictureFileAndItsPixelsOnce) {
     }
 }
 
+// `scan` as the command line runs it, in this process, on a PCX: it reads the file a block at a
+// time and keeps a band of rows and the columns still separators, never the picture.
+TEST(ResourceLimits, AScanOfAPcxHoldsABandNotThePicture) {
+    constexpr std::size_t kBound = 4 * kMiB;  // a band, a block of the file, the palette
+    // 8192 x 4096, written as one encoded band of 64 rows repeated, so that making the file
+    // takes no more memory than the scan may: each line is packed on its own.
+    test::TempDir dir;
+    const std::string image = dir.file("strip.pcx");
+    constexpr std::int32_t kWidth = 8192, kBandRows = 64, kRepeats = 64;
+    const std::size_t pixels = std::size_t{kWidth} * kBandRows * kRepeats;
+    {
+        const Bytes piece = *encodePcx(glyphStrip(kWidth, kBandRows));
+        Bytes header(piece.begin(), piece.begin() + 128);
+        writeLe16(header, 10, kBandRows * kRepeats - 1);
+        std::ofstream file(image, std::ios::binary);
+        auto put = [&file](const std::uint8_t* from, std::size_t n) {
+            file.write(reinterpret_cast<const char*>(from), static_cast<std::streamsize>(n));
+        };
+        put(header.data(), header.size());
+        for (int i = 0; i < kRepeats; ++i) put(piece.data() + 128, piece.size() - 128 - 769);
+        put(piece.data() + piece.size() - 769, 769);
+        ASSERT_TRUE(file.good());
+    }
+    for (const char* color : {"#FF00FF", "pixel:31,4095"}) {
+        SCOPED_TRACE(color);
+        const char* argv[] = {"tessivane-cli", "scan",          image.c_str(), "--symbols",
+                              "0123456789",    "--split-color", color};
+        std::istringstream in;
+        std::ostringstream out, err;
+        cli::Console console{in, out, err, false, {}};
+
+        const test::MemoryMeasure measure;
+        const int status = cli::runCli(static_cast<int>(std::size(argv)), argv, console);
+        const test::MemoryUse use = measure.result();
+
+        EXPECT_EQ(status, 0) << err.str();
+        EXPECT_EQ(out.str().rfind("0 0 31\n1 32 31\n", 0), 0u) << out.str();
+        EXPECT_LT(use.peakHeapBytes, kBound) << "heap peak " << use.peakHeapBytes;
+        if (!kSanitized) {
+            EXPECT_LT(use.residentGrowth, kBound) << "resident growth " << use.residentGrowth;
+        }
+        std::cout << "scan of an 8-bit PCX of " << pixels / kMiB << " Mi pixels with " << color
+                  << ": heap peak " << use.peakHeapBytes / 1024 << " KiB, resident growth "
+                  << use.residentGrowth / 1024 << " KiB\n";
+    }
+}
+
 // The window's run has the file's bytes from when it was loaded; it reads the file again only
 // to compare, a piece at a time, and writes the bytes it has.
 TEST(ResourceLimits, TheWindowsRunComparesThePictureWithoutASecondCopy) {
