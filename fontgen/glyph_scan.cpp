@@ -121,7 +121,9 @@ std::vector<GlyphSpan> ColumnScan::glyphs() const {
 ColumnScan scanRows(PictureRows& rows, SplitColor splitColor) {
     ColumnScan scan(rows.width(), rows.pixelFormat(), rows.palette(), splitColor);
     const std::size_t stride = rows.stride();
-    for (PictureRows::Band band = rows.nextBand(); band.count > 0; band = rows.nextBand())
+    // A picture of content everywhere is settled by its first rows; the rest need not be decoded.
+    for (PictureRows::Band band = rows.nextBand(); band.count > 0 && !scan.settled();
+         band = rows.nextBand())
         scan.addRows(band.rows, band.count, stride);
     return scan;
 }

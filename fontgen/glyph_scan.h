@@ -43,6 +43,9 @@ class ColumnScan {
     // `count` rows, `stride` bytes apart, below those added before.
     void addRows(const std::uint8_t* rows, std::size_t count, std::size_t stride);
 
+    // True once no column is left a separator: further rows change nothing.
+    bool settled() const { return candidates_.empty(); }
+
     std::vector<GlyphEntry> entries(std::string_view symbols) const;
     std::vector<GlyphSpan> glyphs() const;
 
@@ -56,7 +59,7 @@ class ColumnScan {
     std::vector<std::int32_t> candidates_;  // the columns still separators, left to right
 };
 
-// Every row of `rows` scanned; the rows are used up.
+// The rows of `rows` scanned, up to the last that can still matter; the rows are left used.
 ColumnScan scanRows(PictureRows& rows, SplitColor splitColor);
 
 // How glyphs and symbols pair up, as the command line's scan reports it: "94 glyphs, 94 symbols",
