@@ -65,6 +65,24 @@ PY
 big=8192
 pgmnoise -randomseed=5 "$big" "$big" 2>/dev/null | pgmtoppm white 2>/dev/null |
     ppmtopcx -8bit >"$work/big8.pcx" 2>/dev/null
+# Noise settles a scan at its first rows; a strip keeps its separator columns to the last row, so
+# the scan reads the whole file. Every 32nd column magenta, the rest grey noise.
+pgmnoise -randomseed=6 "$big" "$big" 2>/dev/null | pgmtoppm white 2>/dev/null |
+    python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+head_end = 0
+for _ in range(3):  # "P6", the size, the maximum, each ended by one whitespace byte
+    head_end = data.index(b"\n", head_end) + 1
+# 128 shades, so that with magenta the picture stays within an 8-bit palette.
+body = bytearray(data[head_end:].translate(bytes(v >> 1 for v in range(256))))
+width = int(data.split()[1])
+for x in range(31, width, 32):
+    body[3 * x::3 * width] = bytes([255]) * len(body[3 * x::3 * width])
+    body[3 * x + 1::3 * width] = bytes(len(body[3 * x + 1::3 * width]))
+    body[3 * x + 2::3 * width] = bytes([255]) * len(body[3 * x + 2::3 * width])
+sys.stdout.buffer.write(data[:head_end] + body)
+' | ppmtopcx -8bit >"$work/strip8.pcx" 2>/dev/null
 peak() {
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ { printf "%.1f MiB", $6 / 1024 }'
 }
@@ -73,6 +91,7 @@ echo "== peak memory, 8192 x 8192 8-bit PCX ($(stat -c %s "$work/big8.pcx") byte
 echo "decode to PPM: $(peak "$cli" decode "$work/big8.pcx" --output "$work/big.ppm")"
 echo "decode to PNG: $(peak "$cli" decode "$work/big8.pcx" --output "$work/big.png")"
 echo "scan:          $(peak "$cli" scan "$work/big8.pcx" --symbols A --split-color pixel:0,0)"
+echo "scan, strip:   $(peak "$cli" scan "$work/strip8.pcx" --symbols A --split-color '#FF00FF')"
 echo "generate:      $(peak "$cli" generate --image "$work/big8.pcx" --symbols A \
     --split-color pixel:0,0 --output "$work/big.fnt" --yes)"
 exit "$status"
