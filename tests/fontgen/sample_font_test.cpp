@@ -41,7 +41,9 @@ TEST(SampleFont, DrawsWhatTheWrittenFontDraws) {
             const RenderedText ours = renderText(*font, text);
             const RenderedText theirs = renderText(*written.font, text);
             ASSERT_EQ(ours.image.has_value(), theirs.image.has_value()) << text;
-            if (ours.image) EXPECT_EQ(ours.image->rgba, theirs.image->rgba) << text;
+            if (ours.image) {
+                EXPECT_EQ(ours.image->rgba, theirs.image->rgba) << text;
+            }
         }
         EXPECT_EQ(font->bankCount(), written.font->bankCount());
     }
