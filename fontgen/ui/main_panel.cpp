@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "base/file_read.h"
 #include "base/file_write.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
@@ -25,6 +26,7 @@
 #include "fontgen/generation_warnings.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
+#include "image/engine_ready.h"
 #include "image/pcx_writer.h"
 #include "ui/classic_font.h"
 
@@ -119,6 +121,16 @@ MainPanel::MainPanel(QWidget* parent)
     connect(sample_.get(), &SampleTextBox::zoomAsked, this,
             [this](int steps) { preview_->setZoom(preview_->zoom() + steps); });
     connect(preview_.get(), &PicturePreview::zoomChanged, sample_.get(), &SampleTextBox::setZoom);
+    // Between the output file and Generate, where the layout leaves a line free.
+    convertBox_ =
+        std::make_unique<QCheckBox>(QStringLiteral("Convert to an engine-ready PCX"), this);
+    convertBox_->setGeometry(270, 306, 192, 17);
+    convertBox_->setAccessibleName(convertBox_->text());
+    convertBox_->hide();
+    connect(convertBox_.get(), &QCheckBox::toggled, this, [this] {
+        convertPicture();
+        refreshGlyphs();
+    });
     warningsTimer_.setSingleShot(true);
     warningsTimer_.setInterval(150);
     connect(&warningsTimer_, &QTimer::timeout, this, [this] { checkWarnings(); });
@@ -159,18 +171,22 @@ MainPanel::MainPanel(QWidget* parent)
         refreshPairing();
     });
     connect(preview_.get(), &PicturePreview::pictureLoaded, this, [this](const RasterImage*) {
+        takePicture();
         fontProperties_->takePictureHeight(preview_->pictureHeight());
         setFlag(&InputReadiness::imageLoaded);
         refreshGlyphs();
     });
     connect(preview_.get(), &PicturePreview::pictureRefused, this,
             [this](const QString& path, const QString& reason) {
+                takePicture();
                 refreshGlyphs();
                 reportRefusal(path, reason);
             });
     connect(preview_.get(), &PicturePreview::pictureClicked, this, [this] { pickFromPreview(); });
     connect(swatch_.get(), &SplitColorSwatch::splitColorChosen, this, [this](SplitColor) {
         setFlag(&InputReadiness::colorChosen);
+        // The split columns keep their exact colour in the conversion.
+        convertPicture();
         refreshGlyphs();
     });
     refreshGlyphs();
@@ -178,6 +194,7 @@ MainPanel::MainPanel(QWidget* parent)
 
 MainPanel::~MainPanel() {
     warningsTimer_.stop();
+    convertBox_.reset();
     sample_.reset();
     zoomBox_.reset();
     zoomLabel_.reset();
@@ -312,6 +329,41 @@ bool MainPanel::openFont(const QString& path) {
     return true;
 }
 
+void MainPanel::takePicture() {
+    decoded_ = preview_->hasPicture() ? preview_->sharedPicture() : nullptr;
+    const auto bytes = preview_->pictureFileBytes();
+    const bool pcx = pictureExtension(localPath(imageFileBox_->text())) == ".pcx";
+    const bool ready = !bytes || (pcx && checkEngineReady(*bytes).ready());
+    {
+        const QSignalBlocker quiet(convertBox_.get());
+        convertBox_->setChecked(!ready && !pcx);
+    }
+    convertBox_->setVisible(!ready);
+    convertPicture();
+}
+
+void MainPanel::convertPicture() {
+    convertedPcx_.reset();
+    conversionWarnings_.clear();
+    if (!decoded_ || !preview_->hasPicture()) return;
+    if (convertBox_->isHidden() || !convertBox_->isChecked()) {
+        preview_->showPicture(decoded_);
+        return;
+    }
+    EngineReadyOptions options;
+    options.splitColor = swatch_->currentSplitColor();
+    EngineReadyResult result = convertToEngineReady(*decoded_, options);
+    if (!result.picture) {
+        preview_->showPicture(decoded_);
+        conversionWarnings_.push_back("the picture cannot be converted: " + result.error);
+        return;
+    }
+    conversionWarnings_ = std::move(result.picture->warnings);
+    convertedPcx_ =
+        std::make_shared<const std::vector<std::uint8_t>>(std::move(result.picture->pcx));
+    preview_->showPicture(std::make_shared<const RasterImage>(std::move(result.picture->image)));
+}
+
 void MainPanel::setFlag(bool InputReadiness::*flag) {
     readiness_.*flag = true;
     if (readiness_.sum() >= 4) generateButton_->setEnabled(true);
@@ -395,6 +447,8 @@ void MainPanel::refreshPairing() {
 
 void MainPanel::showStatus() {
     QString status = pairingStatus_;
+    for (const std::string& warning : conversionWarnings_)
+        status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
     for (const std::string& warning : warnings_) {
         // The engine's sentence on the counts says again what the status already says.
         if (!warning.empty() && warning.front() >= '0' && warning.front() <= '9') continue;
@@ -476,7 +530,9 @@ std::optional<GenerationInputs> MainPanel::collectInputs(std::string* error) con
     inputs.symbols = std::move(*symbols.bytes);
     inputs.image = preview_->sharedPicture();
     inputs.imagePath = localPath(imageFileBox_->text());
-    inputs.decodedFrom = preview_->pictureFileBytes();
+    // A conversion is made from the decode of the file's bytes, which Generate checks first.
+    inputs.decodedFrom = convertedPcx_ ? convertedPcx_ : preview_->pictureFileBytes();
+    inputs.decodedJustNow = convertedPcx_ != nullptr;
     inputs.splitColor = swatch_->currentSplitColor().value_or(0);
     inputs.fontProperties = fontProperties_->fontProperties();
     inputs.outputPath = localPath(outputFileBox_->text());
@@ -504,7 +560,13 @@ void MainPanel::generate() {
     warningsTimer_.stop();
     warnings_ = inputs->warnings;
     showStatus();
-    if (run_.run(*inputs, *prompts_) != RunOutcome::pictureChanged) return;
+    bool changed = false;
+    if (inputs->decodedJustNow) {
+        const auto& loaded = *preview_->pictureFileBytes();
+        const FileBytes now = readBounded(inputs->imagePath, loaded.size());
+        changed = now.error != 0 || now.bytes != loaded;
+    }
+    if (!changed && run_.run(*inputs, *prompts_) != RunOutcome::pictureChanged) return;
     // Edited on disk since it was scanned: show what the file holds now before saying so. A file
     // that no longer decodes has said so through its refusal.
     preview_->loadPicture(imageFileBox_->text());
@@ -550,6 +612,7 @@ void MainPanel::placeControls() {
     outputButton_->move(440 + dw, 284);
     generateButton_->move(295 + dw, 323);
     statusLine_->move(270 + dw, 351);
+    convertBox_->move(270 + dw, 306);
 }
 
 namespace {

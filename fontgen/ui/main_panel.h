@@ -1,6 +1,7 @@
 // MainPanel: the main panel that collects a font's inputs and runs Generate.
 #pragma once
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -85,6 +86,9 @@ class MainPanel : public QWidget {
     StatusLine* statusLine() const { return statusLine_.get(); }
     QSpinBox* zoomBox() const { return zoomBox_.get(); }
     SampleTextBox* sampleTextBox() const { return sample_.get(); }
+    // Shown only for a picture that is not engine-ready; checked, the scan, the preview and the
+    // font use its engine-ready conversion.
+    QCheckBox* convertBox() const { return convertBox_.get(); }
     // The engine's warnings are checked a moment after the last change; this checks a pending
     // one now.
     void flushWarnings();
@@ -118,6 +122,9 @@ class MainPanel : public QWidget {
     void refreshSample();
     void zoomByKeys(int steps);
     void placeControls();
+    void takePicture();
+    // The preview shows the conversion while the box is checked, else the file's own decode.
+    void convertPicture();
 
     std::unique_ptr<DialogProvider> dialogs_;
     std::unique_ptr<RunPrompts> prompts_;
@@ -142,6 +149,13 @@ class MainPanel : public QWidget {
     std::unique_ptr<QLabel> zoomLabel_;
     std::unique_ptr<QSpinBox> zoomBox_;
     std::unique_ptr<SampleTextBox> sample_;
+    std::unique_ptr<QCheckBox> convertBox_;
+
+    // The file's own decode while the preview may show its conversion, and the conversion's
+    // file when it does.
+    std::shared_ptr<const RasterImage> decoded_;
+    std::shared_ptr<const std::vector<std::uint8_t>> convertedPcx_;
+    std::vector<std::string> conversionWarnings_;
 
     std::vector<GlyphSpan> spans_;
     QString pairingStatus_;

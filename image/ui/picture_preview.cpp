@@ -273,6 +273,13 @@ void PicturePreview::deliver(PictureFile file, const QString& path) {
     }
 }
 
+void PicturePreview::showPicture(std::shared_ptr<const RasterImage> picture) {
+    if (!hasPicture() || !picture) return;
+    picture_ = std::move(picture);
+    control_->setPicture(picture_.get());
+    fitControl();
+}
+
 SplitColor PicturePreview::backgroundColor() const {
     const QColor c = control_->palette().color(QPalette::Button);
     return makeSplitColor(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),

@@ -88,6 +88,9 @@ class PicturePreview : public QScrollArea {
     std::shared_ptr<const RasterImage> sharedPicture() const { return picture_; }
     std::shared_ptr<const std::vector<std::uint8_t>> pictureFileBytes() const { return bytes_; }
     bool hasPicture() const { return bytes_ != nullptr; }
+    // Shows, scans and picks from another picture of the file delivered (a conversion of its
+    // decode), the file bytes staying as they are; the same size keeps the zoom and scroll.
+    void showPicture(std::shared_ptr<const RasterImage> picture);
     int pictureWidth() const { return picture_->width(); }
     int pictureHeight() const { return picture_->height(); }
     // Why the last file was refused; empty after a delivery.

@@ -23,7 +23,9 @@
 #include <tuple>
 
 #include "fontgen/engine_render.h"
+#include "fontgen/fnt_reader.h"
 #include "fontgen/run_messages.h"
+#include "image/engine_ready.h"
 #include "tests/support/font_cases.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
@@ -522,9 +524,13 @@ TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) 
     // A picture the engines cannot read from a font: said before Generate.
     f.chooseImage(
         QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
+    const QString notPcx =
+        "warning: the picture is not an 8-bit PCX in one plane with a 256-colour palette";
     f.panel.flushWarnings();
-    EXPECT_TRUE(f.panel.statusLine()->text().contains(
-        "warning: the picture is not an 8-bit PCX in one plane with a 256-colour palette"))
+    EXPECT_FALSE(f.panel.statusLine()->text().contains(notPcx)) << "converted by default";
+    f.panel.convertBox()->setChecked(false);
+    f.panel.flushWarnings();
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(notPcx))
         << f.panel.statusLine()->text().toStdString();
 }
 
@@ -583,9 +589,12 @@ TEST(MainPanel, SampleTextIsTheFontAboutToBeWrittenAsTheEngineDrawsIt) {
     EXPECT_TRUE(corner == QColor(255, 255, 255) || corner == QColor(204, 204, 204))
         << corner.name().toStdString();
 
-    // A picture the engine cannot load from a font draws nothing, and says why.
+    // A picture the engine cannot load from a font draws nothing, and says why; its engine-ready
+    // conversion draws.
     f.chooseImage(
         QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
+    EXPECT_FALSE(sample->message().startsWith("Nothing drawn")) << sample->message().toStdString();
+    f.panel.convertBox()->setChecked(false);
     EXPECT_TRUE(sample->message().startsWith("Nothing drawn: the engine cannot load the picture"))
         << sample->message().toStdString();
 }
@@ -700,6 +709,85 @@ TEST(MainPanelEndToEnd, FontMatchesTheCommandLineByteForByte) {
     EXPECT_EQ(test::readText(f.dir.file("window.fnt")), fromWindow);
 }
 
+// The picture block of a font file.
+std::vector<std::uint8_t> embeddedPicture(const std::string& font) {
+    const std::string text = test::readText(font);
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    const FntReport report = readFnt(bytes);
+    const FntHeader& h = report.header;
+    if (!report.headerComplete || h.pcxOffset + std::uint64_t{h.pcxSize} > bytes.size()) return {};
+    return {bytes.begin() + h.pcxOffset, bytes.begin() + h.pcxOffset + h.pcxSize};
+}
+
+// The box shows only for a picture the engines would misread, checked for one that is no PCX.
+TEST(MainPanel, ConvertBoxShowsForPicturesThatAreNotEngineReady) {
+    PanelFixture f;
+    const std::string bmp = TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp";
+    const std::string ico = TESSIVANE_SOURCE_DIR "/tests/fonts/ico/picture.ico";
+    struct Case {
+        QString path;
+        bool shown;
+        bool checked;
+    };
+    const Case cases[] = {
+        {f.dir.qfile("strip.pcx"), false, false},
+        {QString::fromStdString(bmp), true, true},
+        {QString::fromStdString(ico), true, true},
+        {f.dir.qfile("strip.pcx"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        f.chooseImage(c.path);
+        EXPECT_EQ(!f.panel.convertBox()->isHidden(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(f.panel.convertBox()->isChecked(), c.checked);
+        }
+    }
+    EXPECT_EQ(f.panel.convertBox()->accessibleName(), "Convert to an engine-ready PCX");
+    EXPECT_EQ(f.panel.convertBox()->text(), "Convert to an engine-ready PCX");
+    // Where it shows, it covers none of the layout.
+    for (const auto& entry : laidOut(f.panel)) {
+        EXPECT_FALSE(f.panel.convertBox()->geometry().intersects(entry.second));
+    }
+    EXPECT_FALSE(f.panel.convertBox()->geometry().intersects(f.panel.statusLine()->geometry()));
+}
+
+// Checked, the preview scans the conversion and Generate embeds its PCX: the same font as the
+// command line's generate --convert; unchecked, the file as it is.
+TEST(MainPanelEndToEnd, ConvertedPictureMatchesGenerateConvertByteForByte) {
+    PanelFixture f;
+    const QString bmp =
+        QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp");
+    f.chooseImage(bmp);
+    ASSERT_TRUE(f.panel.convertBox()->isChecked());
+    EXPECT_EQ(f.panel.preview()->picture().pixelFormat(), PixelFormat::indexed8);
+    f.chooseOutput(f.dir.qfile("window.fnt"));
+    f.typeSymbols("ABC");
+    test::clickAt(f.panel.preview()->pictureControl(), QPoint(0, 0));
+    ASSERT_TRUE(f.panel.generateButton()->isEnabled());
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"});
+
+    QProcess cli;
+    cli.start(QStringLiteral(TESSIVANE_BINARY_DIR "/cli/tessivane-cli"),
+              {"generate", "--image", bmp, "--symbols", "ABC", "--split-color", "pixel:0,0",
+               "--output", f.dir.qfile("cli.fnt"), "--convert"});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const std::string fromWindow = test::readText(f.dir.file("window.fnt"));
+    ASSERT_FALSE(fromWindow.empty());
+    EXPECT_EQ(fromWindow, test::readText(f.dir.file("cli.fnt")));
+    const std::vector<std::uint8_t> block = embeddedPicture(f.dir.file("window.fnt"));
+    EXPECT_TRUE(checkEngineReady(block).ready());
+
+    // Unchecked: the BMP itself, as before.
+    f.panel.convertBox()->setChecked(false);
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    const std::string file = test::readText(bmp.toStdString());
+    const std::vector<std::uint8_t> original(file.begin(), file.end());
+    EXPECT_EQ(embeddedPicture(f.dir.file("window.fnt")), original);
+}
+
 // The colour a case names: "#RRGGBB" or "R,G,B"; "pixel:X,Y" is picked by a click instead.
 std::optional<SplitColor> namedColor(const std::string& text) {
     unsigned r = 0, g = 0, b = 0;
@@ -731,6 +819,8 @@ TEST(MainPanelEndToEnd, EveryFontCaseGivesTheExpectedFont) {
         PanelFixture f;
         f.chooseImage(QString::fromStdString(c.picture));
         f.panel.preview()->finishLoading();
+        // The expected fonts carry the picture file as it is.
+        f.panel.convertBox()->setChecked(false);
         f.chooseOutput(f.dir.qfile("window.fnt"));
         f.typeSymbols(QString::fromStdString(c.option("--symbols").value_or("")));
         const std::string color = c.option("--split-color").value_or("");
