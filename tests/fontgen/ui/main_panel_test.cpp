@@ -788,6 +788,28 @@ TEST(MainPanelEndToEnd, ConvertedPictureMatchesGenerateConvertByteForByte) {
     EXPECT_EQ(embeddedPicture(f.dir.file("window.fnt")), original);
 }
 
+// The conversion is made from the decode shown; a file edited since is never converted unseen.
+TEST(MainPanel, ConvertedPictureEditedSinceLoadingIsReloadedAndNothingWritten) {
+    PanelFixture f;
+    const std::string bmp = TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp";
+    const std::string copy = f.dir.file("picture.bmp");
+    test::writeText(copy, test::readText(bmp));
+    f.chooseImage(QString::fromStdString(copy));
+    ASSERT_TRUE(f.panel.convertBox()->isChecked());
+    f.chooseOutput(f.dir.qfile("out.fnt"));
+    f.typeSymbols("ABC");
+    test::clickAt(f.panel.preview()->pictureControl(), QPoint(0, 0));
+    test::writeText(f.dir.file("out.fnt"), "old font");
+    test::writeText(copy, test::readText(bmp) + "more");
+    f.prompts->calls.clear();
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"reportFailure"});
+    EXPECT_EQ(f.prompts->failures.front(), pictureChangedText(copy));
+    EXPECT_EQ(test::readText(f.dir.file("out.fnt")), "old font");
+    EXPECT_TRUE(f.panel.convertBox()->isChecked()) << "still converted after the reload";
+    EXPECT_EQ(f.panel.preview()->picture().pixelFormat(), PixelFormat::indexed8);
+}
+
 // The colour a case names: "#RRGGBB" or "R,G,B"; "pixel:X,Y" is picked by a click instead.
 std::optional<SplitColor> namedColor(const std::string& text) {
     unsigned r = 0, g = 0, b = 0;
