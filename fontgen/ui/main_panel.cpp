@@ -331,6 +331,7 @@ bool MainPanel::openFont(const QString& path) {
 
 void MainPanel::takePicture() {
     decoded_ = preview_->hasPicture() ? preview_->sharedPicture() : nullptr;
+    transparentColor_.reset();
     const auto bytes = preview_->pictureFileBytes();
     const bool pcx = pictureExtension(localPath(imageFileBox_->text())) == ".pcx";
     const bool ready = !bytes || (pcx && checkEngineReady(*bytes).ready());
@@ -352,6 +353,7 @@ void MainPanel::convertPicture() {
     }
     EngineReadyOptions options;
     options.splitColor = swatch_->currentSplitColor();
+    options.transparentColor = transparentColor_;
     EngineReadyResult result = convertToEngineReady(*decoded_, options);
     if (!result.picture) {
         preview_->showPicture(decoded_);
@@ -370,6 +372,18 @@ void MainPanel::setFlag(bool InputReadiness::*flag) {
 }
 
 void MainPanel::pickFromPreview() {
+    // Shift+click while converting names the transparent colour, read from the picture as it
+    // was decoded (the converted one shows it already moved to entry 0).
+    const bool converting = !convertBox_->isHidden() && convertBox_->isChecked();
+    PictureControl* control = preview_->pictureControl();
+    if (converting && (control->lastClickModifiers() & Qt::ShiftModifier) && decoded_) {
+        if (const auto pixel = control->pixelAt(preview_->lastClickPosition())) {
+            transparentColor_ = decoded_->pixelColor(pixel->x(), pixel->y());
+            convertPicture();
+            refreshGlyphs();
+        }
+        return;
+    }
     swatch_->setSplitColor(preview_->displayedColorAt(preview_->lastClickPosition()));
 }
 

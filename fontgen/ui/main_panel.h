@@ -89,6 +89,8 @@ class MainPanel : public QWidget {
     // Shown only for a picture that is not engine-ready; checked, the scan, the preview and the
     // font use its engine-ready conversion.
     QCheckBox* convertBox() const { return convertBox_.get(); }
+    // The colour that becomes transparent in the converted picture, when one was picked.
+    std::optional<SplitColor> transparentColor() const { return transparentColor_; }
     // The engine's warnings are checked a moment after the last change; this checks a pending
     // one now.
     void flushWarnings();
@@ -156,6 +158,8 @@ class MainPanel : public QWidget {
     std::shared_ptr<const RasterImage> decoded_;
     std::shared_ptr<const std::vector<std::uint8_t>> convertedPcx_;
     std::vector<std::string> conversionWarnings_;
+    // Picked by Shift+click while converting; unset: the converter's own choice.
+    std::optional<SplitColor> transparentColor_;
 
     std::vector<GlyphSpan> spans_;
     QString pairingStatus_;

@@ -167,6 +167,7 @@ void PictureControl::mousePressEvent(QMouseEvent* event) {
     // With a picture only the picture picks; a click on the labels under it is no choice.
     const bool onPicture = !picture_ || picture_->empty() || pixelAt(at).has_value();
     if (event->button() == Qt::LeftButton && onLeftClick && onPicture) {
+        lastClickModifiers_ = event->modifiers();
         onLeftClick(at);
         return;
     }

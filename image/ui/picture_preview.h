@@ -48,6 +48,8 @@ class PictureControl : public QWidget {
     int labelStripHeight() const;
 
     std::function<void(QPoint)> onLeftClick;
+    // The keys held at the last left click (Shift picks the transparent colour instead).
+    Qt::KeyboardModifiers lastClickModifiers() const { return lastClickModifiers_; }
 
   protected:
     bool event(QEvent* event) override;
@@ -58,6 +60,7 @@ class PictureControl : public QWidget {
     void placeLabels();
 
     const RasterImage* picture_ = nullptr;
+    Qt::KeyboardModifiers lastClickModifiers_;
     std::vector<ColumnBox> boxes_;
     std::vector<bool> labelShown_;  // labels that fit beside their neighbours at this zoom
     int zoom_ = 1;

@@ -788,6 +788,34 @@ TEST(MainPanelEndToEnd, ConvertedPictureMatchesGenerateConvertByteForByte) {
     EXPECT_EQ(embeddedPicture(f.dir.file("window.fnt")), original);
 }
 
+// Shift+click while converting names the transparent colour instead of the split colour: the
+// same font as generate --convert --transparent with that colour.
+TEST(MainPanelEndToEnd, ShiftClickPicksTheTransparentColorOfTheConversion) {
+    PanelFixture f;
+    const QString bmp =
+        QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp");
+    f.chooseImage(bmp);
+    ASSERT_TRUE(f.panel.convertBox()->isChecked());
+    f.chooseOutput(f.dir.qfile("window.fnt"));
+    f.typeSymbols("ABC");
+    test::clickAt(f.panel.preview()->pictureControl(), QPoint(0, 0));
+    const auto split = f.panel.swatch()->currentSplitColor();
+    QTest::mouseClick(f.panel.preview()->pictureControl(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(9, 0));
+    EXPECT_EQ(f.panel.transparentColor(), makeSplitColor(200, 30, 30));
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), split) << "the split colour stays";
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"});
+
+    QProcess cli;
+    cli.start(QStringLiteral(TESSIVANE_BINARY_DIR "/cli/tessivane-cli"),
+              {"generate", "--image", bmp, "--symbols", "ABC", "--split-color", "pixel:0,0",
+               "--output", f.dir.qfile("cli.fnt"), "--convert", "--transparent", "200,30,30"});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(test::readText(f.dir.file("window.fnt")), test::readText(f.dir.file("cli.fnt")));
+}
+
 // The conversion is made from the decode shown; a file edited since is never converted unseen.
 TEST(MainPanel, ConvertedPictureEditedSinceLoadingIsReloadedAndNothingWritten) {
     PanelFixture f;
