@@ -15,6 +15,7 @@
 #include "image/engine_pcx.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {
@@ -77,9 +78,9 @@ class QuietPrompts : public RunPrompts {
 // From the press of Generate to the font on disk (flushed, renamed over the previous one), with
 // a picture file of the size an 8-bit PCX of this strip has.
 void BM_GenerateTwoHundredGlyphs(benchmark::State& state) {
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "tessivane-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) {
+    const test::TempDir temp;
+    const std::string& folder = temp.path();
+    if (!temp.ok()) {
         state.SkipWithError("no temporary folder");
         return;
     }
@@ -102,7 +103,6 @@ void BM_GenerateTwoHundredGlyphs(benchmark::State& state) {
             break;
         }
     }
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_GenerateTwoHundredGlyphs)->Unit(benchmark::kMillisecond);
 

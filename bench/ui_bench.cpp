@@ -13,23 +13,11 @@
 #include "fontgen/ui/main_panel.h"
 #include "fontgen/ui/sample_text_box.h"
 #include "image/pcx_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace tessivane;
-
-struct TempFolder {
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tessivane-bench-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data())) path = made;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
 
 // Glyphs of `glyphWidth` columns in palette colour 2, each after a separator column in colour 1.
 RasterImage strip(int width, int height, int glyphWidth) {
@@ -78,8 +66,8 @@ BENCHMARK(BM_StartToShownMainWindow)->Unit(benchmark::kMillisecond);
 
 // Arg 0: a font-like strip (long runs); arg 1: noise, where almost every byte is its own run.
 void BM_LoadLargePcxIntoPreview(benchmark::State& state) {
-    TempFolder folder;
-    const std::string path = folder.path + "/large.pcx";
+    test::TempDir folder;
+    const std::string path = folder.path() + "/large.pcx";
     RasterImage picture = strip(4096, 4096, 31);
     if (state.range(0) == 1) {
         std::uint32_t seed = 12345;
@@ -106,8 +94,8 @@ void BM_LoadLargePcxIntoPreview(benchmark::State& state) {
 BENCHMARK(BM_LoadLargePcxIntoPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateStripInWindow(benchmark::State& state) {
-    TempFolder folder;
-    const std::string image = folder.path + "/strip.pcx";
+    test::TempDir folder;
+    const std::string image = folder.path() + "/strip.pcx";
     if (!writePcxFile(strip(4000, 32, 19), image)) {
         state.SkipWithError("cannot write the picture");
         return;
@@ -117,7 +105,7 @@ void BM_GenerateStripInWindow(benchmark::State& state) {
     NoPrompts* counted = prompts.get();
     panel.setRunPrompts(std::move(prompts));
     panel.setImagePath(QString::fromStdString(image));
-    panel.setOutputPath(QString::fromStdString(folder.path + "/strip.fnt"));
+    panel.setOutputPath(QString::fromStdString(folder.path() + "/strip.fnt"));
     QString symbols;
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     for (int i = 0; i < 200; ++i) symbols += alphabet[i % alphabet.size()];
@@ -154,8 +142,8 @@ struct TypingPanel {
 // painted again: the pairing, the 200 boxes and their labels, the marks. Under 16 ms keeps up
 // with a 60 Hz screen.
 void BM_TypeASymbolUntilRepainted(benchmark::State& state) {
-    TempFolder folder;
-    TypingPanel typing(folder.path);
+    test::TempDir folder;
+    TypingPanel typing(folder.path());
     if (!typing.ok) {
         state.SkipWithError("cannot write the picture");
         return;
@@ -177,8 +165,8 @@ BENCHMARK(BM_TypeASymbolUntilRepainted)->Unit(benchmark::kMillisecond);
 // The engine's warnings checked once the typing pauses: the picture judged as the engine decodes
 // it, the counts, the fields; paid once per pause, not per keystroke.
 void BM_WarningsCheckAfterTyping(benchmark::State& state) {
-    TempFolder folder;
-    TypingPanel typing(folder.path);
+    test::TempDir folder;
+    TypingPanel typing(folder.path());
     if (!typing.ok) {
         state.SkipWithError("cannot write the picture");
         return;
@@ -198,8 +186,8 @@ BENCHMARK(BM_WarningsCheckAfterTyping)->Unit(benchmark::kMillisecond);
 
 // One zoom step on a 4096-pixel-wide strip, the preview repainted at the new zoom.
 void BM_ZoomStepOnAWideStrip(benchmark::State& state) {
-    TempFolder folder;
-    const std::string image = folder.path + "/wide.pcx";
+    test::TempDir folder;
+    const std::string image = folder.path() + "/wide.pcx";
     if (!writePcxFile(strip(4096, 32, 19), image)) {
         state.SkipWithError("cannot write the picture");
         return;
@@ -222,8 +210,8 @@ BENCHMARK(BM_ZoomStepOnAWideStrip)->Unit(benchmark::kMillisecond);
 
 // Forty characters of sample text drawn as the engine draws them, onto the canvas.
 void BM_SampleTextOfFortyCharacters(benchmark::State& state) {
-    TempFolder folder;
-    TypingPanel typing(folder.path);
+    test::TempDir folder;
+    TypingPanel typing(folder.path());
     if (!typing.ok) {
         state.SkipWithError("cannot write the picture");
         return;
