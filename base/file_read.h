@@ -8,27 +8,37 @@
 
 namespace tessivane {
 
+struct ReadPiece {
+    std::size_t count = 0;  // fewer than asked where the file ends or an error stopped it
+    int error = 0;
+};
+
+// A file read by offset: a ReadableFile, or in tests one that fails or changes on purpose.
+class FileSource {
+  public:
+    virtual ~FileSource() = default;
+    // As it was when the file was opened; the file may change afterwards.
+    virtual std::uint64_t size() const = 0;
+    // Up to `count` bytes from `offset`, carrying on after interruptions and short reads.
+    virtual ReadPiece readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) const = 0;
+};
+
 // A regular file open for reading. Anything else is refused when it is opened, before a byte is
 // read: a pipe can block for ever and a device such as /dev/zero never ends.
-class ReadableFile {
+class ReadableFile final : public FileSource {
   public:
     explicit ReadableFile(const std::string& path);
-    ~ReadableFile();
+    ~ReadableFile() override;
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
 
     // 0 once open. Otherwise the errno value of open(2) or fstat(2) (ENOENT: no such file),
     // EISDIR for a folder, ENODEV for anything else that is not a regular file.
     int error() const { return error_; }
-    // As it was when the file was opened; the file may change afterwards.
-    std::uint64_t size() const { return size_; }
+    std::uint64_t size() const override { return size_; }
 
-    struct Piece {
-        std::size_t count = 0;  // fewer than asked where the file ends or an error stopped it
-        int error = 0;
-    };
-    // Up to `count` bytes from `offset`, carrying on after interruptions and short reads.
-    Piece readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) const;
+    using Piece = ReadPiece;
+    Piece readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) const override;
 
   private:
     int fd_ = -1;

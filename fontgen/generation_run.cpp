@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -10,9 +12,11 @@
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_writer.h"
+#include "fontgen/generation_warnings.h"
 #include "fontgen/glyph_scan.h"
 #include "fontgen/run_file_system.h"
 #include "fontgen/run_messages.h"
+#include "image/pcx_reader.h"
 
 namespace tessivane {
 namespace {
@@ -23,6 +27,8 @@ class Run {
         : fs_(fs), in_(inputs), prompts_(prompts), retryPending_(retryPending) {}
 
     RunOutcome go() {
+        if (in_.streamPicture) return goStreaming();
+        warnings_ = in_.warnings;
         TextBlock text = FntWriter::buildTextBlock(in_.fontProperties);
         if (in_.image) {
             for (const GlyphEntry& glyph :
@@ -60,40 +66,147 @@ class Run {
             FntWriter::header(picture.size(), serialised.size());
         if (!header) return fail(FailedStep::readImage, kTooLargeText);
 
-        // Only a regular file, or nothing, is replaced; never the picture the font is made of.
-        target_ = fs_.findOutput(in_.outputPath);
-        if (!target_) return fail(FailedStep::createOutput, target_.refusal);
-        if (target_.exists && fs_.identify(in_.imagePath) == target_.id) {
-            return fail(FailedStep::createOutput, kOutputIsPictureText);
-        }
-
-        // The complete font goes into a new file first: the old one is replaced only by a file
-        // that is known to be whole. A run killed meanwhile leaves only that file, which a later
-        // run to the same output clears away.
-        fs_.removeStaleTemporaries(target_.path);
-        const TemporaryFile temporary = fs_.createTemporary(target_.path);
+        if (const std::optional<RunOutcome> refused = refuseOutput()) return *refused;
+        const TemporaryFile temporary = createTemporary();
         if (temporary.error != 0) return failAtOutput(FailedStep::createOutput, temporary.error);
-        temporaryPath_ = temporary.path;
         // Header, picture and text as they are, without building the whole font in memory.
-        const auto put = [&](std::span<const std::uint8_t> bytes) {
-            return writeAll(bytes, [&](const std::uint8_t* data, std::size_t size) {
-                return fs_.write(temporary.handle, data, size);
-            });
-        };
-        int error = put(*header);
-        if (error == 0) error = put(picture);
+        const int handle = temporary.handle;
+        int error = put(handle, *header);
+        if (error == 0) error = put(handle, picture);
         if (error == 0) {
-            error =
-                put({reinterpret_cast<const std::uint8_t*>(serialised.data()), serialised.size()});
+            error = put(handle, {reinterpret_cast<const std::uint8_t*>(serialised.data()),
+                                 serialised.size()});
         }
-        if (error == 0) error = fs_.sync(temporary.handle);
-        const int closeError = fs_.close(temporary.handle);
+        if (error == 0) error = fs_.sync(handle);
+        const int closeError = fs_.close(handle);
         if (error == 0) error = closeError;
         if (error != 0) return failAtOutput(FailedStep::writeOutput, error);
         return putInPlace();
     }
 
   private:
+    // The picture is read once, in order: each block is copied into the new font as the decoder
+    // takes it, so the map is cut from exactly the bytes the font carries.
+    RunOutcome goStreaming() {
+        OpenedFile opened = fs_.openFile(in_.imagePath);
+        if (isMissing(opened.error)) return imageMissing();
+        if (opened.error != 0) return fail(FailedStep::readImage, opened.error);
+        const std::uint64_t size = opened.file->size();
+        if (!FntWriter::header(size, 0)) return fail(FailedStep::readImage, kTooLargeText);
+
+        std::optional<PictureSurvey> survey;
+        std::vector<std::uint8_t> early;  // what is read before the new file exists
+        int writeError = 0;
+        int handle = -1;
+        const auto copy = [&](std::span<const std::uint8_t> bytes) {
+            if (survey) survey->addBytes(bytes);
+            if (handle < 0) {
+                early.insert(early.end(), bytes.begin(), bytes.end());
+                return true;
+            }
+            if (writeError == 0) writeError = put(handle, bytes);
+            return writeError == 0;
+        };
+        std::string_view limit;
+        std::unique_ptr<PcxRowStream> stream =
+            PcxRowStream::open(std::move(opened.file), copy, &limit);
+        if (!stream) {
+            return fail(FailedStep::readImage,
+                        limit.empty() ? std::string(kUndecodableText)
+                                      : "It is too large: " + std::string(limit) + ".");
+        }
+        survey.emplace(*stream, size, in_.splitColor);
+        survey->addBytes(early);
+
+        if (const std::optional<RunOutcome> refused = refuseOutput()) return *refused;
+        const TemporaryFile temporary = createTemporary();
+        if (temporary.error != 0) return failAtOutput(FailedStep::createOutput, temporary.error);
+        handle = temporary.handle;
+        // The header's sizes are known only at the end; until then it holds the picture's alone.
+        writeError = put(handle, *FntWriter::header(size, 0));
+        if (writeError == 0) writeError = put(handle, early);
+        early = {};
+        for (PictureRows::Band band = stream->nextBand(); band.count > 0 && writeError == 0;
+             band = stream->nextBand())
+            survey->addRows(band.rows, band.count);
+        const bool whole = writeError == 0 && stream->finish();
+        const int readError = stream->readError();
+        const bool changed = stream->changed();
+        stream.reset();
+        if (!whole) {
+            fs_.close(handle);
+            if (writeError != 0) return failAtOutput(FailedStep::writeOutput, writeError);
+            if (readError != 0) return fail(FailedStep::readImage, readError);
+            return fail(FailedStep::readImage, changed ? kChangedWhileReadText : kUndecodableText);
+        }
+
+        TextBlock text = FntWriter::buildTextBlock(in_.fontProperties);
+        for (const GlyphEntry& glyph : survey->scan().entries(firstLine(in_.symbols)))
+            text.append(FntWriter::renderMapLine(glyph));
+        const std::string serialised = text.serialise();
+        const std::optional<FntWriter::Header> header = FntWriter::header(size, serialised.size());
+        if (!header) {
+            fs_.close(handle);
+            return fail(FailedStep::readImage, kTooLargeText);
+        }
+        int error = put(
+            handle, {reinterpret_cast<const std::uint8_t*>(serialised.data()), serialised.size()});
+        if (error == 0) error = fs_.writeAt(handle, 0, header->data(), header->size());
+        if (error == 0) error = fs_.sync(handle);
+        const int closeError = fs_.close(handle);
+        if (error == 0) error = closeError;
+        if (error != 0) return failAtOutput(FailedStep::writeOutput, error);
+
+        // A picture the engines may draw otherwise is read back from the new font, whose bytes
+        // are the ones just decoded, to count what they draw wrong.
+        FileContent again;
+        if (survey->needsBytes()) again = readPictureBack(size);
+        warnings_ = generationWarnings(in_, survey->facts(again.bytes), in_.codePage,
+                                       survey->engineReady() ? "" : in_.notEngineReadyAdvice);
+        if (in_.warned) in_.warned(warnings_);
+        return putInPlace();
+    }
+
+    FileContent readPictureBack(std::uint64_t size) {
+        FileContent content;
+        OpenedFile font = fs_.openFile(temporaryPath_);
+        if (font.error != 0) return content;
+        try {
+            content.bytes.resize(static_cast<std::size_t>(size));
+        } catch (const std::bad_alloc&) {
+            return {};
+        }
+        const ReadPiece piece =
+            font.file->readAt(content.bytes.data(), content.bytes.size(), FntWriter::kHeaderSize);
+        if (piece.error != 0 || piece.count != content.bytes.size()) return {};
+        return content;
+    }
+
+    int put(int handle, std::span<const std::uint8_t> bytes) {
+        return writeAll(bytes, [&](const std::uint8_t* data, std::size_t size) {
+            return fs_.write(handle, data, size);
+        });
+    }
+
+    // Only a regular file, or nothing, is replaced; never the picture the font is made of.
+    std::optional<RunOutcome> refuseOutput() {
+        target_ = fs_.findOutput(in_.outputPath);
+        if (!target_) return fail(FailedStep::createOutput, target_.refusal);
+        if (target_.exists && fs_.identify(in_.imagePath) == target_.id)
+            return fail(FailedStep::createOutput, kOutputIsPictureText);
+        return std::nullopt;
+    }
+
+    // The complete font goes into a new file first: the old one is replaced only by a file that
+    // is known to be whole. A run killed meanwhile leaves only that file, which a later run to
+    // the same output clears away.
+    TemporaryFile createTemporary() {
+        fs_.removeStaleTemporaries(target_.path);
+        TemporaryFile temporary = fs_.createTemporary(target_.path);
+        if (temporary.error == 0) temporaryPath_ = temporary.path;
+        return temporary;
+    }
+
     static bool isMissing(int error) {
         return error == ENOENT || error == ENOTDIR || error == EISDIR;
     }
@@ -135,7 +248,7 @@ class Run {
 
     RunOutcome written() {
         temporaryPath_.clear();
-        prompts_.reportWritten(in_.warnings);
+        prompts_.reportWritten(warnings_);
         retryPending_ = false;
         return RunOutcome::written;
     }
@@ -173,6 +286,7 @@ class Run {
     bool& retryPending_;
     WriteTarget target_;
     std::string temporaryPath_;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fontgen/code_page.h"
 #include "fontgen/font_properties.h"
 #include "image/raster_image.h"
 
@@ -31,6 +33,17 @@ struct GenerationInputs {
     // What the engines will show wrong in this font (generationWarnings); the run only hands them
     // to reportWritten, to be told after the completion message.
     std::vector<std::string> warnings;
+
+    // Instead of `image` and `decodedFrom`: the run reads the PCX at imagePath itself, decoding and
+    // scanning it a band at a time while copying its bytes into the new font, so that neither the
+    // file nor the picture is ever held whole. The scan, the warnings and the font then all come
+    // from that one read.
+    bool streamPicture = false;
+    // With streamPicture: the warnings are found once the picture has been read (generationWarnings
+    // with these two), handed to `warned` before the font is put in place, then to reportWritten.
+    std::string codePage{kDefaultCodePage};
+    std::string notEngineReadyAdvice;  // ends each warning about a picture that is not engine-ready
+    std::function<void(const std::vector<std::string>&)> warned;
 };
 
 // written: the font is in place and reportWritten was called. declined: the user answered No to

@@ -1,6 +1,7 @@
 #include "fontgen/generation_warnings.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/ascii.h"
 #include "base/file_read.h"
@@ -43,62 +44,177 @@ bool colorOccurs(const RasterImage& image, SplitColor color) {
     return false;
 }
 
-void pictureWarnings(const GenerationInputs& inputs, const RasterImage& image,
-                     std::vector<std::string>& out) {
-    // The bytes the picture was decoded from, or the file again when they were not kept.
-    FileBytes file;
-    if (!inputs.decodedFrom) {
-        file = readBounded(inputs.imagePath, RasterImage::kMaxFileBytes);
-        if (!file) return;
-    }
-    const std::vector<std::uint8_t>& b = inputs.decodedFrom ? *inputs.decodedFrom : file.bytes;
-    const bool pcx = b.size() >= 128 && b[0] == 10;
-    if (pcx && b[3] == 1 && b[65] == 1 &&
-        std::all_of(b.begin() + 16, b.begin() + 64, [](std::uint8_t v) { return v == 0; })) {
+// The 1-bit and shape warnings, from the header and the palette's marker; true when the engine's
+// reading of the data must be compared with ours as well.
+bool headerWarnings(std::span<const std::uint8_t> h, std::uint64_t size, std::uint8_t marker,
+                    std::vector<std::string>& out) {
+    const bool pcx = size >= 128 && h.size() >= 128 && h[0] == 10;
+    if (pcx && h[3] == 1 && h[65] == 1 &&
+        std::all_of(h.begin() + 16, h.begin() + 64, [](std::uint8_t v) { return v == 0; })) {
         out.push_back(
             "the picture is a 1-bit PCX whose palette is all black (as Pillow writes them), so it "
             "decodes all black and no glyph stands out from the split colour");
     }
-    const bool engineShape = pcx && b[3] == 8 && b[65] == 1 && b.size() >= 128 + kPaletteTail &&
-                             b[b.size() - kPaletteTail] == 12;
+    const bool engineShape =
+        pcx && h[3] == 8 && h[65] == 1 && size >= 128 + kPaletteTail && marker == 12;
     if (!engineShape) {
         out.push_back(
             "the picture is not an 8-bit PCX in one plane with a 256-colour palette; engines read "
             "only those from a font");
-        return;
     }
-    const EngineComparison comparison = comparePcxAsEngine(b, image);
-    const EnginePcx& engine = comparison.engine;
+    return engineShape;
+}
+
+void engineWarnings(const EnginePcx& engine, std::optional<std::uint64_t> differing,
+                    std::uint64_t pixels, std::vector<std::string>& out) {
     if (!engine.error.empty()) {
         out.push_back("the engine cannot load the picture: " + engine.error);
         return;
     }
-    const auto& differing = comparison.differing;
     if (differing && *differing > 0) {
         const std::string reasons = differenceReasons(engine.notes);
         out.push_back((engine.notes.runsCut ? "the picture's runs cross line ends: " : "") +
                       std::string("the engine draws ") + std::to_string(*differing) + " of " +
-                      std::to_string(std::uint64_t(image.width()) * image.height()) +
-                      " pixels differently" + (engine.notes.runsCut ? "" : ": " + reasons));
+                      std::to_string(pixels) + " pixels differently" +
+                      (engine.notes.runsCut ? "" : ": " + reasons));
     }
+}
+
+// The warnings about a picture's bytes `b`, decoded by our reader as `image`.
+std::vector<std::string> bytesWarnings(std::span<const std::uint8_t> b, const RasterImage& image) {
+    std::vector<std::string> out;
+    const std::uint8_t marker = b.size() >= kPaletteTail ? b[b.size() - kPaletteTail] : 0;
+    if (!headerWarnings(b.first(std::min<std::size_t>(b.size(), 128)), b.size(), marker, out))
+        return out;
+    const EngineComparison comparison = comparePcxAsEngine(b, image);
+    engineWarnings(comparison.engine, comparison.differing,
+                   std::uint64_t(image.width()) * image.height(), out);
+    return out;
+}
+
+PictureFacts factsOf(const GenerationInputs& inputs) {
+    static const RasterImage none;
+    const RasterImage& image = inputs.image ? *inputs.image : none;
+    PictureFacts facts;
+    facts.empty = image.empty();
+    facts.splitColorOccurs = !facts.empty && colorOccurs(image, inputs.splitColor);
+    facts.glyphs = findGlyphs(image, inputs.splitColor);
+    // The bytes the picture was decoded from, or the file again when they were not kept; an
+    // unreadable file gives no warning here, as the run itself says why.
+    FileBytes file;
+    if (!inputs.decodedFrom) {
+        file = readBounded(inputs.imagePath, RasterImage::kMaxFileBytes);
+        if (!file) return facts;
+    }
+    facts.pictureWarnings =
+        bytesWarnings(inputs.decodedFrom ? *inputs.decodedFrom : file.bytes, image);
+    return facts;
 }
 
 }  // namespace
 
+PictureSurvey::PictureSurvey(const PictureRows& rows, std::uint64_t fileSize, SplitColor splitColor)
+    : scan_(rows.width(), rows.pixelFormat(), rows.palette(), splitColor),
+      width_(rows.width()),
+      height_(rows.height()),
+      format_(rows.pixelFormat()),
+      stride_(rows.stride()),
+      size_(fileSize),
+      color_(splitColor),
+      check_(fileSize) {
+    for (std::size_t i = 0; i < splitIndex_.size(); ++i) {
+        const Rgb c = i < rows.palette().size() ? rows.palette()[i] : Rgb{};
+        splitIndex_[i] = makeSplitColor(c.red, c.green, c.blue) == splitColor;
+    }
+}
+
+void PictureSurvey::addBytes(std::span<const std::uint8_t> bytes) {
+    const std::uint64_t start = offset_;
+    offset_ += bytes.size();
+    if (start < 128) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(128 - start, bytes.size()));
+        std::memcpy(header_.data() + start, bytes.data(), n);
+    }
+    if (size_ >= kPaletteTail && start <= size_ - kPaletteTail && size_ - kPaletteTail < offset_)
+        marker_ = bytes[static_cast<std::size_t>(size_ - kPaletteTail - start)];
+    check_.add(bytes);
+}
+
+void PictureSurvey::addRows(const std::uint8_t* rows, std::size_t count) {
+    scan_.addRows(rows, count, stride_);
+    if (occurs_) return;
+    const auto width = static_cast<std::size_t>(width_);
+    for (std::size_t r = 0; r < count && !occurs_; ++r) {
+        const std::uint8_t* row = rows + r * stride_;
+        switch (format_) {
+            case PixelFormat::indexed1:
+                for (std::size_t x = 0; x < width && !occurs_; ++x)
+                    occurs_ = splitIndex_[(row[x >> 3] >> (7 - (x & 7))) & 1];
+                break;
+            case PixelFormat::indexed4:
+                for (std::size_t x = 0; x < width && !occurs_; ++x)
+                    occurs_ = splitIndex_[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+                break;
+            case PixelFormat::indexed8:
+                for (std::size_t x = 0; x < width && !occurs_; ++x) occurs_ = splitIndex_[row[x]];
+                break;
+            case PixelFormat::rgb24:
+            case PixelFormat::screen:
+            case PixelFormat::rgba32: {
+                const std::size_t step = format_ == PixelFormat::rgb24 ? 3 : 4;
+                for (std::size_t x = 0; x < width && !occurs_; ++x) {
+                    const std::uint8_t* p = row + step * x;
+                    occurs_ = makeSplitColor(p[2], p[1], p[0]) == color_;
+                }
+                break;
+            }
+        }
+    }
+}
+
+bool PictureSurvey::needsBytes() const {
+    std::vector<std::string> ignored;
+    return headerWarnings(header_, size_, marker_, ignored) && !check_.result().ready();
+}
+
+PictureFacts PictureSurvey::facts(std::span<const std::uint8_t> bytes) const {
+    PictureFacts facts;
+    facts.empty = width_ == 0 || height_ == 0;
+    facts.splitColorOccurs = !facts.empty && occurs_;
+    facts.glyphs = scan_.glyphs();
+    if (!bytes.empty()) {
+        // Not engine-ready: only the engine's own reading tells how many pixels it draws wrong.
+        if (std::optional<RasterImage> image = decodePcx(bytes))
+            facts.pictureWarnings = bytesWarnings(bytes, *image);
+        return facts;
+    }
+    if (headerWarnings(header_, size_, marker_, facts.pictureWarnings)) {
+        // The engine draws an engine-ready picture as we do; only its header can keep it from
+        // loading one at all.
+        engineWarnings(judgeHeaderAsEngine(header_, size_), 0,
+                       std::uint64_t(width_) * std::uint64_t(height_), facts.pictureWarnings);
+    }
+    return facts;
+}
+
 std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                                             std::string_view codePage,
                                             std::string_view pictureAdvice) {
+    return generationWarnings(inputs, factsOf(inputs), codePage, pictureAdvice);
+}
+
+std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
+                                            const PictureFacts& facts, std::string_view codePage,
+                                            std::string_view pictureAdvice) {
     std::vector<std::string> out;
     const std::string_view symbols = firstLine(inputs.symbols);
-    static const RasterImage none;
-    const RasterImage& image = inputs.image ? *inputs.image : none;
 
-    if (!image.empty() && !colorOccurs(image, inputs.splitColor)) {
+    if (!facts.empty && !facts.splitColorOccurs) {
         out.push_back("the split colour " + colorText(inputs.splitColor) +
                       " never occurs in the picture, so the whole picture becomes one glyph");
     }
     if (symbols.empty()) out.push_back("no symbols were given, so the font maps no glyph");
-    const std::vector<GlyphSpan> glyphs = findGlyphs(image, inputs.splitColor);
+    const std::vector<GlyphSpan>& glyphs = facts.glyphs;
     if (!symbols.empty() && glyphs.size() != symbols.size()) {
         std::string text = counted(glyphs.size(), "glyph", "glyphs") + ", " +
                            counted(symbols.size(), "symbol", "symbols") + ": ";
@@ -120,7 +236,7 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                       "; engines use it for the width of the space");
     }
     const std::size_t before = out.size();
-    pictureWarnings(inputs, image, out);
+    out.insert(out.end(), facts.pictureWarnings.begin(), facts.pictureWarnings.end());
     if (!pictureAdvice.empty())
         for (std::size_t i = before; i < out.size(); ++i)
             out[i] += "; " + std::string(pictureAdvice);

@@ -1,12 +1,18 @@
 // What the engines will show wrong in a font about to be made, told before it is made.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fontgen/code_page.h"
 #include "fontgen/generation_run.h"
+#include "fontgen/glyph_scan.h"
+#include "image/engine_ready.h"
+#include "image/picture_rows.h"
 
 namespace tessivane {
 
@@ -20,5 +26,53 @@ namespace tessivane {
 std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                                             std::string_view codePage = kDefaultCodePage,
                                             std::string_view pictureAdvice = {});
+
+// What the warnings need to know of the picture.
+struct PictureFacts {
+    bool empty = true;
+    bool splitColorOccurs = false;
+    std::vector<GlyphSpan> glyphs;             // as findGlyphs cuts them
+    std::vector<std::string> pictureWarnings;  // about its bytes as the engines read them
+};
+
+// The same from facts gathered otherwise, such as by a PictureSurvey.
+std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
+                                            const PictureFacts& facts,
+                                            std::string_view codePage = kDefaultCodePage,
+                                            std::string_view pictureAdvice = {});
+
+// The facts of a PCX picture and its glyphs, gathered while the file is read in order and
+// decoded a band at a time, holding no more of it than a few numbers per column.
+class PictureSurvey {
+  public:
+    PictureSurvey(const PictureRows& rows, std::uint64_t fileSize, SplitColor splitColor);
+
+    // Every byte of the file, in order.
+    void addBytes(std::span<const std::uint8_t> bytes);
+    // Every row of the picture, in order, `count` at a time as the rows hand them out.
+    void addRows(const std::uint8_t* rows, std::size_t count);
+
+    const ColumnScan& scan() const { return scan_; }
+    bool engineReady() const { return check_.result().ready(); }
+    // Once every byte is added: whether facts() needs the file's bytes again. Only a picture the
+    // engines may draw otherwise than we do needs them, to count the pixels they draw wrong.
+    bool needsBytes() const;
+    // Once every byte and row is added; `bytes` is the file again when needsBytes() said so.
+    PictureFacts facts(std::span<const std::uint8_t> bytes = {}) const;
+
+  private:
+    ColumnScan scan_;
+    std::int32_t width_, height_;
+    PixelFormat format_;
+    std::size_t stride_;
+    std::uint64_t size_;
+    SplitColor color_;
+    std::array<bool, 256> splitIndex_{};
+    bool occurs_ = false;
+    std::uint64_t offset_ = 0;
+    std::array<std::uint8_t, 128> header_{};
+    std::uint8_t marker_ = 0;
+    EngineReadyCheck check_;
+};
 
 }  // namespace tessivane

@@ -24,6 +24,12 @@ FileContent PosixRunFileSystem::readFile(const std::string& path, std::uint64_t 
     return {std::move(file.bytes), file.error};
 }
 
+OpenedFile PosixRunFileSystem::openFile(const std::string& path) {
+    auto file = std::make_unique<ReadableFile>(path);
+    if (file->error() != 0) return {nullptr, file->error()};
+    return {std::move(file), 0};
+}
+
 FileComparison PosixRunFileSystem::compareFile(const std::string& path,
                                                std::span<const std::uint8_t> bytes) {
     const ReadableFile file(path);
@@ -54,6 +60,20 @@ TemporaryFile PosixRunFileSystem::createTemporary(const std::string& besidePath)
 
 WriteResult PosixRunFileSystem::write(int handle, const std::uint8_t* data, std::size_t size) {
     return writeSome(handle, data, size);
+}
+
+int PosixRunFileSystem::writeAt(int handle, std::uint64_t offset, const std::uint8_t* data,
+                                std::size_t size) {
+    while (size > 0) {
+        const ssize_t done = ::pwrite(handle, data, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) return errno;
+        if (done == 0) return EIO;
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        offset += static_cast<std::uint64_t>(done);
+    }
+    return 0;
 }
 
 int PosixRunFileSystem::sync(int handle) {

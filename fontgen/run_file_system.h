@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/file_read.h"
 #include "base/file_write.h"
 
 namespace tessivane {
@@ -16,6 +18,11 @@ namespace tessivane {
 struct FileContent {
     std::vector<std::uint8_t> bytes;
     int error = 0;  // ENOENT when there is no such file
+};
+
+struct OpenedFile {
+    std::unique_ptr<const FileSource> file;  // null on failure
+    int error = 0;                           // as FileContent's
 };
 
 struct FileComparison {
@@ -35,6 +42,8 @@ class RunFileSystem {
     // when it holds more than maxBytes, found out before the memory is taken where the size is
     // known.
     virtual FileContent readFile(const std::string& path, std::uint64_t maxBytes) = 0;
+    // The regular file at `path`, open to be read a piece at a time.
+    virtual OpenedFile openFile(const std::string& path) = 0;
     // Whether the regular file at `path` holds exactly `bytes`, read a piece at a time so that
     // no second copy of a large file is ever held.
     virtual FileComparison compareFile(const std::string& path,
@@ -45,6 +54,9 @@ class RunFileSystem {
     // name, readable by its owner alone until `replace` puts it in place.
     virtual TemporaryFile createTemporary(const std::string& besidePath) = 0;
     virtual WriteResult write(int handle, const std::uint8_t* data, std::size_t size) = 0;
+    // All of `size` bytes at `offset`, where bytes were written before; an errno value or 0.
+    virtual int writeAt(int handle, std::uint64_t offset, const std::uint8_t* data,
+                        std::size_t size) = 0;
     // Flushes the file's content to the disk.
     virtual int sync(int handle) = 0;
     // The handle is gone afterwards whatever the result.
@@ -61,11 +73,14 @@ class PosixRunFileSystem : public RunFileSystem {
     WriteTarget findOutput(const std::string& path) override;
     std::optional<FileId> identify(const std::string& path) override;
     FileContent readFile(const std::string& path, std::uint64_t maxBytes) override;
+    OpenedFile openFile(const std::string& path) override;
     FileComparison compareFile(const std::string& path,
                                std::span<const std::uint8_t> bytes) override;
     void removeStaleTemporaries(const std::string& path) override;
     TemporaryFile createTemporary(const std::string& besidePath) override;
     WriteResult write(int handle, const std::uint8_t* data, std::size_t size) override;
+    int writeAt(int handle, std::uint64_t offset, const std::uint8_t* data,
+                std::size_t size) override;
     int sync(int handle) override;
     int close(int handle) override;
     int replace(const std::string& from, const std::string& to) override;

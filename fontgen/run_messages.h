@@ -22,6 +22,10 @@ std::string writtenText(const std::vector<std::string>& warnings);
 inline constexpr char kWrittenLine[] = "Operation complete. File created.";
 // The reason given for a picture beyond the header's 32-bit sizes.
 inline constexpr char kTooLargeText[] = "The picture is too large for a font file (at most 4 GiB).";
+// The reasons given when a picture read as the font is written turns out no picture we read, or
+// changes while it is read (the font would not match the picture it carries).
+inline constexpr char kUndecodableText[] = "It is not a PCX picture Tessivane can decode.";
+inline constexpr char kChangedWhileReadText[] = "The file changed while it was being read.";
 // The reason given when the output names the picture file, by whatever path or link.
 inline constexpr char kOutputIsPictureText[] =
     "It is the picture itself: the font would take its place. Choose another name for the font.";

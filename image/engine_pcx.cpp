@@ -109,14 +109,16 @@ struct EngineLayout {
     std::span<const std::uint8_t> data;
 };
 
-std::optional<EngineLayout> layoutAsEngine(std::span<const std::uint8_t> block, EnginePcx& out) {
-    if (block.size() < kHeaderSize + kPaletteBytes) {
-        out.error = "the picture block is " + std::to_string(block.size()) +
+// As layoutAsEngine, from the header and the block's size alone; `data` is left empty.
+std::optional<EngineLayout> headerLayoutAsEngine(std::span<const std::uint8_t> header,
+                                                 std::uint64_t blockSize, EnginePcx& out) {
+    if (blockSize < kHeaderSize + kPaletteBytes || header.size() < kHeaderSize) {
+        out.error = "the picture block is " + std::to_string(blockSize) +
                     " bytes; the engine needs at least 896 (the 128-byte header and the 768-byte "
                     "palette)";
         return std::nullopt;
     }
-    const std::uint8_t* h = block.data();
+    const std::uint8_t* h = header.data();
     out.notes.encoding = h[2];
     if (h[3] != 8) {
         out.error = "the picture has " + std::to_string(h[3]) +
@@ -125,9 +127,9 @@ std::optional<EngineLayout> layoutAsEngine(std::span<const std::uint8_t> block, 
     }
     EngineLayout l;
     // The engine keeps the sides in 16 bits, so a window whose end lies before its start wraps.
-    l.width = static_cast<std::uint16_t>(readLe16(block, 8) - readLe16(block, 4) + 1);
-    l.height = static_cast<std::uint16_t>(readLe16(block, 10) - readLe16(block, 6) + 1);
-    l.bytesPerLine = readLe16(block, 66);
+    l.width = static_cast<std::uint16_t>(readLe16(header, 8) - readLe16(header, 4) + 1);
+    l.height = static_cast<std::uint16_t>(readLe16(header, 10) - readLe16(header, 6) + 1);
+    l.bytesPerLine = readLe16(header, 66);
     if (l.width == 0 || l.height == 0) {
         out.error = "the picture has no pixels (" + sizeText(l.width, l.height) + ")";
         return std::nullopt;
@@ -138,15 +140,22 @@ std::optional<EngineLayout> layoutAsEngine(std::span<const std::uint8_t> block, 
                     " pixels, more than any font picture Tessivane models";
         return std::nullopt;
     }
-    l.data = block.subspan(kHeaderSize, block.size() - kHeaderSize - kPaletteBytes);
-    out.notes.unpacked = h[2] != 1 || l.bytesPerLine == 0 || l.data.empty();
-    if (out.notes.unpacked && l.data.size() < l.total) {
+    const std::uint64_t dataSize = blockSize - kHeaderSize - kPaletteBytes;
+    out.notes.unpacked = h[2] != 1 || l.bytesPerLine == 0 || dataSize == 0;
+    if (out.notes.unpacked && dataSize < l.total) {
         out.error = "the picture's data is taken unpacked (encoding byte " + std::to_string(h[2]) +
-                    ") and holds " + std::to_string(l.data.size()) + " of the " +
+                    ") and holds " + std::to_string(dataSize) + " of the " +
                     std::to_string(l.total) + " bytes of its " + sizeText(l.width, l.height) +
                     " pixels; the engine fails on it";
         return std::nullopt;
     }
+    return l;
+}
+
+std::optional<EngineLayout> layoutAsEngine(std::span<const std::uint8_t> block, EnginePcx& out) {
+    std::optional<EngineLayout> l =
+        headerLayoutAsEngine(block.first(std::min(block.size(), kHeaderSize)), block.size(), out);
+    if (l) l->data = block.subspan(kHeaderSize, block.size() - kHeaderSize - kPaletteBytes);
     return l;
 }
 
@@ -215,6 +224,12 @@ EngineComparison comparePcxAsEngine(std::span<const std::uint8_t> block, const R
                    static_cast<std::size_t>(l->total), sink, result.engine);
     if (result.engine.error.empty()) result.differing = sink.differing;
     return result;
+}
+
+EnginePcx judgeHeaderAsEngine(std::span<const std::uint8_t> header, std::uint64_t blockSize) {
+    EnginePcx out;
+    headerLayoutAsEngine(header, blockSize, out);
+    return out;
 }
 
 std::optional<std::uint64_t> pixelsDrawnDifferently(const RasterImage& ours,

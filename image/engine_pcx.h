@@ -48,6 +48,11 @@ inline constexpr std::uint64_t kMaxEnginePixels = std::uint64_t{1} << 24;
 // `block` is the whole picture as embedded in the font, header to palette.
 EnginePcx decodePcxAsEngine(std::span<const std::uint8_t> block);
 
+// What decodePcxAsEngine says of a block from its 128-byte header and its size alone: the error
+// when the header or the size already keep the engine from loading a picture, and the notes
+// `unpacked` and `encoding`; never a picture. For a block read a piece at a time.
+EnginePcx judgeHeaderAsEngine(std::span<const std::uint8_t> header, std::uint64_t blockSize);
+
 // How many pixels the engine draws otherwise than `ours`, an 8-bit picture of the same size as
 // decoded by this program's reader; nothing when they are not alike enough to compare.
 std::optional<std::uint64_t> pixelsDrawnDifferently(const RasterImage& ours,

@@ -27,42 +27,85 @@ unsigned le16(std::span<const std::uint8_t> data, std::size_t at) {
 
 }  // namespace
 
-PcxEngineCheck checkEngineReady(std::span<const std::uint8_t> pcx) {
-    using P = PcxEngineProblem;
-    if (pcx.size() < 128 || pcx[0] != 10) return {P::notPcx};
-    const unsigned xmin = le16(pcx, 4), ymin = le16(pcx, 6);
-    const unsigned xmax = le16(pcx, 8), ymax = le16(pcx, 10);
-    if (xmax < xmin || ymax < ymin) return {P::notPcx};
-    if (pcx[3] != 8 || pcx[65] != 1) return {P::notEightBitOnePlane};
-    if (pcx[2] != 1) return {P::notRunLength};
-    if (pcx.size() < 128 + 769 || pcx[pcx.size() - 769] != 0x0C) return {P::noPalette};
-    const unsigned width = xmax - xmin + 1;
-    const unsigned height = ymax - ymin + 1;
-    const unsigned lineBytes = le16(pcx, 66);
-    if (lineBytes < width) return {P::shortLines};
+EngineReadyCheck::EngineReadyCheck(std::uint64_t size) : size_(size) {}
 
-    // Walk the runs as the engines do, line by line. A run may pass the end of the last line:
-    // both decoders stop there.
-    const std::size_t end = pcx.size() - 769;
-    std::size_t i = 128;
-    unsigned line = 0, k = 0;
-    while (line < height) {
-        if (i >= end) return {P::dataEndsEarly};
-        const std::uint8_t c = pcx[i++];
+void EngineReadyCheck::judgeHeader() {
+    using P = PcxEngineProblem;
+    const std::span<const std::uint8_t> h(header_);
+    problem_ = P::notPcx;
+    if (h[0] != 10) return;
+    const unsigned xmin = le16(h, 4), ymin = le16(h, 6);
+    const unsigned xmax = le16(h, 8), ymax = le16(h, 10);
+    if (xmax < xmin || ymax < ymin) return;
+    problem_ = P::notEightBitOnePlane;
+    if (h[3] != 8 || h[65] != 1) return;
+    problem_ = P::notRunLength;
+    if (h[2] != 1) return;
+    // The marker is judged once it has been read, in result().
+    problem_ = P::none;
+    if (size_ < 128 + 769) return;
+    width_ = xmax - xmin + 1;
+    height_ = ymax - ymin + 1;
+    lineBytes_ = le16(h, 66);
+}
+
+// The runs walked as the engines walk them, line by line. A run may pass the end of the last
+// line: both decoders stop there.
+void EngineReadyCheck::add(std::span<const std::uint8_t> bytes) {
+    const std::uint64_t start = offset_;
+    offset_ += bytes.size();
+    if (start < 128) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(128 - start, bytes.size()));
+        std::memcpy(header_.data() + start, bytes.data(), n);
+        if (start + n == 128) judgeHeader();
+    }
+    if (size_ >= 769 && start <= size_ - 769 && size_ - 769 < offset_)
+        marker_ = bytes[static_cast<std::size_t>(size_ - 769 - start)];
+    if (start + bytes.size() <= 128 || problem_ != PcxEngineProblem::none || lineBytes_ < width_ ||
+        line_ >= height_)
+        return;
+    // Only the data between the header and the palette counts.
+    const std::uint64_t from = std::max<std::uint64_t>(start, 128);
+    const std::uint64_t to = std::min<std::uint64_t>(offset_, size_ - 769);
+    for (std::uint64_t at = from; at < to && line_ < height_; ++at) {
+        const std::uint8_t c = bytes[static_cast<std::size_t>(at - start)];
         unsigned n = 1;
-        if (c >= 0xC0) {
-            if (i >= end) return {P::dataEndsEarly};
-            n = c & 0x3Fu;
-            ++i;
+        if (awaitingData_) {
+            awaitingData_ = false;
+            n = runLength_;
+        } else if (c >= 0xC0) {
+            awaitingData_ = true;
+            runLength_ = c & 0x3Fu;
+            continue;
         }
-        if (k + n > lineBytes && line + 1 < height) return {P::runsCrossLineEnds};
-        k += n;
-        if (k >= lineBytes) {
-            k = 0;
-            ++line;
+        if (k_ + n > lineBytes_ && line_ + 1 < height_) {
+            problem_ = PcxEngineProblem::runsCrossLineEnds;
+            return;
+        }
+        k_ += n;
+        if (k_ >= lineBytes_) {
+            k_ = 0;
+            ++line_;
         }
     }
-    return {};
+}
+
+PcxEngineCheck EngineReadyCheck::result() const {
+    using P = PcxEngineProblem;
+    if (offset_ < 128 || size_ < 128) return {P::notPcx};
+    // Problems in the order checkEngineReady has always named them.
+    if (problem_ == P::notPcx || problem_ == P::notEightBitOnePlane || problem_ == P::notRunLength)
+        return {problem_};
+    if (size_ < 128 + 769 || marker_ != 0x0C) return {P::noPalette};
+    if (lineBytes_ < width_) return {P::shortLines};
+    if (problem_ == P::none && line_ < height_) return {P::dataEndsEarly};
+    return {problem_};
+}
+
+PcxEngineCheck checkEngineReady(std::span<const std::uint8_t> pcx) {
+    EngineReadyCheck check(pcx.size());
+    check.add(pcx);
+    return check.result();
 }
 
 PcxEngineCheck checkEngineReadyFile(const std::string& path) {

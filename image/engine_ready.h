@@ -6,6 +6,7 @@
 // the end of its line, where our reader (and netpbm) carry it on into the next line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -34,6 +35,29 @@ struct PcxEngineCheck {
 };
 
 PcxEngineCheck checkEngineReady(std::span<const std::uint8_t> pcx);
+
+// The same check for a file read in order a piece at a time, holding nothing of it.
+class EngineReadyCheck {
+  public:
+    explicit EngineReadyCheck(std::uint64_t size);  // the file's, in bytes
+    // The file's next bytes, from its first on.
+    void add(std::span<const std::uint8_t> bytes);
+    // Once every byte is added.
+    PcxEngineCheck result() const;
+
+  private:
+    void judgeHeader();
+
+    std::uint64_t size_;
+    std::uint64_t offset_ = 0;  // of the next byte added
+    std::array<std::uint8_t, 128> header_{};
+    PcxEngineProblem problem_ = PcxEngineProblem::notPcx;
+    std::uint8_t marker_ = 0;  // the byte 769 from the end: 0x0C before a 256-colour palette
+    unsigned width_ = 0, height_ = 0, lineBytes_ = 0;
+    unsigned line_ = 0, k_ = 0;  // the line being walked and its bytes so far
+    bool awaitingData_ = false;  // a run's count was the last byte: its value comes next
+    unsigned runLength_ = 0;
+};
 // The same for a picture file; a file not named .pcx, or one that cannot be read, is notPcx.
 PcxEngineCheck checkEngineReadyFile(const std::string& path);
 

@@ -494,7 +494,7 @@ std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data, std::st
 }
 
 struct PcxRowStream::State {
-    ReadableFile file;
+    std::unique_ptr<const FileSource> file;
     PcxLayout layout{};
     std::array<std::uint8_t, kHeaderSize> header{};
     std::vector<Rgb> palette;
@@ -513,14 +513,19 @@ struct PcxRowStream::State {
     std::size_t bandRows = 0;
     std::int32_t next = 0;
 
-    explicit State(const std::string& path) : file(path) {}
+    int readError = 0;  // the first read that failed
+    bool changed = false;
+    bool copyRefused = false;
+
+    explicit State(std::unique_ptr<const FileSource> source) : file(std::move(source)) {}
 
     // Reads up to `count` bytes at `offset` on, handing them to the copy.
     std::size_t read(std::uint8_t* into, std::size_t count) {
-        const ReadableFile::Piece piece = file.readAt(into, count, offset);
+        const ReadPiece piece = file->readAt(into, count, offset);
+        if (piece.error != 0 && readError == 0) readError = piece.error;
         offset += piece.count;
         if (copy && piece.count > 0) {
-            if (!copy({into, piece.count})) failed = true;
+            if (!copy({into, piece.count})) failed = copyRefused = true;
             const std::size_t keep = std::min(piece.count, kPaletteTail);
             std::memmove(lastRead.data(), lastRead.data() + keep, kPaletteTail - keep);
             std::memcpy(lastRead.data() + kPaletteTail - keep, into + piece.count - keep, keep);
@@ -560,10 +565,17 @@ PcxRowStream::~PcxRowStream() = default;
 std::unique_ptr<PcxRowStream> PcxRowStream::open(
     const std::string& path, std::function<bool(std::span<const std::uint8_t>)> copy,
     std::string_view* limit) {
-    auto state = std::make_unique<State>(path);
+    auto file = std::make_unique<ReadableFile>(path);
+    if (file->error() != 0) return nullptr;
+    return open(std::move(file), std::move(copy), limit);
+}
+
+std::unique_ptr<PcxRowStream> PcxRowStream::open(
+    std::unique_ptr<const FileSource> file, std::function<bool(std::span<const std::uint8_t>)> copy,
+    std::string_view* limit) {
+    auto state = std::make_unique<State>(std::move(file));
     State& s = *state;
-    if (s.file.error() != 0) return nullptr;
-    s.size = s.file.size();
+    s.size = s.file->size();
     s.copy = std::move(copy);
     if (s.size < kHeaderSize || s.read(s.header.data(), kHeaderSize) != kHeaderSize) return nullptr;
     const std::optional<PcxLayout> layout = parseHeader(s.header, limit);
@@ -573,7 +585,7 @@ std::unique_ptr<PcxRowStream> PcxRowStream::open(
     // The palette is at the end of the file but needed before the first row.
     s.tailRead = s.size >= kPaletteTail;
     if (s.tailRead &&
-        s.file.readAt(s.tail.data(), kPaletteTail, s.size - kPaletteTail).count != kPaletteTail)
+        s.file->readAt(s.tail.data(), kPaletteTail, s.size - kPaletteTail).count != kPaletteTail)
         return nullptr;
     try {
         s.palette.resize(static_cast<std::size_t>(RasterImage::paletteSize(layout->format)));
@@ -635,8 +647,18 @@ bool PcxRowStream::finish() {
         if (s.read(rest.data(), want) != want) break;
     }
     // The palette was read out of order; the file it came from must be the file copied.
-    if (s.tailRead && s.lastRead != s.tail) s.failed = true;
-    return !s.failed && s.offset == s.size;
+    if (s.tailRead && s.lastRead != s.tail) s.changed = true;
+    // A file that ends before the size it had when opened has changed, unless a read failed.
+    if (s.offset != s.size && s.readError == 0 && !s.copyRefused) s.changed = true;
+    return !s.failed && !s.changed && s.offset == s.size;
+}
+
+int PcxRowStream::readError() const {
+    return state_->readError;
+}
+
+bool PcxRowStream::changed() const {
+    return state_->changed;
 }
 
 bool PcxReader::loadFromFile(const std::string& path) {

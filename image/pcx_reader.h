@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/file_read.h"
 #include "image/picture_rows.h"
 #include "image/raster_image.h"
 
@@ -34,6 +35,11 @@ class PcxRowStream final : public PictureRows {
     static std::unique_ptr<PcxRowStream> open(
         const std::string& path, std::function<bool(std::span<const std::uint8_t>)> copy = {},
         std::string_view* limit = nullptr);
+    // The same for a file already open; `path` above is opened as a ReadableFile.
+    static std::unique_ptr<PcxRowStream> open(
+        std::unique_ptr<const FileSource> file,
+        std::function<bool(std::span<const std::uint8_t>)> copy = {},
+        std::string_view* limit = nullptr);
     ~PcxRowStream() override;
 
     std::int32_t width() const override;
@@ -46,6 +52,10 @@ class PcxRowStream final : public PictureRows {
     // read first belongs to the bytes copied. False when the file could not be read to the end as
     // it was when opened, it changed meanwhile, or the copy refused bytes.
     bool finish();
+    // Why finish() failed: the errno value of the first read that failed (0: none), and whether
+    // the file changed while it was read (it ended early, or its palette is not the one read).
+    int readError() const;
+    bool changed() const;
 
   private:
     struct State;

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,9 +36,12 @@ struct FileSystemFaults {
     // outside; for a child process.
     std::optional<std::size_t> killedAfter = std::nullopt;
     int syncError = 0;
-    int closeError = 0;                 // the file is closed all the same
-    bool imageVanished = false;         // readFile and compareFile find no file (ENOENT)
-    int imageReadError = 0;             // readFile and compareFile fail with it (EACCES, EIO)
+    int closeError = 0;          // the file is closed all the same
+    bool imageVanished = false;  // readFile, openFile and compareFile find no file (ENOENT)
+    int imageReadError = 0;      // readFile, openFile and compareFile fail with it (EACCES, EIO)
+    // Reads of a file opened with openFile fail with EIO from this many bytes of it on.
+    std::optional<std::uint64_t> imageReadFailsAt = std::nullopt;
+    int headerWriteError = 0;           // writeAt fails with it
     bool outputFolderVanished = false;  // creating and moving in the output folder give ENOENT
 };
 
@@ -53,6 +59,15 @@ class FaultyFileSystem : public RunFileSystem {
         if (faults.imageVanished) return {{}, ENOENT};
         if (faults.imageReadError != 0) return {{}, faults.imageReadError};
         return real_.readFile(path, maxBytes);
+    }
+
+    OpenedFile openFile(const std::string& path) override {
+        ++imageReads;
+        if (faults.imageVanished) return {nullptr, ENOENT};
+        if (faults.imageReadError != 0) return {nullptr, faults.imageReadError};
+        OpenedFile opened = real_.openFile(path);
+        if (opened.error != 0) return opened;
+        return {std::make_unique<Source>(*this, std::move(opened.file)), 0};
     }
 
     FileComparison compareFile(const std::string& path,
@@ -99,6 +114,13 @@ class FaultyFileSystem : public RunFileSystem {
         return result;
     }
 
+    int writeAt(int handle, std::uint64_t offset, const std::uint8_t* data,
+                std::size_t size) override {
+        if (faults.writeError != 0) return faults.writeError;
+        if (faults.headerWriteError != 0) return faults.headerWriteError;
+        return real_.writeAt(handle, offset, data, size);
+    }
+
     int sync(int handle) override {
         return faults.syncError != 0 ? faults.syncError : real_.sync(handle);
     }
@@ -132,8 +154,35 @@ class FaultyFileSystem : public RunFileSystem {
     int temporariesCreated = 0;
     std::size_t bytesWritten = 0;
     std::string lastTemporary;
+    // Called before each read of a file opened with openFile, with where it reads: a test may
+    // change the file there, as another program would while it is read.
+    std::function<void(std::uint64_t offset)> beforeImageRead;
 
   private:
+    // A file opened with openFile, reading through the faults.
+    class Source : public FileSource {
+      public:
+        Source(FaultyFileSystem& owner, std::unique_ptr<const FileSource> file)
+            : owner_(owner), file_(std::move(file)) {}
+        std::uint64_t size() const override { return file_->size(); }
+        ReadPiece readAt(std::uint8_t* into, std::size_t count,
+                         std::uint64_t offset) const override {
+            if (owner_.beforeImageRead) owner_.beforeImageRead(offset);
+            const auto failsAt = owner_.faults.imageReadFailsAt;
+            if (failsAt && offset + count > *failsAt) {
+                if (offset >= *failsAt) return {0, EIO};
+                const ReadPiece piece =
+                    file_->readAt(into, static_cast<std::size_t>(*failsAt - offset), offset);
+                return {piece.count, piece.error != 0 ? piece.error : EIO};
+            }
+            return file_->readAt(into, count, offset);
+        }
+
+      private:
+        FaultyFileSystem& owner_;
+        std::unique_ptr<const FileSource> file_;
+    };
+
     PosixRunFileSystem real_;
 };
 
