@@ -14,6 +14,7 @@
 #include "fontgen/generation_run.h"
 #include "fontgen/generation_warnings.h"
 #include "image/engine_ready.h"
+#include "image/pcx_reader.h"
 
 namespace tessivane::cli {
 namespace {
@@ -112,6 +113,44 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         console.err << "tessivane-cli generate: " << symbols.error << '\n';
         return 1;
     }
+    inputs.imagePath = o.image;
+    inputs.outputPath = o.output;
+    const std::string advice = "add --convert to embed an engine-ready copy";
+    const auto warn = [&console](const std::vector<std::string>& warnings) {
+        for (const std::string& warning : warnings)
+            console.err << "tessivane-cli generate: warning: " << warning << '\n';
+    };
+    GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
+    TerminalPrompts prompts(console, o.yes);
+
+    if (pictureExtension(o.image) == ".pcx" && !o.convert) {
+        // The run reads the picture itself, a band at a time as it copies it into the font, so
+        // neither the file nor the picture is held whole; only the header and palette are read
+        // here (and the rows down to a pixel that names the split colour).
+        std::unique_ptr<PcxRowStream> probe = openPcxOrSay(o.image, console, "generate");
+        if (!probe) return 1;
+        inputs.splitColor = color.color;
+        if (color.fromPixel) {
+            std::string error;
+            if (!pixelInside(color, probe->width(), probe->height(), error)) {
+                console.err << "tessivane-cli generate: --split-color " << error << '\n';
+                return 1;
+            }
+            inputs.splitColor = pixelColorOf(*probe, color.x, color.y);
+        }
+        if (!sizeGiven) {
+            p.sizeWidth = 0;
+            p.sizeHeight = probe->height();
+        }
+        probe.reset();
+        inputs.symbols = std::move(*symbols.bytes);
+        inputs.streamPicture = true;
+        inputs.codePage = o.codePage;
+        inputs.notEngineReadyAdvice = advice;
+        inputs.warned = warn;
+        return run.run(inputs, prompts) == RunOutcome::written ? 0 : 1;
+    }
+
     // Read once: the bytes decoded and scanned here are the bytes the font carries.
     PictureFile file = readPictureOrSay(o.image, console, "generate");
     if (!file.picture) return 1;
@@ -176,16 +215,8 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         inputs.decodedFrom = std::move(file.bytes);
     }
     inputs.decodedJustNow = true;
-    inputs.imagePath = o.image;
     inputs.splitColor = *splitColor;
-    inputs.outputPath = o.output;
-    const std::string advice =
-        ready || o.convert ? "" : "add --convert to embed an engine-ready copy";
-    for (const std::string& warning : generationWarnings(inputs, o.codePage, advice))
-        console.err << "tessivane-cli generate: warning: " << warning << '\n';
-
-    GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
-    TerminalPrompts prompts(console, o.yes);
+    warn(generationWarnings(inputs, o.codePage, ready || o.convert ? "" : advice));
     return run.run(inputs, prompts) == RunOutcome::written ? 0 : 1;
 }
 

@@ -42,25 +42,6 @@ void sayColorError(const std::string& error, Console& console) {
     console.err << "tessivane-cli scan: --split-color " << error << '\n';
 }
 
-// The colour of pixel (x, y) of the rows, read up to that row; the rows are left part used.
-SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y) {
-    std::int32_t top = 0;
-    for (PictureRows::Band band = rows.nextBand(); band.count > 0; band = rows.nextBand()) {
-        if (y < top + static_cast<std::int32_t>(band.count)) {
-            // A one-row picture of that row gives the colour exactly as the whole picture would.
-            std::optional<RasterImage> row =
-                RasterImage::create(rows.width(), 1, rows.pixelFormat());
-            if (!row) return 0;
-            std::memcpy(row->row(0), band.rows + static_cast<std::size_t>(y - top) * rows.stride(),
-                        rows.stride());
-            row->palette() = rows.palette();
-            return row->pixelColor(x, 0);
-        }
-        top += static_cast<std::int32_t>(band.count);
-    }
-    return 0;
-}
-
 // The picture's separator columns. A PCX is scanned a band at a time as it is read, so the memory
 // follows its width, not its area; with a pixel's colour it is read twice, up to that pixel's row
 // first. Other pictures are decoded whole.

@@ -1,6 +1,7 @@
 #include "cli/picture_input.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "base/file_read.h"
@@ -105,6 +106,50 @@ std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Conso
                     << '\n';
     }
     return stream;
+}
+
+std::unique_ptr<PcxRowStream> openPcxOrSay(const std::string& path, Console& console,
+                                           const std::string& command) {
+    const std::string prefix = prefixOf(command);
+    if (const std::string why = unopenable(path); !why.empty()) {
+        console.err << prefix << displayText(path) << ": " << why << '\n';
+        return nullptr;
+    }
+    auto file = std::make_unique<ReadableFile>(path);
+    std::string why;
+    std::string_view limit;
+    std::unique_ptr<PcxRowStream> stream;
+    if (file->error() != 0) {
+        why = systemMessage(file->error());
+    } else if (file->size() > RasterImage::kMaxFileBytes) {
+        why = "the file is larger than any picture Tessivane can hold";
+    } else if (stream = PcxRowStream::open(std::move(file), {}, &limit); !stream) {
+        why = limit.empty() ? std::string("it does not decode as a PCX picture")
+                            : "it is too large: " + std::string(limit);
+    } else if (stream->width() <= 0 || stream->height() <= 0) {
+        why = "the picture is empty";
+        stream.reset();
+    }
+    if (!stream) console.err << prefix << displayText(path) << ": " << why << '\n';
+    return stream;
+}
+
+SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y) {
+    std::int32_t top = 0;
+    for (PictureRows::Band band = rows.nextBand(); band.count > 0; band = rows.nextBand()) {
+        if (y < top + static_cast<std::int32_t>(band.count)) {
+            // A one-row picture of that row gives the colour exactly as the whole picture would.
+            std::optional<RasterImage> row =
+                RasterImage::create(rows.width(), 1, rows.pixelFormat());
+            if (!row) return 0;
+            std::memcpy(row->row(0), band.rows + static_cast<std::size_t>(y - top) * rows.stride(),
+                        rows.stride());
+            row->palette() = rows.palette();
+            return row->pixelColor(x, 0);
+        }
+        top += static_cast<std::int32_t>(band.count);
+    }
+    return 0;
 }
 
 PictureFile readPictureOrSay(const std::string& path, Console& console,

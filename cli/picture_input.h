@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "image/pcx_reader.h"
 #include "image/picture_loader.h"
 #include "image/picture_rows.h"
 #include "image/raster_image.h"
@@ -20,6 +21,14 @@ std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& co
 // as the file is read, any other picture whole. Null after saying why not, in the same words.
 std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Console& console,
                                                   const std::string& command = "");
+
+// A PCX to be read a band at a time, its header and palette read; null after saying why not, in
+// the words readPictureOrSay uses.
+std::unique_ptr<PcxRowStream> openPcxOrSay(const std::string& path, Console& console,
+                                           const std::string& command = "");
+
+// The colour of pixel (x, y) of the rows, read up to that row; the rows are left part used.
+SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y);
 
 // The file read once and decoded, its bytes kept (for a font, which carries them); a null
 // picture after saying why not, as loadPictureOrSay does.

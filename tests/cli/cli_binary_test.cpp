@@ -326,13 +326,15 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     EXPECT_EQ(readText(font), "old font") << "a failed run leaves the old font alone";
 }
 
+// The warnings about the font come once its picture has been read into it, so a font that cannot
+// even be begun gets the reason alone.
 TEST_F(Cli, AFontThatCannotBeWrittenIsAFailureWithTheSystemsReason) {
     font = dir.file("no-such-folder/font.fnt");
     const CliResult made = generate();
     EXPECT_EQ(made.status, 1);
     EXPECT_EQ(made.out, "");
-    EXPECT_EQ(made.err, kSizeWarning + ("tessivane-cli generate: Cannot create file <" + font +
-                                        ">:\nNo such file or directory\n\nNo file was written.\n"));
+    EXPECT_EQ(made.err, "tessivane-cli generate: Cannot create file <" + font +
+                            ">:\nNo such file or directory\n\nNo file was written.\n");
 }
 
 // What stands at an output that is not a font to replace stays as it is: refused before anything

@@ -130,13 +130,13 @@ TEST_F(GenerateRetry, AWriteProtectedFontIsForAPersonToDecide) {
     expectOldFontAlone();
 }
 
-// The picture is read once, by the command: the run reads it no more, and the font carries the
-// very bytes that were decoded and scanned.
+// The picture is read once, by the run as it writes the font (the command looks only at its
+// header and palette first), and the font carries the very bytes that were decoded and scanned.
 TEST_F(GenerateRetry, ThePictureIsReadOnce) {
     auto fs = std::make_shared<test::FaultyFileSystem>();
     const Outcome o = generate(dir, fs, false, "", false);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(fs->imageReads, 0);
+    EXPECT_EQ(fs->imageReads, 1);
     const std::string font = test::readText(dir.file("font.fnt"));
     const std::string strip = test::readText(dir.file("strip.pcx"));
     ASSERT_GT(font.size(), 64 + strip.size());
