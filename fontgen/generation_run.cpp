@@ -108,8 +108,10 @@ class Run {
             return writeError == 0;
         };
         std::string_view limit;
+        int openError = 0;
         std::unique_ptr<PcxRowStream> stream =
-            PcxRowStream::open(std::move(opened.file), copy, &limit);
+            PcxRowStream::open(std::move(opened.file), copy, &limit, &openError);
+        if (!stream && openError != 0) return fail(FailedStep::readImage, openError);
         if (!stream) {
             return fail(FailedStep::readImage,
                         limit.empty() ? std::string(kUndecodableText)

@@ -572,21 +572,28 @@ std::unique_ptr<PcxRowStream> PcxRowStream::open(
 
 std::unique_ptr<PcxRowStream> PcxRowStream::open(
     std::unique_ptr<const FileSource> file, std::function<bool(std::span<const std::uint8_t>)> copy,
-    std::string_view* limit) {
+    std::string_view* limit, int* readError) {
     auto state = std::make_unique<State>(std::move(file));
     State& s = *state;
     s.size = s.file->size();
     s.copy = std::move(copy);
-    if (s.size < kHeaderSize || s.read(s.header.data(), kHeaderSize) != kHeaderSize) return nullptr;
+    if (s.size < kHeaderSize || s.read(s.header.data(), kHeaderSize) != kHeaderSize) {
+        if (readError) *readError = s.readError;
+        return nullptr;
+    }
     const std::optional<PcxLayout> layout = parseHeader(s.header, limit);
     if (!layout) return nullptr;
     s.layout = *layout;
     s.packedEnd = std::min<std::uint64_t>(s.size, kHeaderSize + 2 * layout->unpackedSize);
     // The palette is at the end of the file but needed before the first row.
     s.tailRead = s.size >= kPaletteTail;
-    if (s.tailRead &&
-        s.file->readAt(s.tail.data(), kPaletteTail, s.size - kPaletteTail).count != kPaletteTail)
-        return nullptr;
+    if (s.tailRead) {
+        const ReadPiece piece = s.file->readAt(s.tail.data(), kPaletteTail, s.size - kPaletteTail);
+        if (piece.count != kPaletteTail) {
+            if (readError) *readError = piece.error;
+            return nullptr;
+        }
+    }
     try {
         s.palette.resize(static_cast<std::size_t>(RasterImage::paletteSize(layout->format)));
         setPalettes(

@@ -35,11 +35,12 @@ class PcxRowStream final : public PictureRows {
     static std::unique_ptr<PcxRowStream> open(
         const std::string& path, std::function<bool(std::span<const std::uint8_t>)> copy = {},
         std::string_view* limit = nullptr);
-    // The same for a file already open; `path` above is opened as a ReadableFile.
+    // The same for a file already open; `path` above is opened as a ReadableFile. When a read
+    // fails, `readError` (if given) is set to its errno value.
     static std::unique_ptr<PcxRowStream> open(
         std::unique_ptr<const FileSource> file,
         std::function<bool(std::span<const std::uint8_t>)> copy = {},
-        std::string_view* limit = nullptr);
+        std::string_view* limit = nullptr, int* readError = nullptr);
     ~PcxRowStream() override;
 
     std::int32_t width() const override;

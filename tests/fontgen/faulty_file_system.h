@@ -39,8 +39,9 @@ struct FileSystemFaults {
     int closeError = 0;          // the file is closed all the same
     bool imageVanished = false;  // readFile, openFile and compareFile find no file (ENOENT)
     int imageReadError = 0;      // readFile, openFile and compareFile fail with it (EACCES, EIO)
-    // Reads of a file opened with openFile fail with EIO from this many bytes of it on.
-    std::optional<std::uint64_t> imageReadFailsAt = std::nullopt;
+    // A byte of a file opened with openFile that cannot be read, as on a bad sector: a read that
+    // takes it gives the bytes before it and EIO.
+    std::optional<std::uint64_t> imageBadByte = std::nullopt;
     int headerWriteError = 0;           // writeAt fails with it
     bool outputFolderVanished = false;  // creating and moving in the output folder give ENOENT
 };
@@ -168,11 +169,10 @@ class FaultyFileSystem : public RunFileSystem {
         ReadPiece readAt(std::uint8_t* into, std::size_t count,
                          std::uint64_t offset) const override {
             if (owner_.beforeImageRead) owner_.beforeImageRead(offset);
-            const auto failsAt = owner_.faults.imageReadFailsAt;
-            if (failsAt && offset + count > *failsAt) {
-                if (offset >= *failsAt) return {0, EIO};
+            const auto bad = owner_.faults.imageBadByte;
+            if (bad && offset <= *bad && *bad < offset + count) {
                 const ReadPiece piece =
-                    file_->readAt(into, static_cast<std::size_t>(*failsAt - offset), offset);
+                    file_->readAt(into, static_cast<std::size_t>(*bad - offset), offset);
                 return {piece.count, piece.error != 0 ? piece.error : EIO};
             }
             return file_->readAt(into, count, offset);

@@ -1,5 +1,6 @@
 #include "fontgen/generation_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,11 +21,15 @@
 #include "base/byte_fields.h"
 #include "faulty_file_system.h"
 #include "fontgen/fnt_writer.h"
+#include "fontgen/generation_warnings.h"
 #include "fontgen/run_file_system.h"
 #include "fontgen/run_messages.h"
+#include "image/engine_ready.h"
+#include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/strips.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane {
@@ -73,6 +78,14 @@ class GenerationRunTest : public ::testing::Test {
         in.imagePath = imagePath();
         in.splitColor = makeSplitColor(255, 0, 255);
         in.outputPath = outputPath();
+        return in;
+    }
+
+    // The run reads the picture itself, as a PCX, as it copies it into the font.
+    GenerationInputs streamedInputs(std::string symbols = "AB") const {
+        GenerationInputs in = inputs(std::move(symbols));
+        in.image = nullptr;
+        in.streamPicture = true;
         return in;
     }
 
@@ -326,126 +339,317 @@ TEST_F(GenerationRunTest, RetryStateTransitions) {
 // Failures of the image, the new file and the move: a clear message with the system's reason,
 // the outcome failed, the old font (or no font) as before, and no partial file anywhere. The
 // faults the system would not give root are injected; the others happen for real.
+// Each case runs twice: with the picture decoded before the run, and with the run reading it
+// itself as it writes the font (a PCX of the two glyphs then, a little larger than the font of
+// the other picture). The last cases happen only to a picture read while the font is written.
 TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
-    // What happens on the real file system after the picture was loaded and before Generate.
-    enum class Before { nothing, imageBecomesPipe, imageIsDevice, outputFolderGone };
+    // What happens on the real file system after the picture was loaded and before Generate, or
+    // while the run reads it.
+    enum class Before {
+        nothing,
+        imageBecomesPipe,
+        imageIsDevice,
+        outputFolderGone,
+        imageIsNoPcx,
+        imageShrinksWhileRead,
+        paletteChangesWhileRead,
+    };
     struct Case {
         const char* name;
         FileSystemFaults faults;
         bool outputExists;
         const char* message;
         Before before = Before::nothing;
+        bool streamedOnly = false;
     };
-    const std::size_t fontSize = fixture("font_1166.fnt").size();
+    const std::vector<std::uint8_t> pcx = *encodePcx(test::makeStrip(30, 9, 40));
+    const auto casesFor = [&](std::size_t fontSize) -> std::vector<Case> {
+        return {
+            {"image unreadable",
+             {.imageReadError = EACCES},
+             true,
+             "Cannot read file <IMG>:\r\nPermission denied\r\n\r\nThe old file was not changed."},
+            {"image read error, no old font",
+             {.imageReadError = EIO},
+             false,
+             "Cannot read file <IMG>:\r\nInput/output error\r\n\r\nNo file was written."},
+            {"create refused",
+             {.createError = EACCES},
+             true,
+             "Cannot create file <OUT>:\r\nPermission denied\r\n\r\nThe old file was not changed."},
+            {"output folder vanished",
+             {.outputFolderVanished = true},
+             false,
+             "Cannot create file <OUT>:\r\nNo such file or directory\r\n\r\nNo file was written."},
+            {"disk full after 100 bytes",
+             {.diskFullAfter = 100},
+             true,
+             "Cannot write file <OUT>:\r\nNo space left on device\r\n\r\nThe old file was not "
+             "changed."},
+            {"disk full, no old font",
+             {.diskFullAfter = 1100},
+             false,
+             "Cannot write file <OUT>:\r\nNo space left on device\r\n\r\nNo file was written."},
+            {"disk full on the very last byte",
+             {.diskFullAfter = fontSize - 1},
+             true,
+             "Cannot write file <OUT>:\r\nNo space left on device\r\n\r\nThe old file was not "
+             "changed."},
+            {"write stalls after 500 bytes",
+             {.stallAfter = 500},
+             true,
+             "Cannot write file <OUT>:\r\nInput/output error\r\n\r\nThe old file was not changed."},
+            {"flush to disk fails",
+             {.syncError = EIO},
+             true,
+             "Cannot write file <OUT>:\r\nInput/output error\r\n\r\nThe old file was not changed."},
+            {"close fails",
+             {.closeError = EDQUOT},
+             true,
+             "Cannot write file <OUT>:\r\nDisk quota exceeded\r\n\r\nThe old file was not "
+             "changed."},
+            {"move into place refused",
+             {.replaceRefusals = kAlways, .replaceError = EACCES},
+             false,
+             "Cannot create file <OUT>:\r\nPermission denied\r\n\r\nNo file was written."},
+            // Chosen in the open dialog after a good picture, which keeps Generate enabled.
+            {"a named pipe takes the image's place",
+             {},
+             true,
+             "Cannot read file <IMG>:\r\nNo such device\r\n\r\nThe old file was not changed.",
+             Before::imageBecomesPipe},
+            {"the image path names an endless device",
+             {},
+             true,
+             "Cannot read file <IMG>:\r\nNo such device\r\n\r\nThe old file was not changed.",
+             Before::imageIsDevice},
+            {"the output folder is gone",
+             {},
+             false,
+             "Cannot create file <OUT>:\r\nNo such file or directory\r\n\r\nNo file was written.",
+             Before::outputFolderGone},
+            {"a read fails half way",
+             {.imageBadByte = 1000},
+             true,
+             "Cannot read file <IMG>:\r\nInput/output error\r\n\r\nThe old file was not changed.",
+             Before::nothing,
+             true},
+            {"the header's sizes cannot be written",
+             {.headerWriteError = EIO},
+             true,
+             "Cannot write file <OUT>:\r\nInput/output error\r\n\r\nThe old file was not changed.",
+             Before::nothing,
+             true},
+            {"no PCX picture",
+             {},
+             false,
+             "Cannot read file <IMG>:\r\nIt is not a PCX picture Tessivane can decode.\r\n\r\nNo "
+             "file was written.",
+             Before::imageIsNoPcx,
+             true},
+            {"the picture is cut short while it is read",
+             {},
+             true,
+             "Cannot read file <IMG>:\r\nThe file changed while it was being read.\r\n\r\nThe old "
+             "file was not changed.",
+             Before::imageShrinksWhileRead,
+             true},
+            {"its palette is changed while it is read",
+             {},
+             true,
+             "Cannot read file <IMG>:\r\nThe file changed while it was being read.\r\n\r\nThe old "
+             "file was not changed.",
+             Before::paletteChangesWhileRead,
+             true},
+        };
+    };
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "read by the run" : "decoded before");
+        std::size_t fontSize = fixture("font_1166.fnt").size();
+        if (streamed) {
+            writeBytes(imagePath(), pcx);
+            GenerationRun run;
+            ScriptedPrompts prompts;
+            ASSERT_EQ(run.run(streamedInputs(), prompts), RunOutcome::written);
+            fontSize = readBytes(outputPath()).size();
+            ASSERT_GT(pcx.size(), 1500u);
+        }
+        for (const Case& c : casesFor(fontSize)) {
+            if (c.streamedOnly && !streamed) continue;
+            SCOPED_TRACE(c.name);
+            if (c.outputExists) {
+                putOldFont();
+            } else {
+                std::remove(outputPath().c_str());
+            }
+            std::remove(imagePath().c_str());
+            if (c.before == Before::imageBecomesPipe) {
+                ASSERT_EQ(::mkfifo(imagePath().c_str(), 0600), 0);
+            } else {
+                writeBytes(imagePath(), streamed && c.before != Before::imageIsNoPcx
+                                            ? pcx
+                                            : fixture("image_1000.bin"));
+            }
+            GenerationInputs in = streamed ? streamedInputs() : inputs();
+            if (c.before == Before::imageIsDevice) in.imagePath = "/dev/zero";
+            if (c.before == Before::outputFolderGone) in.outputPath = dir.file("gone/font.fnt");
+
+            auto fs = std::make_shared<FaultyFileSystem>(c.faults);
+            // Another program at work on the picture once the run has begun reading it.
+            if (c.before == Before::imageShrinksWhileRead) {
+                fs->beforeImageRead = [&](std::uint64_t offset) {
+                    if (offset == 128) ASSERT_EQ(::truncate(imagePath().c_str(), 300), 0);
+                };
+            } else if (c.before == Before::paletteChangesWhileRead) {
+                fs->beforeImageRead = [&](std::uint64_t offset) {
+                    if (offset != 128) return;
+                    std::vector<std::uint8_t> other = pcx;
+                    other[other.size() - 1] ^= 0xFF;
+                    writeBytes(imagePath(), other);
+                };
+            }
+            GenerationRun run(fs);
+            ScriptedPrompts prompts;
+            EXPECT_EQ(run.run(in, prompts), RunOutcome::failed);
+            EXPECT_EQ(prompts.calls, Calls{"reportFailure"});
+            if (!prompts.failures.empty()) {
+                EXPECT_EQ(prompts.failures[0], expand(c.message, in));
+            }
+            EXPECT_FALSE(run.retryPending());
+            if (c.outputExists) {
+                EXPECT_EQ(readBytes(outputPath()), kOldFont);
+            } else {
+                EXPECT_FALSE(outputExists());
+            }
+            EXPECT_EQ(strayFiles(), Calls{});
+        }
+    }
+}
+
+// An 8-bit picture packed with runs that carry on over line ends, as some editors write them.
+std::vector<std::uint8_t> packedAcrossLines(const RasterImage& image) {
+    std::vector<std::uint8_t> pcx = *encodePcx(image);
+    std::vector<std::uint8_t> data;
+    const std::uint8_t* p = image.bytes().data();
+    const std::size_t n = image.bytes().size();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t run = 1;
+        while (i + run < n && run < 63 && p[i + run] == p[i]) ++run;
+        if (run > 1 || p[i] >= 0xC0) data.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        data.push_back(p[i]);
+        i += run;
+    }
+    std::vector<std::uint8_t> out(pcx.begin(), pcx.begin() + 128);
+    out.insert(out.end(), data.begin(), data.end());
+    out.insert(out.end(), pcx.end() - 769, pcx.end());
+    return out;
+}
+
+// A PCX that the run reads itself as it writes the font gives, byte for byte, the font and the
+// warnings of the same file decoded beforehand, whatever the engines make of it.
+TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarnings) {
+    const RasterImage strip = test::makeStrip(5, 6, 40);
+    const std::vector<std::uint8_t> ready = *encodePcx(strip);
+    const auto withByte = [](std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value) {
+        bytes[at] = value;
+        return bytes;
+    };
+    std::vector<std::uint8_t> raw(ready.begin(), ready.begin() + 128);
+    raw[2] = 0;
+    raw.insert(raw.end(), strip.bytes().begin(), strip.bytes().end());
+    raw.insert(raw.end(), ready.end() - 769, ready.end());
+    std::vector<std::uint8_t> cutShort(ready.begin(), ready.begin() + 300);
+    cutShort.insert(cutShort.end(), ready.end() - 769, ready.end());
+    RasterImage rgb = *RasterImage::create(strip.width(), strip.height(), PixelFormat::rgb24);
+    for (std::int32_t y = 0; y < strip.height(); ++y)
+        for (std::int32_t x = 0; x < strip.width(); ++x) {
+            const Rgb c = strip.palette()[strip.row(y)[x]];
+            std::uint8_t* px = rgb.row(y) + 3 * x;
+            px[0] = c.blue, px[1] = c.green, px[2] = c.red;
+        }
+    RasterImage black = *RasterImage::create(33, 8, PixelFormat::indexed1);
+    for (std::int32_t y = 0; y < 8; ++y) black.row(y)[1] = 0x0F;
+    RasterImage huge = *RasterImage::create(4200, 4200, PixelFormat::indexed8);
+    huge.palette()[1] = {255, 0, 255};
+    for (std::int32_t y = 0; y < huge.height(); ++y) huge.row(y)[2000] = 1;
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> pcx;
+        std::string symbols = "ABCDE";
+        SplitColor split = test::kMagenta;
+        const char* warned = nullptr;  // a warning that must be among them
+    };
     const Case cases[] = {
-        {"image unreadable",
-         {.imageReadError = EACCES},
-         true,
-         "Cannot read file <IMG>:\r\nPermission denied\r\n\r\nThe old file was not changed."},
-        {"image read error, no old font",
-         {.imageReadError = EIO},
-         false,
-         "Cannot read file <IMG>:\r\nInput/output error\r\n\r\nNo file was written."},
-        {"create refused",
-         {.createError = EACCES},
-         true,
-         "Cannot create file <OUT>:\r\nPermission denied\r\n\r\nThe old file was not changed."},
-        {"output folder vanished",
-         {.outputFolderVanished = true},
-         false,
-         "Cannot create file <OUT>:\r\nNo such file or directory\r\n\r\nNo file was written."},
-        {"disk full after 100 bytes",
-         {.diskFullAfter = 100},
-         true,
-         "Cannot write file <OUT>:\r\nNo space left on device\r\n\r\nThe old file was not "
-         "changed."},
-        {"disk full, no old font",
-         {.diskFullAfter = 1100},
-         false,
-         "Cannot write file <OUT>:\r\nNo space left on device\r\n\r\nNo file was written."},
-        {"disk full on the very last byte",
-         {.diskFullAfter = fontSize - 1},
-         true,
-         "Cannot write file <OUT>:\r\nNo space left on device\r\n\r\nThe old file was not "
-         "changed."},
-        {"write stalls after 500 bytes",
-         {.stallAfter = 500},
-         true,
-         "Cannot write file <OUT>:\r\nInput/output error\r\n\r\nThe old file was not changed."},
-        {"flush to disk fails",
-         {.syncError = EIO},
-         true,
-         "Cannot write file <OUT>:\r\nInput/output error\r\n\r\nThe old file was not changed."},
-        {"close fails",
-         {.closeError = EDQUOT},
-         true,
-         "Cannot write file <OUT>:\r\nDisk quota exceeded\r\n\r\nThe old file was not changed."},
-        {"move into place refused",
-         {.replaceRefusals = kAlways, .replaceError = EACCES},
-         false,
-         "Cannot create file <OUT>:\r\nPermission denied\r\n\r\nNo file was written."},
-        // Chosen in the open dialog after a good picture, which keeps Generate enabled.
-        {"a named pipe takes the image's place",
-         {},
-         true,
-         "Cannot read file <IMG>:\r\nNo such device\r\n\r\nThe old file was not changed.",
-         Before::imageBecomesPipe},
-        {"the image path names an endless device",
-         {},
-         true,
-         "Cannot read file <IMG>:\r\nNo such device\r\n\r\nThe old file was not changed.",
-         Before::imageIsDevice},
-        {"the output folder is gone",
-         {},
-         false,
-         "Cannot create file <OUT>:\r\nNo such file or directory\r\n\r\nNo file was written.",
-         Before::outputFolderGone},
+        {"engine-ready", ready},
+        {"odd width, lines padded", *encodePcx(test::makeStrip(4, 6, 40)), "ABCD"},
+        {"more symbols than glyphs", ready, "ABCDEFG", test::kMagenta, "2 symbols without"},
+        {"a split colour that never occurs", ready, "A", makeSplitColor(0, 255, 0), "never occurs"},
+        {"runs across line ends", packedAcrossLines(strip), "ABCDE", test::kMagenta,
+         "runs cross line ends"},
+        // The engines and we both take it as it stands: no warning, though not engine-ready.
+        {"raw data", raw},
+        {"data that ends early", cutShort, "ABCDE", test::kMagenta, "differently"},
+        {"marker 10", withByte(ready, ready.size() - 769, 10), "ABCDE", test::kMagenta,
+         "not an 8-bit PCX"},
+        {"24-bit", *encodePcx(rgb), "ABCDE", test::kMagenta, "not an 8-bit PCX"},
+        {"1-bit, black palette", *encodePcx(black), "AB", 0, "all black"},
+        {"more pixels than the engine model takes", *encodePcx(huge), "AB", test::kMagenta,
+         "4200 x 4200"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.outputExists) {
-            putOldFont();
-        } else {
-            std::remove(outputPath().c_str());
-        }
-        std::remove(imagePath().c_str());
-        if (c.before == Before::imageBecomesPipe) {
-            ASSERT_EQ(::mkfifo(imagePath().c_str(), 0600), 0);
-        } else {
-            writeBytes(imagePath(), fixture("image_1000.bin"));
-        }
-        GenerationInputs in = inputs();
-        if (c.before == Before::imageIsDevice) in.imagePath = "/dev/zero";
-        if (c.before == Before::outputFolderGone) in.outputPath = dir.file("gone/font.fnt");
+        writeBytes(imagePath(), c.pcx);
+        const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(c.pcx);
+        std::optional<RasterImage> decoded = decodePcx(*bytes);
+        ASSERT_TRUE(decoded);
+        GenerationInputs held = inputs(c.symbols);
+        held.image = std::make_shared<const RasterImage>(std::move(*decoded));
+        held.decodedFrom = bytes;
+        held.decodedJustNow = true;
+        held.splitColor = c.split;
+        const bool isReady = checkEngineReady(c.pcx).ready();
+        held.warnings = generationWarnings(held, kDefaultCodePage, isReady ? "" : "ADVICE");
+        GenerationRun run;
+        ScriptedPrompts heldPrompts;
+        ASSERT_EQ(run.run(held, heldPrompts), RunOutcome::written);
+        const std::vector<std::uint8_t> heldFont = readBytes(outputPath());
 
-        auto fs = std::make_shared<FaultyFileSystem>(c.faults);
-        GenerationRun run(fs);
+        GenerationInputs streamed = streamedInputs(c.symbols);
+        streamed.splitColor = c.split;
+        streamed.notEngineReadyAdvice = "ADVICE";
+        std::vector<std::string> warned;
+        streamed.warned = [&](const std::vector<std::string>& w) { warned = w; };
+        auto fs = std::make_shared<FaultyFileSystem>();
+        GenerationRun streaming(fs);
         ScriptedPrompts prompts;
-        EXPECT_EQ(run.run(in, prompts), RunOutcome::failed);
-        EXPECT_EQ(prompts.calls, Calls{"reportFailure"});
-        if (!prompts.failures.empty()) {
-            EXPECT_EQ(prompts.failures[0], expand(c.message, in));
-        }
-        EXPECT_FALSE(run.retryPending());
-        if (c.outputExists) {
-            EXPECT_EQ(readBytes(outputPath()), kOldFont);
-        } else {
-            EXPECT_FALSE(outputExists());
+        ASSERT_EQ(streaming.run(streamed, prompts), RunOutcome::written);
+        EXPECT_EQ(readBytes(outputPath()), heldFont);
+        EXPECT_EQ(warned, held.warnings);
+        EXPECT_EQ(prompts.warnings, held.warnings);
+        if (c.warned) {
+            const std::string all = ::testing::PrintToString(warned);
+            EXPECT_NE(all.find(c.warned), std::string::npos) << all;
+            EXPECT_EQ(isReady, std::string(c.warned).find("symbol") != std::string::npos ||
+                                   std::string(c.warned).find("never") != std::string::npos ||
+                                   std::string(c.warned).find("4200") != std::string::npos);
         }
         EXPECT_EQ(strayFiles(), Calls{});
     }
 }
 
 TEST_F(GenerationRunTest, MissingImageIsReportedBeforeTheOutputIsTouched) {
-    for (const bool vanishedByFault : {false, true}) {
-        SCOPED_TRACE(vanishedByFault ? "fault" : "real");
+    for (const auto& [vanishedByFault, streamed] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(vanishedByFault ? "fault" : "real") +
+                     (streamed ? ", read by the run" : ""));
         putOldFont();
         if (!vanishedByFault) std::remove(imagePath().c_str());
         auto fs = std::make_shared<FaultyFileSystem>(FileSystemFaults{.imageVanished = true});
         if (!vanishedByFault) fs->faults = {};
         GenerationRun run(fs);
         ScriptedPrompts prompts;
-        EXPECT_EQ(run.run(inputs(), prompts), RunOutcome::failed);
+        EXPECT_EQ(run.run(streamed ? streamedInputs() : inputs(), prompts), RunOutcome::failed);
         EXPECT_EQ(prompts.calls, Calls{"reportImageMissing"});
         EXPECT_EQ(prompts.missingPath, imagePath());
         EXPECT_EQ(fs->temporariesCreated, 0);
@@ -482,6 +686,27 @@ TEST_F(GenerationRunTest, ReadingStopsAtTheLargestPictureAFontCanCarry) {
     const FileContent tooBig = fs.readFile(imagePath(), 999);
     EXPECT_EQ(tooBig.error, EFBIG);
     EXPECT_TRUE(tooBig.bytes.empty());
+
+    // A picture read by the run is judged by its size before a byte of it is read: a sparse file
+    // of 4 GiB costs nothing here.
+    {
+        const int fd = ::open(imagePath().c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{1} << 32), 0);
+        ::close(fd);
+        auto counting = std::make_shared<FaultyFileSystem>();
+        std::uint64_t read = 0;
+        counting->beforeImageRead = [&](std::uint64_t) { ++read; };
+        GenerationRun run(counting);
+        ScriptedPrompts prompts;
+        EXPECT_EQ(run.run(streamedInputs(), prompts), RunOutcome::failed);
+        ASSERT_EQ(prompts.failures.size(), 1u);
+        EXPECT_EQ(prompts.failures[0],
+                  expand("Cannot read file <IMG>:\r\nThe picture is too large for a font file (at "
+                         "most 4 GiB).\r\n\r\nNo file was written."));
+        EXPECT_EQ(read, 0u);
+        EXPECT_EQ(counting->temporariesCreated, 0);
+    }
 
     auto faulty = std::make_shared<FaultyFileSystem>(FileSystemFaults{.imageReadError = EFBIG});
     GenerationRun run(faulty);

@@ -443,6 +443,13 @@ TEST(EngineReadyCheck, FindsWhatTheEnginesWouldReadDifferently) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(checkEngineReady(c.pcx).problem, c.problem);
+        // The same for the file read a piece at a time, pieces ending anywhere.
+        for (const std::size_t piece : {1, 2, 3, 127, 129, 1000}) {
+            EngineReadyCheck check(c.pcx.size());
+            for (std::size_t at = 0; at < c.pcx.size(); at += piece)
+                check.add(std::span(c.pcx).subspan(at, std::min(piece, c.pcx.size() - at)));
+            EXPECT_EQ(check.result().problem, c.problem) << "pieces of " << piece;
+        }
     }
     const std::pair<std::size_t, std::uint8_t> changes[] = {
         {0, 11}, {3, 4}, {65, 3}, {2, 0}, {good.size() - 769, 10}};
