@@ -433,24 +433,28 @@ std::size_t writePcx(const RasterImage& picture, const std::string& path, std::s
     return file.size() + padding;
 }
 
-// `generate` as the command line runs it, in this process: the picture file read, decoded and
-// scanned, and the font written. Its peak memory is the file's bytes plus the decoded picture
-// plus a constant; there is no second copy of the file and no font built in memory.
-TEST(ResourceLimits, AGenerationRunHoldsThePictureFileAndItsPixelsOnce) {
+// `generate` as the command line runs it, in this process. A PCX is read by the run a block at a
+// time, decoded and scanned a band at a time and copied into the font as it goes: its peak memory
+// is a constant, whatever the picture. With --convert the picture is held: then the file's bytes
+// plus the decoded picture plus a constant, with no second copy of the file and no font built in
+// memory (an engine-ready PCX is copied as it is).
+TEST(ResourceLimits, AGenerationRunHoldsABandOrThePictureOnce) {
+    constexpr std::size_t kBand = 4 * kMiB;  // a block of the file, a band, the columns
     constexpr std::size_t kConstant = 2 * kMiB;
     struct Row {
         const char* name;
         std::function<RasterImage()> picture;
         std::size_t padding = 0;
-        double maxBytesPerPixel = 0;  // 0: no goal beyond file + pixels + constant
+        bool convert = false;
     };
     const Row rows[] = {
         {"generate from an 8-bit strip of 8192 x 2048 glyph pixels",
-         [] { return glyphStrip(8192, 2048); }, 0, 1.5},
-        {"generate from an 8-bit strip of 16384 x 1024", [] { return glyphStrip(16384, 1024); }, 0,
-         1.5},
+         [] { return glyphStrip(8192, 2048); }},
+        {"generate from an 8-bit strip of 16384 x 1024", [] { return glyphStrip(16384, 1024); }},
         {"generate from a 256 x 64 PCX padded to 128 MiB", [] { return glyphStrip(256, 64); },
          128 * kMiB},
+        {"generate --convert from an 8-bit strip of 8192 x 2048",
+         [] { return glyphStrip(8192, 2048); }, 0, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -460,20 +464,21 @@ TEST(ResourceLimits, AGenerationRunHoldsThePictureFileAndItsPixelsOnce) {
         const std::string image = dir.file("strip.pcx");
         const std::size_t fileBytes = writePcx(picture, image, row.padding);
         const std::string font = dir.file("strip.fnt");
-        const char* argv[] = {"tessivane-cli", "generate",   "--image",  image.c_str(),
-                              "--symbols",     "0123456789", "--output", font.c_str(),
-                              "--split-color", "pixel:31,0"};
+        std::vector<const char*> argv = {"tessivane-cli", "generate",   "--image",  image.c_str(),
+                                         "--symbols",     "0123456789", "--output", font.c_str(),
+                                         "--split-color", "pixel:31,0"};
+        if (row.convert) argv.push_back("--convert");
         std::istringstream in;
         std::ostringstream out, err;
         cli::Console console{in, out, err, false, {}};
 
         const test::MemoryMeasure measure;
-        const int status = cli::runCli(static_cast<int>(std::size(argv)), argv, console);
+        const int status = cli::runCli(static_cast<int>(argv.size()), argv.data(), console);
         const test::MemoryUse use = measure.result();
 
         EXPECT_EQ(status, 0) << err.str();
         EXPECT_GT(std::filesystem::file_size(font), fileBytes);
-        const std::size_t bound = fileBytes + pixels + kConstant;
+        const std::size_t bound = row.convert ? fileBytes + pixels + kConstant : kBand;
         EXPECT_LT(use.peakHeapBytes, bound)
             << "heap peak " << use.peakHeapBytes << " for a file of " << fileBytes << " and "
             << pixels << " pixels";
@@ -485,9 +490,6 @@ TEST(ResourceLimits, AGenerationRunHoldsThePictureFileAndItsPixelsOnce) {
         }
         const double perPixel =
             static_cast<double>(use.peakHeapBytes) / static_cast<double>(pixels);
-        if (row.maxBytesPerPixel > 0) {
-            EXPECT_LE(perPixel, row.maxBytesPerPixel);
-        }
         std::cout << row.name << ": file " << fileBytes / 1024 << " KiB, " << pixels / 1024
                   << " Ki pixels, heap peak " << use.peakHeapBytes / 1024 << " KiB (" << perPixel
                   << " bytes per pixel), resident growth " << use.residentGrowth / 1024 << " KiB\n";
