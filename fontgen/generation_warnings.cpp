@@ -174,7 +174,9 @@ void PictureSurvey::addRows(const std::uint8_t* rows, std::size_t count) {
 
 bool PictureSurvey::needsBytes() const {
     std::vector<std::string> ignored;
-    return headerWarnings(header_, size_, marker_, ignored) && !check_.result().ready();
+    // A header the engine loads no picture from needs no more than the header to say so.
+    return headerWarnings(header_, size_, marker_, ignored) && !check_.result().ready() &&
+           judgeHeaderAsEngine(header_, size_).error.empty();
 }
 
 PictureFacts PictureSurvey::facts(std::span<const std::uint8_t> bytes) const {
@@ -190,7 +192,7 @@ PictureFacts PictureSurvey::facts(std::span<const std::uint8_t> bytes) const {
     }
     if (headerWarnings(header_, size_, marker_, facts.pictureWarnings)) {
         // The engine draws an engine-ready picture as we do; only its header can keep it from
-        // loading one at all.
+        // loading one at all (and then the pixels are not compared either).
         engineWarnings(judgeHeaderAsEngine(header_, size_), 0,
                        std::uint64_t(width_) * std::uint64_t(height_), facts.pictureWarnings);
     }

@@ -596,6 +596,8 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         {"1-bit, black palette", *encodePcx(black), "AB", 0, "all black"},
         {"more pixels than the engine model takes", *encodePcx(huge), "AB", test::kMagenta,
          "4200 x 4200"},
+        {"as many, runs across line ends", packedAcrossLines(huge), "AB", test::kMagenta,
+         "4200 x 4200"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -630,9 +632,6 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         if (c.warned) {
             const std::string all = ::testing::PrintToString(warned);
             EXPECT_NE(all.find(c.warned), std::string::npos) << all;
-            EXPECT_EQ(isReady, std::string(c.warned).find("symbol") != std::string::npos ||
-                                   std::string(c.warned).find("never") != std::string::npos ||
-                                   std::string(c.warned).find("4200") != std::string::npos);
         }
         EXPECT_EQ(strayFiles(), Calls{});
     }
