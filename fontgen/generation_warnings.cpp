@@ -144,32 +144,36 @@ void PictureSurvey::addRows(const std::uint8_t* rows, std::size_t count) {
     scan_.addRows(rows, count, stride_);
     if (occurs_) return;
     const auto width = static_cast<std::size_t>(width_);
-    for (std::size_t r = 0; r < count && !occurs_; ++r) {
+    const auto& split = splitIndex_;
+    // Whole rows without stopping at the first find: a branch per pixel costs more than it saves.
+    bool found = false;
+    for (std::size_t r = 0; r < count && !found; ++r) {
         const std::uint8_t* row = rows + r * stride_;
         switch (format_) {
             case PixelFormat::indexed1:
-                for (std::size_t x = 0; x < width && !occurs_; ++x)
-                    occurs_ = splitIndex_[(row[x >> 3] >> (7 - (x & 7))) & 1];
+                for (std::size_t x = 0; x < width; ++x)
+                    found |= split[(row[x >> 3] >> (7 - (x & 7))) & 1];
                 break;
             case PixelFormat::indexed4:
-                for (std::size_t x = 0; x < width && !occurs_; ++x)
-                    occurs_ = splitIndex_[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+                for (std::size_t x = 0; x < width; ++x)
+                    found |= split[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
                 break;
             case PixelFormat::indexed8:
-                for (std::size_t x = 0; x < width && !occurs_; ++x) occurs_ = splitIndex_[row[x]];
+                for (std::size_t x = 0; x < width; ++x) found |= split[row[x]];
                 break;
             case PixelFormat::rgb24:
             case PixelFormat::screen:
             case PixelFormat::rgba32: {
                 const std::size_t step = format_ == PixelFormat::rgb24 ? 3 : 4;
-                for (std::size_t x = 0; x < width && !occurs_; ++x) {
+                for (std::size_t x = 0; x < width; ++x) {
                     const std::uint8_t* p = row + step * x;
-                    occurs_ = makeSplitColor(p[2], p[1], p[0]) == color_;
+                    found |= makeSplitColor(p[2], p[1], p[0]) == color_;
                 }
                 break;
             }
         }
     }
+    occurs_ = found;
 }
 
 bool PictureSurvey::needsBytes() const {

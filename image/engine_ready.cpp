@@ -2,6 +2,10 @@
 
 #include <libimagequant.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -23,6 +27,22 @@ namespace {
 
 unsigned le16(std::span<const std::uint8_t> data, std::size_t at) {
     return data[at] | (unsigned{data[at + 1]} << 8);
+}
+
+// How many of the first `most` bytes at `p` are below 0xC0, the bytes that stand for themselves.
+// `p` holds at least one.
+std::size_t singleBytes(const std::uint8_t* p, std::size_t most) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i counts = _mm_set1_epi8(static_cast<char>(0xC0));
+    for (; i + 16 <= most; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, counts), v));
+        if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(unsigned(mask)));
+    }
+#endif
+    while (i < most && p[i] < 0xC0) ++i;
+    return i;
 }
 
 }  // namespace
@@ -67,27 +87,45 @@ void EngineReadyCheck::add(std::span<const std::uint8_t> bytes) {
     // Only the data between the header and the palette counts.
     const std::uint64_t from = std::max<std::uint64_t>(start, 128);
     const std::uint64_t to = std::min<std::uint64_t>(offset_, size_ - 769);
-    for (std::uint64_t at = from; at < to && line_ < height_; ++at) {
-        const std::uint8_t c = bytes[static_cast<std::size_t>(at - start)];
-        unsigned n = 1;
-        if (awaitingData_) {
-            awaitingData_ = false;
-            n = runLength_;
-        } else if (c >= 0xC0) {
-            awaitingData_ = true;
-            runLength_ = c & 0x3Fu;
+    if (from >= to) return;
+    const std::uint8_t* p = bytes.data() + (from - start);
+    const std::uint8_t* const end = bytes.data() + (to - start);
+    // The state in locals: stores through `this` could alias the bytes and be reloaded.
+    unsigned line = line_, k = k_, runLength = runLength_;
+    bool awaiting = awaitingData_;
+    const unsigned height = height_, lineBytes = lineBytes_;
+    while (p < end && line < height) {
+        unsigned n;
+        if (awaiting) {
+            awaiting = false;
+            n = runLength;
+            ++p;
+        } else if (*p >= 0xC0) {
+            awaiting = true;
+            runLength = *p & 0x3Fu;
+            ++p;
             continue;
+        } else {
+            // Single bytes, one pixel each, as far as the line goes: none of them can cross its
+            // end, so they are taken together.
+            n = static_cast<unsigned>(singleBytes(
+                p, std::min<std::size_t>(static_cast<std::size_t>(end - p), lineBytes - k)));
+            p += n;
         }
-        if (k_ + n > lineBytes_ && line_ + 1 < height_) {
+        if (k + n > lineBytes && line + 1 < height) {
             problem_ = PcxEngineProblem::runsCrossLineEnds;
             return;
         }
-        k_ += n;
-        if (k_ >= lineBytes_) {
-            k_ = 0;
-            ++line_;
+        k += n;
+        if (k >= lineBytes) {
+            k = 0;
+            ++line;
         }
     }
+    line_ = line;
+    k_ = k;
+    runLength_ = runLength;
+    awaitingData_ = awaiting;
 }
 
 PcxEngineCheck EngineReadyCheck::result() const {
