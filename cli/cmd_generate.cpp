@@ -192,16 +192,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         p.sizeHeight = picture->height();
     }
 
-    if (converted && p.colors) {
-        // What the engines make of Colors: at most 255, at least 1, whole banks of 16.
-        const int colors = std::clamp(*p.colors, 1, 255);
-        const int bank = std::min(255, (colors + 15) / 16 * 16);
-        if (converted->glyphColors > bank) {
-            console.err << "tessivane-cli generate: warning: the glyphs use "
-                        << converted->glyphColors << " colours, more than the " << bank
-                        << " a bank of --colors " << *p.colors << " recolours; --colors "
-                        << converted->smallestColors << " keeps them in one bank\n";
-        }
+    if (converted) {
+        if (const auto bank = colorsBankWarning(converted->glyphColors, p.colors, "--colors"))
+            console.err << "tessivane-cli generate: warning: " << *bank << '\n';
     }
 
     inputs.symbols = std::move(*symbols.bytes);

@@ -203,6 +203,19 @@ PictureFacts PictureSurvey::facts(std::span<const std::uint8_t> bytes) const {
     return facts;
 }
 
+std::optional<std::string> colorsBankWarning(int glyphColors, std::optional<std::int32_t> colors,
+                                             std::string_view field) {
+    if (!colors) return std::nullopt;
+    const int clamped = std::clamp(*colors, 1, 255);
+    const int bank = std::min(255, (clamped + 15) / 16 * 16);
+    if (glyphColors <= bank) return std::nullopt;
+    const std::string name(field);
+    return "the glyphs use " + std::to_string(glyphColors) + " colours, more than the " +
+           std::to_string(bank) + " a bank of " + name + " " + std::to_string(*colors) +
+           " recolours; " + name + " " + std::to_string(smallestColorsFor(glyphColors)) +
+           " keeps them in one bank";
+}
+
 std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                                             std::string_view codePage,
                                             std::string_view pictureAdvice) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,13 @@ namespace tessivane {
 std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                                             std::string_view codePage = kDefaultCodePage,
                                             std::string_view pictureAdvice = {});
+
+// When a picture converted for the font has glyphs of more colours than a bank of `colors`
+// recolours (as the engines count banks: whole banks of 16, at most 255): "the glyphs use 40
+// colours, more than the 32 a bank of Colors 20 recolours; Colors 48 keeps them in one bank",
+// with `field` naming the setting ("Colors", "--colors").
+std::optional<std::string> colorsBankWarning(int glyphColors, std::optional<std::int32_t> colors,
+                                             std::string_view field);
 
 // What the warnings need to know of the picture.
 struct PictureFacts {

@@ -346,6 +346,7 @@ void MainPanel::takePicture() {
 void MainPanel::convertPicture() {
     convertedPcx_.reset();
     conversionWarnings_.clear();
+    convertedGlyphColors_ = 0;
     if (!decoded_ || !preview_->hasPicture()) return;
     if (convertBox_->isHidden() || !convertBox_->isChecked()) {
         preview_->showPicture(decoded_);
@@ -361,6 +362,7 @@ void MainPanel::convertPicture() {
         return;
     }
     conversionWarnings_ = std::move(result.picture->warnings);
+    convertedGlyphColors_ = result.picture->glyphColors;
     convertedPcx_ =
         std::make_shared<const std::vector<std::uint8_t>>(std::move(result.picture->pcx));
     preview_->showPicture(std::make_shared<const RasterImage>(std::move(result.picture->image)));
@@ -479,8 +481,18 @@ void MainPanel::flushWarnings() {
 
 void MainPanel::checkWarnings() {
     std::optional<GenerationInputs> inputs = collectInputs(nullptr);
-    warnings_ = inputs ? generationWarnings(*inputs) : std::vector<std::string>{};
+    warnings_ = inputs ? warningsFor(*inputs) : std::vector<std::string>{};
     showStatus();
+}
+
+std::vector<std::string> MainPanel::warningsFor(const GenerationInputs& inputs) const {
+    std::vector<std::string> warnings = generationWarnings(inputs);
+    if (convertedPcx_) {
+        if (const auto bank =
+                colorsBankWarning(convertedGlyphColors_, inputs.fontProperties.colors, "Colors"))
+            warnings.push_back(*bank);
+    }
+    return warnings;
 }
 
 void MainPanel::refreshSample() {
@@ -570,7 +582,7 @@ void MainPanel::generate() {
         prompts_->reportFailure(error);
         return;
     }
-    inputs->warnings = generationWarnings(*inputs);
+    inputs->warnings = warningsFor(*inputs);
     warningsTimer_.stop();
     warnings_ = inputs->warnings;
     showStatus();

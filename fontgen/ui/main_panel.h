@@ -71,6 +71,8 @@ class MainPanel : public QWidget {
     const InputReadiness& readiness() const { return readiness_; }
     // The inputs a press of Generate would use now; nothing when the symbols do not fit the
     // code page (`error` then says why).
+    // generationWarnings, and the conversion's when Colors makes a bank smaller than its glyphs.
+    std::vector<std::string> warningsFor(const GenerationInputs& inputs) const;
     std::optional<GenerationInputs> collectInputs(std::string* error) const;
 
     QPlainTextEdit* symbolsBox() const { return symbolsBox_.get(); }
@@ -158,6 +160,7 @@ class MainPanel : public QWidget {
     std::shared_ptr<const RasterImage> decoded_;
     std::shared_ptr<const std::vector<std::uint8_t>> convertedPcx_;
     std::vector<std::string> conversionWarnings_;
+    int convertedGlyphColors_ = 0;  // of the conversion shown; 0 without one
     // Picked by Shift+click while converting; unset: the converter's own choice.
     std::optional<SplitColor> transparentColor_;
 

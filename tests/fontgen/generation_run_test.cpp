@@ -526,25 +526,6 @@ TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
     }
 }
 
-// An 8-bit picture packed with runs that carry on over line ends, as some editors write them.
-std::vector<std::uint8_t> packedAcrossLines(const RasterImage& image) {
-    std::vector<std::uint8_t> pcx = *encodePcx(image);
-    std::vector<std::uint8_t> data;
-    const std::uint8_t* p = image.bytes().data();
-    const std::size_t n = image.bytes().size();
-    for (std::size_t i = 0; i < n;) {
-        std::size_t run = 1;
-        while (i + run < n && run < 63 && p[i + run] == p[i]) ++run;
-        if (run > 1 || p[i] >= 0xC0) data.push_back(static_cast<std::uint8_t>(0xC0 | run));
-        data.push_back(p[i]);
-        i += run;
-    }
-    std::vector<std::uint8_t> out(pcx.begin(), pcx.begin() + 128);
-    out.insert(out.end(), data.begin(), data.end());
-    out.insert(out.end(), pcx.end() - 769, pcx.end());
-    return out;
-}
-
 // A PCX that the run reads itself as it writes the font gives, byte for byte, the font and the
 // warnings of the same file decoded beforehand, whatever the engines make of it.
 TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarnings) {
@@ -585,7 +566,7 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         {"odd width, lines padded", *encodePcx(test::makeStrip(4, 6, 40)), "ABCD"},
         {"more symbols than glyphs", ready, "ABCDEFG", test::kMagenta, "2 symbols without"},
         {"a split colour that never occurs", ready, "A", makeSplitColor(0, 255, 0), "never occurs"},
-        {"runs across line ends", packedAcrossLines(strip), "ABCDE", test::kMagenta,
+        {"runs across line ends", test::packedAcrossLines(strip), "ABCDE", test::kMagenta,
          "runs cross line ends"},
         // The engines and we both take it as it stands: no warning, though not engine-ready.
         {"raw data", raw},
@@ -596,7 +577,7 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         {"1-bit, black palette", *encodePcx(black), "AB", 0, "all black"},
         {"more pixels than the engine model takes", *encodePcx(huge), "AB", test::kMagenta,
          "4200 x 4200"},
-        {"as many, runs across line ends", packedAcrossLines(huge), "AB", test::kMagenta,
+        {"as many, runs across line ends", test::packedAcrossLines(huge), "AB", test::kMagenta,
          "4200 x 4200"},
     };
     for (const Case& c : cases) {

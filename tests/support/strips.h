@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "image/pcx_writer.h"
 #include "image/raster_image.h"
 
 namespace tessivane::test {
@@ -45,6 +47,28 @@ inline RasterImage stripPicture() {
         for (int x : {2, 5, 9, 10}) row[x] = (y % 2) ? 1 : 0;
     }
     return std::move(*image);
+}
+
+// An 8-bit picture packed with runs that carry on over line ends, as some editors write them.
+inline std::vector<std::uint8_t> packedAcrossLines(const RasterImage& image) {
+    std::vector<std::uint8_t> pcx = *encodePcx(image);
+    std::vector<std::uint8_t> data;
+    const std::uint8_t* p = image.bytes().data();
+    const std::size_t n = image.bytes().size();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t run = 1;
+        while (i + run < n && run < 63 && p[i + run] == p[i]) ++run;
+        if (run > 1 || p[i] >= 0xC0) data.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        data.push_back(p[i]);
+        i += run;
+    }
+    std::vector<std::uint8_t> out(pcx.begin(), pcx.begin() + 128);
+    // The lines as they are, without the padding to an even length.
+    out[66] = static_cast<std::uint8_t>(image.width() & 0xFF);
+    out[67] = static_cast<std::uint8_t>(image.width() >> 8);
+    out.insert(out.end(), data.begin(), data.end());
+    out.insert(out.end(), pcx.end() - 769, pcx.end());
+    return out;
 }
 
 }  // namespace tessivane::test

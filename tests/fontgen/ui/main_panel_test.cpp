@@ -26,6 +26,7 @@
 #include "fontgen/fnt_reader.h"
 #include "fontgen/run_messages.h"
 #include "image/engine_ready.h"
+#include "image/image_writer.h"
 #include "tests/support/font_cases.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
@@ -729,10 +730,11 @@ TEST(MainPanel, ConvertBoxShowsForPicturesThatAreNotEngineReady) {
         bool shown;
         bool checked;
     };
+    // A PCX the engines misread is offered the conversion, not given it unasked.
+    test::writeBytes(f.dir.file("crossing.pcx"), test::packedAcrossLines(test::makeStrip(3, 5, 6)));
     const Case cases[] = {
-        {f.dir.qfile("strip.pcx"), false, false},
-        {QString::fromStdString(bmp), true, true},
-        {QString::fromStdString(ico), true, true},
+        {f.dir.qfile("strip.pcx"), false, false},  {f.dir.qfile("crossing.pcx"), true, false},
+        {QString::fromStdString(bmp), true, true}, {QString::fromStdString(ico), true, true},
         {f.dir.qfile("strip.pcx"), false, false},
     };
     for (const Case& c : cases) {
@@ -786,6 +788,49 @@ TEST(MainPanelEndToEnd, ConvertedPictureMatchesGenerateConvertByteForByte) {
     const std::string file = test::readText(bmp.toStdString());
     const std::vector<std::uint8_t> original(file.begin(), file.end());
     EXPECT_EQ(embeddedPicture(f.dir.file("window.fnt")), original);
+}
+
+// A converted picture whose glyphs need more colours than a bank of Colors recolours is told so,
+// as the command line's generate --convert tells it, in the status line and after Generate.
+TEST(MainPanel, AConversionWithMoreGlyphColoursThanABankIsToldSo) {
+    PanelFixture f;
+    // Two glyphs of twenty shades each on black, magenta columns between them.
+    RasterImage strip = *RasterImage::create(43, 4, PixelFormat::rgb24);
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 43; ++x) {
+            std::uint8_t* px = strip.row(y) + 3 * x;
+            if (x % 21 == 0) {
+                px[0] = 255, px[1] = 0, px[2] = 255;
+            } else if (y == 1) {
+                px[0] = 0, px[1] = static_cast<std::uint8_t>(10 * x), px[2] = 200;
+            }
+        }
+    const std::string png = f.dir.file("shades.png");
+    ASSERT_TRUE(writePng(strip, png));
+    f.chooseOutput(f.dir.qfile("out.fnt"));
+    f.chooseImage(QString::fromStdString(png));
+    ASSERT_TRUE(f.panel.convertBox()->isChecked());
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("AB");
+    const std::string warning =
+        "the glyphs use 40 colours, more than the 32 a bank of Colors 20 recolours; Colors 48 "
+        "keeps them in one bank";
+    f.panel.fontPropertiesBox()->colorsField()->setText("20");
+    f.panel.flushWarnings();
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(QString::fromStdString(warning)))
+        << f.panel.statusLine()->text().toStdString();
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls.back(), "reportWritten");
+    EXPECT_NE(std::find(f.prompts->warnings.begin(), f.prompts->warnings.end(), warning),
+              f.prompts->warnings.end());
+
+    f.panel.fontPropertiesBox()->colorsField()->setText("48");
+    f.panel.flushWarnings();
+    EXPECT_FALSE(f.panel.statusLine()->text().contains("a bank of Colors"));
+    f.panel.convertBox()->setChecked(false);
+    f.panel.fontPropertiesBox()->colorsField()->setText("20");
+    f.panel.flushWarnings();
+    EXPECT_FALSE(f.panel.statusLine()->text().contains("a bank of Colors")) << "not converted";
 }
 
 // Shift+click while converting names the transparent colour instead of the split colour: the
