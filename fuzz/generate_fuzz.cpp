@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the engine-ready check differs when fed in pieces");
     }
     // Large pictures make slow runs and say nothing new.
-    if (pcx.size() >= 12 && std::uint64_t(pcx[9] << 8 | pcx[8]) * (pcx[11] << 8 | pcx[10]) > 1u << 20)
+    if (pcx.size() >= 12 &&
+        std::uint64_t(pcx[9] << 8 | pcx[8]) * (pcx[11] << 8 | pcx[10]) > 1u << 20)
         return 0;
 
     const std::string picture = inFolder("/picture.pcx");
@@ -95,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuietPrompts streaming;
     const RunOutcome outcome = run.run(streamed, streaming);
     if (!decoded) {
-        require(outcome == RunOutcome::failed && streaming.failed, "an undecodable picture written");
+        require(outcome == RunOutcome::failed && streaming.failed,
+                "an undecodable picture written");
         return 0;
     }
     require(outcome == RunOutcome::written, "a decodable picture not written");

@@ -1,6 +1,7 @@
 #include "ui/status_line.h"
 
 #include <QPainter>
+#include <QStringList>
 
 namespace tessivane {
 
@@ -12,7 +13,14 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
 void StatusLine::setStatus(const QString& text) {
     if (text == this->text()) return;
     setText(text);
-    setToolTip(text);
+    // The whole text on hover, each warning on a line of its own and long ones wrapped, rather
+    // than one line as wide as the screen.
+    QStringList parts = text.split(QStringLiteral("; warning: "));
+    for (qsizetype i = 1; i < parts.size(); ++i) parts[i].prepend(QStringLiteral("warning: "));
+    for (QString& part : parts) part = part.toHtmlEscaped();
+    setToolTip(text.isEmpty() ? QString()
+                              : QStringLiteral("<p>") + parts.join(QStringLiteral("<br>")) +
+                                    QStringLiteral("</p>"));
 }
 
 void StatusLine::paintEvent(QPaintEvent*) {

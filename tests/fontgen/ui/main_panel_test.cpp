@@ -508,6 +508,11 @@ TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) 
     const QString sizeWarning =
         "; warning: the Size width is 0; engines use it for the width of the space";
     EXPECT_EQ(f.panel.statusLine()->text(), "4 glyphs, 4 symbols" + sizeWarning);
+    // On hover, each warning on a line of its own.
+    EXPECT_EQ(
+        f.panel.statusLine()->toolTip(),
+        "<p>4 glyphs, 4 symbols<br>warning: the Size width is 0; engines use it for the width "
+        "of the space</p>");
     QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
     EXPECT_EQ(
         f.prompts->warnings,
