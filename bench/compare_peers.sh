@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Whole-process `tessivane-cli decode` against netpbm's pcxtoppm and against bench/io_only (the
-# same file read and an output of the same size written, flushed and renamed, nothing decoded) on
+# Whole-process `tessivane-cli decode` against netpbm's pcxtoppm and against bench/io_only on
 # 4096 x 4096 pictures: noise (the worst case for run-length data) and run-heavy gingham, 24-bit
-# and 8-bit; checks that ours and pcxtoppm give the same pixels. Goals: at least 4 x faster than
+# and 8-bit; checks that ours and pcxtoppm give the same pixels. Two rows per kind:
+#   file      `decode X --output F` (a temporary beside F, flushed to the disk, renamed over F,
+#             the folder synced: never a partial file) against `pcxtoppm X > F` (a plain
+#             redirect, nothing flushed) and `io_only X F SIZE` (the same reads, the same writes
+#             of the same size to a temporary, the same flush, rename and folder sync);
+#   redirect  `decode X --output - > F` against `pcxtoppm X > F` and `io_only X - SIZE > F`: all
+#             three write to a shell redirect and flush nothing, the like-for-like comparison.
+# io_only decodes nothing: it reads X in 1 MiB blocks and writes SIZE bytes (the output's size)
+# in 1 MiB writes (see bench/io_only.cpp). Before every run the outputs are removed, so no run
+# waits on the previous one's pages still going to the disk. Goals: at least 4 x faster than
 # pcxtoppm, within 1.2 x of io_only. Then the peak memory of decode, scan and generate of a
 # 64-megapixel 8-bit PCX (goal under 32 MiB each).
 #   bench/compare_peers.sh [BUILD_DIR]     (default build; netpbm and hyperfine come from
@@ -36,28 +44,37 @@ for kind in noise24 noise8 runs24 runs8; do
     echo "== $kind.pcx: $(stat -c %s "$pcx") bytes"
     "$cli" decode "$pcx" --output "$work/ours.ppm"
     pcxtoppm "$pcx" >"$work/theirs.ppm" 2>/dev/null
-    if cmp -s <(body "$work/ours.ppm") <(body "$work/theirs.ppm"); then
+    "$cli" decode "$pcx" --output - >"$work/ours-stdout.ppm"
+    if cmp -s <(body "$work/ours.ppm") <(body "$work/theirs.ppm") &&
+        cmp -s "$work/ours.ppm" "$work/ours-stdout.ppm"; then
         echo "same pixels"
     else
         echo "DIFFERENT pixels" >&2
         status=1
     fi
-    hyperfine -N --warmup 2 --min-runs 10 --style basic --export-json "$work/$kind.json" \
+    outputs="$work/ours.ppm $work/theirs.ppm $work/io.ppm"
+    hyperfine -N --warmup 2 --min-runs 10 --style basic --export-json "$work/$kind-file.json" \
+        --prepare "rm -f $outputs" \
         -n tessivane-cli "$cli decode $pcx --output $work/ours.ppm" \
         -n pcxtoppm "sh -c 'pcxtoppm $pcx > $work/theirs.ppm'" \
         -n io_only "$io_only $pcx $work/io.ppm $outsize" >/dev/null
-    results+=("$work/$kind.json")
+    hyperfine -N --warmup 2 --min-runs 10 --style basic --export-json "$work/$kind-redirect.json" \
+        --prepare "rm -f $outputs" \
+        -n tessivane-cli "sh -c '$cli decode $pcx --output - > $work/ours.ppm'" \
+        -n pcxtoppm "sh -c 'pcxtoppm $pcx > $work/theirs.ppm'" \
+        -n io_only "sh -c '$io_only $pcx - $outsize > $work/io.ppm'" >/dev/null
+    results+=("$work/$kind-file.json" "$work/$kind-redirect.json")
 done
 
 echo
-echo "kind      tessivane-cli  pcxtoppm   io_only   vs pcxtoppm (goal >= 4)  vs io_only (goal <= 1.2)"
+echo "kind     output    tessivane-cli  pcxtoppm   io_only   vs pcxtoppm (goal >= 4)  vs io_only (goal <= 1.2)"
 python3 - "${results[@]}" <<'PY'
 import json, os, sys
 for path in sys.argv[1:]:
     runs = {r["command"]: r["mean"] for r in json.load(open(path))["results"]}
     ours, theirs, floor = runs["tessivane-cli"], runs["pcxtoppm"], runs["io_only"]
-    kind = os.path.basename(path)[:-5]
-    print(f"{kind:9} {ours * 1000:9.1f} ms {theirs * 1000:8.1f} ms {floor * 1000:7.1f} ms"
+    kind, output = os.path.basename(path)[:-5].split("-")
+    print(f"{kind:8} {output:8} {ours * 1000:9.1f} ms {theirs * 1000:8.1f} ms {floor * 1000:7.1f} ms"
           f"   {theirs / ours:6.1f} x faster          {ours / floor:6.2f} x")
 PY
 

@@ -1,11 +1,15 @@
 // The reads and writes of a streaming decode and nothing else, as the floor `decode` is measured
-// against: reads IN to its end a block at a time and writes SIZE bytes (the input's bytes over
-// and over) to a temporary file beside OUT, flushed to the disk and renamed over OUT, as the safe
-// writer does, the disk started on every 8 MiB as it is written (as decode's PPM writer does).
-//   io_only IN OUT SIZE
+// against: reads IN to its end a block of 1 MiB at a time and writes SIZE bytes (the input's
+// bytes over and over, at most three output blocks per input block) in 1 MiB writes.
+//   io_only IN OUT SIZE   as `decode --output OUT` writes: to a new temporary file beside OUT,
+//                         the disk started on every 8 MiB as it is written, then the file flushed
+//                         to the disk, its permissions set, renamed over OUT and the folder synced
+//   io_only IN - SIZE     as `decode --output -` writes: to standard output, nothing else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,25 +17,26 @@
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: io_only IN OUT SIZE\n");
+        std::fprintf(stderr, "usage: io_only IN OUT|- SIZE\n");
         return 2;
     }
+    const std::string target = argv[2];
+    const bool toStdout = target == "-";
+    const std::string temporary = target + ".io-only-tmp";
     const int in = ::open(argv[1], O_RDONLY | O_CLOEXEC);
-    const std::string temporary = std::string(argv[2]) + ".io-only-tmp";
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out =
+        toStdout ? 1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (in < 0 || out < 0) {
         std::perror("io_only");
         return 1;
     }
     unsigned long long left = std::strtoull(argv[3], nullptr, 10);
     std::vector<char> block(1 << 20);
-    // Output leaves as fast as input arrives, three bytes out per input byte at most.
     bool inputDone = false;
     unsigned long long written = 0, handedOn = 0;
     while (!inputDone || left > 0) {
-        ssize_t got = 0;
         if (!inputDone) {
-            got = ::read(in, block.data(), block.size());
+            const ssize_t got = ::read(in, block.data(), block.size());
             if (got < 0) return 1;
             inputDone = got == 0;
         }
@@ -41,17 +46,26 @@ int main(int argc, char** argv) {
             if (::write(out, block.data(), n) != static_cast<ssize_t>(n)) return 1;
             left -= n;
             written += n;
-            if (written - handedOn >= (8u << 20)) {
+            if (!toStdout && written - handedOn >= (8u << 20)) {
                 ::sync_file_range(out, static_cast<off64_t>(handedOn),
                                   static_cast<off64_t>(written - handedOn), SYNC_FILE_RANGE_WRITE);
                 handedOn = written;
             }
         }
     }
-    if (::fsync(out) != 0 || ::close(out) != 0 || ::rename(temporary.c_str(), argv[2]) != 0) {
+    ::close(in);
+    if (toStdout) return 0;
+    if (::fsync(out) != 0 || ::close(out) != 0 || ::chmod(temporary.c_str(), 0644) != 0 ||
+        ::rename(temporary.c_str(), target.c_str()) != 0) {
         std::perror("io_only");
         return 1;
     }
-    ::close(in);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle >= 0) {
+        ::fsync(handle);
+        ::close(handle);
+    }
     return 0;
 }
