@@ -48,15 +48,8 @@ std::string ppmBytes(PictureRows& rows,
         "P6\n" + std::to_string(rows.width()) + " " + std::to_string(rows.height()) + "\n255\n";
     const auto reason = [] { return errno ? systemMessage(errno) : "the bytes were refused"; };
     if (!put(reinterpret_cast<const std::uint8_t*>(header.data()), header.size())) return reason();
-    const RgbRowConverter convert(rows);
-    const std::size_t stride = rows.stride();
-    std::vector<std::uint8_t> out;
-    for (PictureRows::Band band = rows.nextBand(); band.count > 0; band = rows.nextBand()) {
-        out.resize(band.count * width * 3 + 1);  // + 1: see RgbRowConverter
-        for (std::size_t r = 0; r < band.count; ++r)
-            convert(band.rows + r * stride, out.data() + r * width * 3);
-        if (!put(out.data(), band.count * width * 3)) return reason();
-    }
+    for (PictureRows::Band band = rows.nextRgbBand(); band.count > 0; band = rows.nextRgbBand())
+        if (!put(band.rows, band.count * width * 3)) return reason();
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "base/byte_fields.h"
 #include "base/file_read.h"
 #include "image/huge_pages.h"
+#include "image/rgb_interleave.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
 #include <tmmintrin.h>
@@ -324,68 +325,10 @@ void combinePlanes(const std::uint8_t* line, std::size_t bytesPerLine, std::uint
     }
 }
 
-void interleaveRgbScalar(const std::uint8_t* red, const std::uint8_t* green,
-                         const std::uint8_t* blue, std::uint8_t* out, std::size_t from,
-                         std::size_t width) {
-    for (std::size_t x = from; x < width; ++x) {
-        out[3 * x] = blue[x];
-        out[3 * x + 1] = green[x];
-        out[3 * x + 2] = red[x];
-    }
-}
-
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
-// Sixteen pixels per step with byte shuffles; SSSE3 is on nearly every x86 machine but not in the
-// baseline, so it is chosen at run time.
-constexpr std::array<std::array<std::array<std::int8_t, 16>, 3>, 3> makeShuffles() {
-    std::array<std::array<std::array<std::int8_t, 16>, 3>, 3> masks{};  // [part][channel][byte]
-    for (int part = 0; part < 3; ++part)
-        for (int channel = 0; channel < 3; ++channel)
-            for (int p = 0; p < 16; ++p) {
-                const int j = 16 * part + p;
-                masks[part][channel][p] = static_cast<std::int8_t>(j % 3 == channel ? j / 3 : -128);
-            }
-    return masks;
-}
-constexpr auto kShuffles = makeShuffles();
-
-__attribute__((target("ssse3"))) std::size_t interleaveRgbSsse3(const std::uint8_t* red,
-                                                                const std::uint8_t* green,
-                                                                const std::uint8_t* blue,
-                                                                std::uint8_t* out,
-                                                                std::size_t width) {
-    __m128i masks[3][3];
-    for (int part = 0; part < 3; ++part)
-        for (int channel = 0; channel < 3; ++channel)
-            masks[part][channel] =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShuffles[part][channel].data()));
-    std::size_t x = 0;
-    for (; x + 16 <= width; x += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
-        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
-        for (int part = 0; part < 3; ++part) {
-            const __m128i bgr = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, masks[part][0]),
-                                                          _mm_shuffle_epi8(g, masks[part][1])),
-                                             _mm_shuffle_epi8(r, masks[part][2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 16 * part), bgr);
-        }
-    }
-    return x;
-}
-
-#endif
-
+// Planes of red, green and blue as the blue, green, red triples of a RasterImage row.
 void interleaveRgb(const std::uint8_t* line, std::size_t bytesPerLine, std::uint8_t* out,
                    std::size_t width) {
-    const std::uint8_t* red = line;
-    const std::uint8_t* green = line + bytesPerLine;
-    const std::uint8_t* blue = line + 2 * bytesPerLine;
-    std::size_t done = 0;
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
-    if (kHaveSsse3) done = interleaveRgbSsse3(red, green, blue, out, width);
-#endif
-    interleaveRgbScalar(red, green, blue, out, done, width);
+    interleavePlanes(line + 2 * bytesPerLine, line + bytesPerLine, line, out, width);
 }
 
 void setPalettes(const PcxLayout& l, const std::uint8_t* header, std::span<const std::uint8_t> tail,
@@ -550,6 +493,17 @@ struct PcxRowStream::State {
         unpacker.feed(input, got < room || offset >= packedEnd);
     }
 
+    // The next band's lines unpacked; how many rows they are, 0 after the last.
+    std::size_t unpackBand() {
+        if (next >= layout.height) return 0;
+        const auto count =
+            std::min<std::size_t>(bandRows, static_cast<std::size_t>(layout.height - next));
+        const std::size_t lineBytes = std::size_t{layout.planes} * layout.bytesPerLine;
+        unpack(lines.data(), lines.data() + count * lineBytes);
+        next += static_cast<std::int32_t>(count);
+        return count;
+    }
+
     void unpack(std::uint8_t* out, std::uint8_t* outEnd) {
         for (;;) {
             out = unpacker.unpack(out, outEnd);
@@ -628,16 +582,29 @@ const std::vector<Rgb>& PcxRowStream::palette() const {
 PictureRows::Band PcxRowStream::nextBand() {
     State& s = *state_;
     const PcxLayout& l = s.layout;
-    if (s.next >= l.height) return {};
-    const auto rows =
-        std::min<std::size_t>(s.bandRows, static_cast<std::size_t>(l.height - s.next));
-    const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
-    s.unpack(s.lines.data(), s.lines.data() + rows * lineBytes);
-    s.next += static_cast<std::int32_t>(rows);
+    const std::size_t rows = s.unpackBand();
+    if (rows == 0) return {};
     if (s.rows.empty()) return {s.lines.data(), rows};
+    const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
     const std::size_t stride = RasterImage::rowBytes(l.width, l.format);
     for (std::size_t r = 0; r < rows; ++r)
         lineToRow(l, s.lines.data() + r * lineBytes, s.rows.data() + r * stride, stride);
+    return {s.rows.data(), rows};
+}
+
+PictureRows::Band PcxRowStream::nextRgbBand() {
+    State& s = *state_;
+    const PcxLayout& l = s.layout;
+    if (l.source != Source::bits8planes3) return PictureRows::nextRgbBand();
+    // Red, green and blue planes woven straight into the output's order.
+    const std::size_t rows = s.unpackBand();
+    const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
+    const auto width = static_cast<std::size_t>(l.width);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint8_t* line = s.lines.data() + r * lineBytes;
+        interleavePlanes(line, line + l.bytesPerLine, line + 2 * l.bytesPerLine,
+                         s.rows.data() + r * 3 * width, width);
+    }
     return {s.rows.data(), rows};
 }
 

@@ -48,6 +48,7 @@ class PcxRowStream final : public PictureRows {
     PixelFormat pixelFormat() const override;
     const std::vector<Rgb>& palette() const override;
     Band nextBand() override;
+    Band nextRgbBand() override;
 
     // With a copy: decodes what is left, copies the rest of the file and checks that the palette
     // read first belongs to the bytes copied. False when the file could not be read to the end as

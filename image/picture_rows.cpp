@@ -39,24 +39,22 @@ std::size_t swapRedBlue(const std::uint8_t* in, std::uint8_t* out, std::size_t w
 RgbRowConverter::RgbRowConverter(const PictureRows& rows)
     : width_(static_cast<std::size_t>(rows.width())), format_(rows.pixelFormat()) {
     const std::vector<Rgb>& palette = rows.palette();
-    for (std::size_t i = 0; i < palette.size() && i < rgbOf_.size(); ++i) {
-        const std::uint8_t bytes[4] = {palette[i].red, palette[i].green, palette[i].blue, 0};
-        std::memcpy(&rgbOf_[i], bytes, 4);
-    }
+    for (std::size_t i = 0; i < palette.size() && i < palette_.rgbOf.size(); ++i)
+        palette_.set(i, palette[i].red, palette[i].green, palette[i].blue);
 }
 
 void RgbRowConverter::operator()(const std::uint8_t* in, std::uint8_t* out) const {
     switch (format_) {
         case PixelFormat::indexed8:
-            for (std::size_t x = 0; x < width_; ++x, out += 3) std::memcpy(out, &rgbOf_[in[x]], 4);
+            indicesToRgb(in, out, width_, palette_);
             break;
         case PixelFormat::indexed4:
             for (std::size_t x = 0; x < width_; ++x, out += 3)
-                std::memcpy(out, &rgbOf_[(in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF], 4);
+                std::memcpy(out, &palette_.rgbOf[(in[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF], 4);
             break;
         case PixelFormat::indexed1:
             for (std::size_t x = 0; x < width_; ++x, out += 3)
-                std::memcpy(out, &rgbOf_[(in[x >> 3] >> (7 - (x & 7))) & 1], 4);
+                std::memcpy(out, &palette_.rgbOf[(in[x >> 3] >> (7 - (x & 7))) & 1], 4);
             break;
         case PixelFormat::rgb24: {
             const std::size_t done = swapRedBlue(in, out, width_);
@@ -71,6 +69,17 @@ void RgbRowConverter::operator()(const std::uint8_t* in, std::uint8_t* out) cons
                 out[0] = in[2], out[1] = in[1], out[2] = in[0];
             break;
     }
+}
+
+PictureRows::Band PictureRows::nextRgbBand() {
+    const Band band = nextBand();
+    if (band.count == 0) return band;
+    if (!convert_) convert_.emplace(*this);
+    const auto rowBytes = static_cast<std::size_t>(width()) * 3;
+    rgb_.resize(band.count * rowBytes + 1);  // + 1: see RgbRowConverter
+    for (std::size_t r = 0; r < band.count; ++r)
+        (*convert_)(band.rows + r * stride(), rgb_.data() + r * rowBytes);
+    return {rgb_.data(), band.count};
 }
 
 }  // namespace tessivane

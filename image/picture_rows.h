@@ -7,11 +7,29 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "image/raster_image.h"
+#include "image/rgb_interleave.h"
 
 namespace tessivane {
+
+class PictureRows;
+
+// Turns rows of a picture into red, green, blue bytes, as a PPM or PNG holds them. The output
+// must have one byte more than the row's 3 * width: an 8-bit pixel is stored as four bytes, the
+// fourth overwritten by the next pixel.
+class RgbRowConverter {
+  public:
+    explicit RgbRowConverter(const PictureRows& rows);
+    void operator()(const std::uint8_t* row, std::uint8_t* out) const;
+
+  private:
+    std::size_t width_;
+    PixelFormat format_;
+    PaletteTables palette_;
+};
 
 class PictureRows {
   public:
@@ -30,10 +48,17 @@ class PictureRows {
     };
     // The rows after those of the last band; valid until the next call.
     virtual Band nextBand() = 0;
+    // The same rows as red, green, blue bytes, as a PPM or PNG holds them, 3 * width() bytes a
+    // row without padding; uses up the rows nextBand would give. Valid until the next call.
+    virtual Band nextRgbBand();
 
     std::size_t stride() const {
         return static_cast<std::size_t>(RasterImage::rowBytes(width(), pixelFormat()));
     }
+
+  private:
+    std::optional<RgbRowConverter> convert_;
+    std::vector<std::uint8_t> rgb_;
 };
 
 // The rows of a picture in memory, without copying them.
@@ -59,20 +84,6 @@ class RasterRows final : public PictureRows {
   private:
     const RasterImage& image_;
     std::int32_t next_ = 0;
-};
-
-// Turns rows of a picture into red, green, blue bytes, as a PPM or PNG holds them. The output
-// must have one byte more than the row's 3 * width: an 8-bit pixel is stored as four bytes, the
-// fourth overwritten by the next pixel.
-class RgbRowConverter {
-  public:
-    explicit RgbRowConverter(const PictureRows& rows);
-    void operator()(const std::uint8_t* row, std::uint8_t* out) const;
-
-  private:
-    std::size_t width_;
-    PixelFormat format_;
-    std::array<std::uint32_t, 256> rgbOf_{};  // red, green, blue and a spare byte per index
 };
 
 }  // namespace tessivane

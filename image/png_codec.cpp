@@ -147,7 +147,6 @@ struct WriteJob {
     std::FILE* file = nullptr;
     std::jmp_buf jump;
     std::string failure;
-    std::vector<std::uint8_t> rgb;
 };
 
 [[noreturn]] void writeFailed(png_structp png, png_const_charp message) {
@@ -178,14 +177,10 @@ bool writeRows(WriteJob& job, PictureRows& rows) {
     png_set_compression_level(job.png, Z_BEST_SPEED);
     png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(job.png, job.info);
-    const RgbRowConverter convert(rows);
-    const std::size_t stride = rows.stride();
-    for (PictureRows::Band band = rows.nextBand(); band.count > 0; band = rows.nextBand()) {
-        for (std::size_t r = 0; r < band.count; ++r) {
-            convert(band.rows + r * stride, job.rgb.data());
-            png_write_row(job.png, job.rgb.data());
-        }
-    }
+    const std::size_t rowBytes = static_cast<std::size_t>(rows.width()) * 3;
+    for (PictureRows::Band band = rows.nextRgbBand(); band.count > 0; band = rows.nextRgbBand())
+        for (std::size_t r = 0; r < band.count; ++r)
+            png_write_row(job.png, band.rows + r * rowBytes);
     png_write_end(job.png, job.info);
     return true;
 }
@@ -202,11 +197,6 @@ std::string encodePngRgb(PictureRows& rows, std::FILE* file) {
     if (rows.width() < 1 || rows.height() < 1) return "the picture is empty";
     WriteJob job;
     job.file = file;
-    try {
-        job.rgb.resize(static_cast<std::size_t>(rows.width()) * 3 + 1);
-    } catch (const std::bad_alloc&) {
-        return "not enough memory";
-    }
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, writeFailed, stayQuiet);
     if (!job.png) return "not enough memory";
     job.info = png_create_info_struct(job.png);

@@ -36,8 +36,18 @@ std::optional<RasterImage> gathered(PcxRowStream& stream) {
     return image;
 }
 
+// The red, green, blue bytes of every row, as a PPM holds them.
+Bytes rgbOf(PictureRows& rows) {
+    Bytes all;
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(rows.width());
+    for (PictureRows::Band band = rows.nextRgbBand(); band.count > 0; band = rows.nextRgbBand())
+        all.insert(all.end(), band.rows, band.rows + band.count * rowBytes);
+    return all;
+}
+
 // Decodes through the byte span, through a file as a picture is loaded, and as a file streamed a
-// band at a time (with and without the copy of its bytes); all must agree.
+// band at a time (with and without the copy of its bytes, and as red, green, blue bytes); all
+// must agree.
 std::optional<RasterImage> decodeBoth(const Bytes& file) {
     std::optional<RasterImage> fromSpan = decodePcx(file);
     test::TempDir dir;
@@ -63,6 +73,10 @@ std::optional<RasterImage> decodeBoth(const Bytes& file) {
         EXPECT_EQ(gathered(*copying), fromSpan);
         EXPECT_TRUE(copying->finish());
         EXPECT_EQ(copied, file);
+    }
+    if (const std::unique_ptr<PcxRowStream> rgb = PcxRowStream::open(path); rgb && fromSpan) {
+        RasterRows reference(*fromSpan);
+        EXPECT_EQ(rgbOf(*rgb), rgbOf(reference));
     }
     return fromSpan;
 }
@@ -299,6 +313,37 @@ TEST(PcxReader, ThreePlanesBecomeRgb) {
     EXPECT_EQ(image->pixelColor(1, 0), 10u + 20u * 256 + 30u * 65536);
     EXPECT_EQ(image->pixelColor(0, 1), makeSplitColor(1, 3, 5));
     EXPECT_EQ(image->pixelColor(1, 1), makeSplitColor(2, 4, 6));
+}
+
+// Wide enough for every vector step and its leftovers, with padded lines.
+TEST(PcxReader, ThreePlanesBecomeRgbAtEveryWidth) {
+    std::mt19937 random(5);
+    for (const std::uint16_t width : {1, 15, 16, 17, 63, 64, 65, 130, 1001}) {
+        SCOPED_TRACE(width);
+        const std::uint16_t height = 3;
+        const auto bytesPerLine = static_cast<std::uint16_t>(width + width % 2);
+        Bytes raw(std::size_t{3} * bytesPerLine * height);
+        for (auto& byte : raw) byte = static_cast<std::uint8_t>(random());
+        Bytes packed;
+        for (const std::uint8_t byte : raw) {
+            if (byte >= 0xC0) packed.push_back(0xC1);
+            packed.push_back(byte);
+        }
+        PcxHeaderFields f;
+        f.planes = 3;
+        f.xmax = static_cast<std::uint16_t>(width - 1);
+        f.ymax = static_cast<std::uint16_t>(height - 1);
+        f.bytesPerLine = bytesPerLine;
+        auto image = decodeBoth(concat(pcxHeader(f), packed));
+        ASSERT_TRUE(image);
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::uint8_t* line = raw.data() + std::size_t{3} * bytesPerLine * y + x;
+                ASSERT_EQ(image->pixelColor(x, y),
+                          makeSplitColor(line[0], line[bytesPerLine], line[2 * bytesPerLine]))
+                    << x << ", " << y;
+            }
+    }
 }
 
 TEST(PcxReader, FourBitPlanesCombine) {
