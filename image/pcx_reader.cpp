@@ -15,7 +15,7 @@
 #include "image/rgb_interleave.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tessivane {
@@ -179,8 +179,9 @@ constexpr std::array<std::array<std::int8_t, 16>, 256> makeDropTable() {
 }
 constexpr auto kDrop = makeDropTable();
 
-// Noise packs as single bytes with a count of 1 in front of every byte of 0xC0 or more. A block
-// whose counts are all 1 is its own bytes with the counts dropped: eight bytes a shuffle.
+// Noise packs as single bytes with a count of 1 in front of every byte of 0xC0 or more, and now
+// and then a count of 2 where two neighbours are equal. A block whose counts are all 1 or 2 is
+// its own bytes with the 1s dropped and each 2 replaced by its value: eight bytes a shuffle.
 __attribute__((target("ssse3"))) void unpackBlocksSsse3(const std::uint8_t*& inPosition,
                                                         const std::uint8_t* inEnd,
                                                         std::uint8_t*& outPosition,
@@ -189,24 +190,36 @@ __attribute__((target("ssse3"))) void unpackBlocksSsse3(const std::uint8_t*& inP
     std::uint8_t* out = outPosition;
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
     const __m128i one = _mm_set1_epi8(static_cast<char>(0xC1));
+    const __m128i two = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i bitOfLane = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
     while (inEnd - in >= kBlockInMargin && outEnd - out >= kBlockOutMargin) {
-        std::uint64_t flags = 0, ones = 0;
+        std::uint64_t flags = 0, ones = 0, twos = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i));
             const auto f = static_cast<std::uint32_t>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), top)));
             const auto o = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, one)));
+            const auto t = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, two)));
             flags |= std::uint64_t{f} << (16 * i);
             ones |= std::uint64_t{o} << (16 * i);
+            twos |= std::uint64_t{t} << (16 * i);
         }
         const std::uint64_t counts = countsOf(flags);
-        if (counts & ~ones) {
+        if (counts & ~(ones | twos)) {
             in += expandBlock(in, counts, out);
             continue;
         }
+        const std::uint64_t doubled = counts & twos;
         for (int g = 0; g < 8; ++g) {
-            const unsigned drop = (counts >> (8 * g)) & 0xFF;
-            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 8 * g));
+            const unsigned drop = (counts & ones) >> (8 * g) & 0xFF;
+            __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 8 * g));
+            if (const auto twice = static_cast<char>(doubled >> (8 * g) & 0xFF)) {
+                const __m128i lanes =
+                    _mm_cmpeq_epi8(_mm_and_si128(_mm_set1_epi8(twice), bitOfLane), bitOfLane);
+                const __m128i values =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 8 * g + 1));
+                bytes = _mm_or_si128(_mm_and_si128(lanes, values), _mm_andnot_si128(lanes, bytes));
+            }
             const __m128i order =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDrop[drop].data()));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, order));
@@ -223,8 +236,57 @@ __attribute__((target("ssse3"))) void unpackBlocksSsse3(const std::uint8_t*& inP
     outPosition = out;
 }
 
+#ifndef TESSIVANE_NO_AVX512
+// As the SSSE3 form, the whole block at once: counts of 1 dropped by one compress.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) void unpackBlocksAvx512(
+    const std::uint8_t*& inPosition, const std::uint8_t* inEnd, std::uint8_t*& outPosition,
+    std::uint8_t* outEnd) {
+    const std::uint8_t* in = inPosition;
+    std::uint8_t* out = outPosition;
+    const __m512i top = _mm512_set1_epi8(static_cast<char>(0xC0));
+    const __m512i one = _mm512_set1_epi8(static_cast<char>(0xC1));
+    const __m512i two = _mm512_set1_epi8(static_cast<char>(0xC2));
+    while (inEnd - in >= kBlockInMargin && outEnd - out >= kBlockOutMargin) {
+        const __m512i v = _mm512_loadu_si512(in);
+        const std::uint64_t counts = countsOf(_mm512_cmpge_epu8_mask(v, top));
+        const std::uint64_t ones = counts & _mm512_cmpeq_epi8_mask(v, one);
+        const std::uint64_t twos = counts & _mm512_cmpeq_epi8_mask(v, two);
+        if (counts & ~(ones | twos)) {
+            in += expandBlock(in, counts, out);
+            continue;
+        }
+        const __m512i bytes = _mm512_mask_mov_epi8(v, twos, _mm512_loadu_si512(in + 1));
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~ones, bytes));
+        out += 64 - std::popcount(ones);
+        if (counts >> 63) {  // the last count's value opens the next block
+            *out++ = in[64];
+            in += 65;
+        } else {
+            in += 64;
+        }
+    }
+    inPosition = in;
+    outPosition = out;
+}
+const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512vbmi2");
+#endif
+
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
 #endif
+
+// As many whole blocks as the input and the room in the output allow, the fastest way the
+// processor knows.
+void unpackBlocks(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out,
+                  std::uint8_t* outEnd) {
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
+#ifndef TESSIVANE_NO_AVX512
+    if (kHaveAvx512) return unpackBlocksAvx512(in, inEnd, out, outEnd);
+#endif
+    if (kHaveSsse3) return unpackBlocksSsse3(in, inEnd, out, outEnd);
+#endif
+    unpackBlocksPortable(in, inEnd, out, outEnd);
+}
 
 // The packed data as one continuous byte sequence, handed out in pieces: a run cut at the end of
 // one piece carries on at the start of the next. The bytes may come in blocks as a file is read
@@ -253,14 +315,7 @@ class Unpacker {
         out += carried;
         runLeft_ -= carried;
         const std::uint8_t* in = in_;
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
-        if (kHaveSsse3)
-            unpackBlocksSsse3(in, inEnd_, out, outEnd);
-        else
-            unpackBlocksPortable(in, inEnd_, out, outEnd);
-#else
-        unpackBlocksPortable(in, inEnd_, out, outEnd);
-#endif
+        unpackBlocks(in, inEnd_, out, outEnd);
         while (out < outEnd && in < inEnd_) {
             const std::uint8_t c = *in;
             if (c < 0xC0) {
