@@ -140,6 +140,9 @@ Bytes randomPacked(std::mt19937& random, std::size_t length, bool noise) {
             packed.push_back(random() % 3 ? b : static_cast<std::uint8_t>(0xC0 | b));
         } else if (random() % 500 == 0) {
             packed.push_back(static_cast<std::uint8_t>(0xC0 | (random() % 3 ? 0 : b)));
+        } else if (random() % 40 == 0) {  // two equal neighbours
+            packed.push_back(0xC2);
+            packed.push_back(b);
         } else {
             if (b >= 0xC0) packed.push_back(0xC1);
             packed.push_back(b);
