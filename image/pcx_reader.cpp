@@ -237,7 +237,10 @@ __attribute__((target("ssse3"))) void unpackBlocksSsse3(const std::uint8_t*& inP
 }
 
 #ifndef TESSIVANE_NO_AVX512
-// As the SSSE3 form, the whole block at once: counts of 1 dropped by one compress.
+// As the SSSE3 form, the whole block at once: counts of 1 dropped by one compress. Every block
+// is the next 64 bytes, so no load waits for the last block's counts to be known: when a block
+// ends with a count, its value opens the next block and is kept there as a plain byte (once
+// more for a count of 2, whose count byte already became the value).
 __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) void unpackBlocksAvx512(
     const std::uint8_t*& inPosition, const std::uint8_t* inEnd, std::uint8_t*& outPosition,
     std::uint8_t* outEnd) {
@@ -246,25 +249,29 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) void unpackBlocks
     const __m512i top = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i one = _mm512_set1_epi8(static_cast<char>(0xC1));
     const __m512i two = _mm512_set1_epi8(static_cast<char>(0xC2));
+    bool carried = false;  // the block's first byte is the value of the last block's count
     while (inEnd - in >= kBlockInMargin && outEnd - out >= kBlockOutMargin) {
         const __m512i v = _mm512_loadu_si512(in);
-        const std::uint64_t counts = countsOf(_mm512_cmpge_epu8_mask(v, top));
+        const std::uint64_t flags = _mm512_cmpge_epu8_mask(v, top);
+        // Both ways, so that choosing is all that waits for the last block.
+        const std::uint64_t fresh = countsOf(flags), afterValue = countsOf(flags & ~1ull);
+        const std::uint64_t counts = carried ? afterValue : fresh;
         const std::uint64_t ones = counts & _mm512_cmpeq_epi8_mask(v, one);
         const std::uint64_t twos = counts & _mm512_cmpeq_epi8_mask(v, two);
         if (counts & ~(ones | twos)) {
-            in += expandBlock(in, counts, out);
+            if (carried) *out++ = *in++;
+            carried = false;
+            in +=
+                expandBlock(in, countsOf(_mm512_cmpge_epu8_mask(_mm512_loadu_si512(in), top)), out);
             continue;
         }
         const __m512i bytes = _mm512_mask_mov_epi8(v, twos, _mm512_loadu_si512(in + 1));
         _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~ones, bytes));
         out += 64 - std::popcount(ones);
-        if (counts >> 63) {  // the last count's value opens the next block
-            *out++ = in[64];
-            in += 65;
-        } else {
-            in += 64;
-        }
+        carried = counts >> 63;
+        in += 64;
     }
+    if (carried) *out++ = *in++;
     inPosition = in;
     outPosition = out;
 }
