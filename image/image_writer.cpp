@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <new>
 #include <ostream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/file_write.h"
@@ -39,17 +44,108 @@ void startWriteback(int handle, std::uint64_t from, std::uint64_t count) {
 #endif
 }
 
+using Put = std::function<bool(const std::uint8_t*, std::size_t)>;
+
+// Hands bytes to `put` on a second thread, one piece at a time, so the system's copying of one
+// band into the file overlaps the making of the next. A piece must stay as it is until the next
+// call of put returns. Without a thread to be had the bytes go to `put` at once.
+class BackgroundPut {
+  public:
+    explicit BackgroundPut(const Put& put) : put_(put) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    BackgroundPut(const BackgroundPut&) = delete;
+    BackgroundPut& operator=(const BackgroundPut&) = delete;
+    ~BackgroundPut() { finish(); }
+
+    // False once a piece has failed; nothing more is written then.
+    bool put(const std::uint8_t* bytes, std::size_t size) {
+        if (!thread_.joinable()) {
+            if (!failed_) write(bytes, size);
+            return !failed_;
+        }
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return pending_ == nullptr; });
+        if (failed_) return false;
+        pending_ = bytes;
+        size_ = size;
+        work_.notify_one();
+        return true;
+    }
+
+    // Waits for the last piece; true when every piece was taken.
+    bool finish() {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                stop_ = true;
+            }
+            work_.notify_one();
+            thread_.join();
+        }
+        return !failed_;
+    }
+    // After a failure, the system's reason for it.
+    std::string reason() const { return error_ ? systemMessage(error_) : "the bytes were refused"; }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return pending_ != nullptr || stop_; });
+            if (pending_ == nullptr) return;
+            const std::uint8_t* bytes = pending_;
+            const std::size_t size = size_;
+            lock.unlock();
+            write(bytes, size);
+            lock.lock();
+            pending_ = nullptr;
+            idle_.notify_one();
+        }
+    }
+    // On the thread, failed_ and error_ are written here only while the main side waits.
+    void write(const std::uint8_t* bytes, std::size_t size) {
+        errno = 0;
+        bool ok = false;
+        try {
+            ok = put_(bytes, size);
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+        }
+        if (!ok) {
+            error_ = errno;
+            failed_ = true;
+        }
+    }
+
+    const Put& put_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable work_, idle_;
+    const std::uint8_t* pending_ = nullptr;
+    std::size_t size_ = 0;
+    bool stop_ = false;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
 // The PPM bytes of the picture, a band of rows at a time, handed to `put`; empty on success,
 // else the system's reason for the failed put.
-std::string ppmBytes(PictureRows& rows,
-                     const std::function<bool(const std::uint8_t*, std::size_t)>& put) {
+std::string ppmBytes(PictureRows& rows, const Put& put) {
     const auto width = static_cast<std::size_t>(rows.width());
     const std::string header =
         "P6\n" + std::to_string(rows.width()) + " " + std::to_string(rows.height()) + "\n255\n";
-    const auto reason = [] { return errno ? systemMessage(errno) : "the bytes were refused"; };
-    if (!put(reinterpret_cast<const std::uint8_t*>(header.data()), header.size())) return reason();
-    for (PictureRows::Band band = rows.nextRgbBand(); band.count > 0; band = rows.nextRgbBand())
-        if (!put(band.rows, band.count * width * 3)) return reason();
+    // The bands alternate between two buffers (see nextRgbBand): one is written while the next
+    // is made in the other.
+    BackgroundPut writer(put);
+    bool taken = writer.put(reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
+    for (PictureRows::Band band = rows.nextRgbBand(); taken && band.count > 0;
+         band = rows.nextRgbBand())
+        taken = writer.put(band.rows, band.count * width * 3);
+    if (!writer.finish()) return writer.reason();
     return {};
 }
 

@@ -661,13 +661,15 @@ PictureRows::Band PcxRowStream::nextRgbBand() {
     // Red, green and blue planes woven straight into the output's order.
     const std::size_t rows = s.unpackBand();
     const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
+    if (rows == 0) return {};
     const auto width = static_cast<std::size_t>(l.width);
+    std::uint8_t* rgb = rgbBuffer(rows * 3 * width);
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint8_t* line = s.lines.data() + r * lineBytes;
         interleavePlanes(line, line + l.bytesPerLine, line + 2 * l.bytesPerLine,
-                         s.rows.data() + r * 3 * width, width);
+                         rgb + r * 3 * width, width);
     }
-    return {s.rows.data(), rows};
+    return {rgb, rows};
 }
 
 bool PcxRowStream::finish() {

@@ -76,10 +76,17 @@ PictureRows::Band PictureRows::nextRgbBand() {
     if (band.count == 0) return band;
     if (!convert_) convert_.emplace(*this);
     const auto rowBytes = static_cast<std::size_t>(width()) * 3;
-    rgb_.resize(band.count * rowBytes + 1);  // + 1: see RgbRowConverter
+    std::uint8_t* rgb = rgbBuffer(band.count * rowBytes);
     for (std::size_t r = 0; r < band.count; ++r)
-        (*convert_)(band.rows + r * stride(), rgb_.data() + r * rowBytes);
-    return {rgb_.data(), band.count};
+        (*convert_)(band.rows + r * stride(), rgb + r * rowBytes);
+    return {rgb, band.count};
+}
+
+std::uint8_t* PictureRows::rgbBuffer(std::size_t bytes) {
+    std::vector<std::uint8_t>& buffer = rgb_[rgbTurn_];
+    rgbTurn_ ^= 1;
+    buffer.resize(bytes + 1);  // + 1: see RgbRowConverter
+    return buffer.data();
 }
 
 }  // namespace tessivane

@@ -49,16 +49,22 @@ class PictureRows {
     // The rows after those of the last band; valid until the next call.
     virtual Band nextBand() = 0;
     // The same rows as red, green, blue bytes, as a PPM or PNG holds them, 3 * width() bytes a
-    // row without padding; uses up the rows nextBand would give. Valid until the next call.
+    // row without padding; uses up the rows nextBand would give. Valid until the second call
+    // after this one, so a band can be written out while the next one is made.
     virtual Band nextRgbBand();
 
     std::size_t stride() const {
         return static_cast<std::size_t>(RasterImage::rowBytes(width(), pixelFormat()));
     }
 
+  protected:
+    // Room for the next RGB band, `bytes` and one more; two buffers taken in turn.
+    std::uint8_t* rgbBuffer(std::size_t bytes);
+
   private:
     std::optional<RgbRowConverter> convert_;
-    std::vector<std::uint8_t> rgb_;
+    std::array<std::vector<std::uint8_t>, 2> rgb_;
+    std::size_t rgbTurn_ = 0;
 };
 
 // The rows of a picture in memory, without copying them.
