@@ -96,6 +96,9 @@ std::optional<PcxLayout> parseHeader(std::span<const std::uint8_t, kHeaderSize> 
 
 constexpr std::ptrdiff_t kBlockInMargin = 96;  // a block, its last value, a copy's overrun
 constexpr std::ptrdiff_t kBlockOutMargin = 32 * 63 + 128;  // the most a block writes, and overrun
+// A block of counts of 1 and 2 alone writes 64 bytes at most, and its last count's value: those
+// blocks go on nearly to the end of the output, which keeps the byte-by-byte tail short.
+constexpr std::ptrdiff_t kShortRunsOutMargin = 128;
 
 [[gnu::always_inline]] inline std::uint64_t countsOf(std::uint64_t flags) {
     constexpr std::uint64_t kEven = 0x5555555555555555ull;
@@ -192,7 +195,7 @@ __attribute__((target("ssse3"))) void unpackBlocksSsse3(const std::uint8_t*& inP
     const __m128i one = _mm_set1_epi8(static_cast<char>(0xC1));
     const __m128i two = _mm_set1_epi8(static_cast<char>(0xC2));
     const __m128i bitOfLane = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
-    while (inEnd - in >= kBlockInMargin && outEnd - out >= kBlockOutMargin) {
+    while (inEnd - in >= kBlockInMargin && outEnd - out >= kShortRunsOutMargin) {
         std::uint64_t flags = 0, ones = 0, twos = 0;
         for (int i = 0; i < 4; ++i) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i));
@@ -206,6 +209,7 @@ __attribute__((target("ssse3"))) void unpackBlocksSsse3(const std::uint8_t*& inP
         }
         const std::uint64_t counts = countsOf(flags);
         if (counts & ~(ones | twos)) {
+            if (outEnd - out < kBlockOutMargin) break;
             in += expandBlock(in, counts, out);
             continue;
         }
@@ -250,7 +254,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) void unpackBlocks
     const __m512i one = _mm512_set1_epi8(static_cast<char>(0xC1));
     const __m512i two = _mm512_set1_epi8(static_cast<char>(0xC2));
     bool carried = false;  // the block's first byte is the value of the last block's count
-    while (inEnd - in >= kBlockInMargin && outEnd - out >= kBlockOutMargin) {
+    while (inEnd - in >= kBlockInMargin && outEnd - out >= kShortRunsOutMargin) {
         const __m512i v = _mm512_loadu_si512(in);
         const std::uint64_t flags = _mm512_cmpge_epu8_mask(v, top);
         // Both ways, so that choosing is all that waits for the last block.
@@ -259,6 +263,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) void unpackBlocks
         const std::uint64_t ones = counts & _mm512_cmpeq_epi8_mask(v, one);
         const std::uint64_t twos = counts & _mm512_cmpeq_epi8_mask(v, two);
         if (counts & ~(ones | twos)) {
+            if (outEnd - out < kBlockOutMargin) break;
             if (carried) *out++ = *in++;
             carried = false;
             in +=
