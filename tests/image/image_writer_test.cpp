@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -133,6 +134,43 @@ TEST(ImageWriter, PngWriteFailureGivesTheSystemsReason) {
     const std::string reason = encodePngRgb(sample(PixelFormat::rgb24), full);
     std::fclose(full);
     EXPECT_EQ(reason, std::strerror(ENOSPC));
+}
+
+// Rows of one colour a band at a time, counting the bands asked for.
+class CountingRows final : public PictureRows {
+  public:
+    std::int32_t width() const override { return 4096; }
+    std::int32_t height() const override { return 1000; }
+    PixelFormat pixelFormat() const override { return PixelFormat::rgb24; }
+    const std::vector<Rgb>& palette() const override { return palette_; }
+    Band nextBand() override {
+        if (asked >= height()) return {};
+        ++asked;
+        return {row_.data(), 1};
+    }
+    int asked = 0;
+
+  private:
+    std::vector<Rgb> palette_;
+    std::vector<std::uint8_t> row_ = std::vector<std::uint8_t>(3 * 4096, 0x5A);
+};
+
+// The bands are written on a second thread: its failure still gives the system's reason, and
+// stops the decoding instead of going on to the last row.
+TEST(ImageWriter, PpmWriteFailureStopsAndGivesTheSystemsReason) {
+    std::ofstream full("/dev/full", std::ios::binary);
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    CountingRows rows;
+    const PictureWriteResult written = writePpm(rows, full);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.error, std::string("cannot be written: ") + std::strerror(ENOSPC));
+    EXPECT_LT(rows.asked, 10);
+
+    CountingRows all;
+    std::ostringstream stream;
+    ASSERT_TRUE(writePpm(all, stream));
+    EXPECT_EQ(all.asked, 1000);
+    EXPECT_EQ(stream.str().size(), std::string("P6\n4096 1000\n255\n").size() + 3 * 4096 * 1000);
 }
 
 TEST(ImageWriter, FailuresSayWhyAndLeaveNoFile) {
