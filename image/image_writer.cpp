@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -67,11 +69,13 @@ class BackgroundPut {
             if (!failed_) write(bytes, size);
             return !failed_;
         }
+        spinWhile([this] { return busy_.load(std::memory_order_acquire); });
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [this] { return pending_ == nullptr; });
         if (failed_) return false;
         pending_ = bytes;
         size_ = size;
+        busy_.store(true, std::memory_order_release);
         work_.notify_one();
         return true;
     }
@@ -82,6 +86,7 @@ class BackgroundPut {
             {
                 const std::lock_guard lock(mutex_);
                 stop_ = true;
+                stopping_.store(true, std::memory_order_release);
             }
             work_.notify_one();
             thread_.join();
@@ -95,6 +100,14 @@ class BackgroundPut {
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
+            if (pending_ == nullptr && !stop_) {
+                lock.unlock();
+                spinWhile([this] {
+                    return !busy_.load(std::memory_order_acquire) &&
+                           !stopping_.load(std::memory_order_acquire);
+                });
+                lock.lock();
+            }
             work_.wait(lock, [this] { return pending_ != nullptr || stop_; });
             if (pending_ == nullptr) return;
             const std::uint8_t* bytes = pending_;
@@ -103,9 +116,19 @@ class BackgroundPut {
             write(bytes, size);
             lock.lock();
             pending_ = nullptr;
+            busy_.store(false, std::memory_order_release);
             idle_.notify_one();
         }
     }
+    // A band takes a few hundred microseconds each side. A thread that went to sleep for that
+    // long would take about as long again to be woken (in a virtual machine especially), so
+    // each side first looks a while without sleeping.
+    template <typename Condition>
+    static void spinWhile(Condition condition) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+        while (condition() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+
     // On the thread, failed_ and error_ are written here only while the main side waits.
     void write(const std::uint8_t* bytes, std::size_t size) {
         errno = 0;
@@ -128,6 +151,7 @@ class BackgroundPut {
     const std::uint8_t* pending_ = nullptr;
     std::size_t size_ = 0;
     bool stop_ = false;
+    std::atomic<bool> busy_{false}, stopping_{false};  // pending_ != nullptr, stop_: to look at
     bool failed_ = false;
     int error_ = 0;
 };
