@@ -156,19 +156,42 @@ class BackgroundPut {
     int error_ = 0;
 };
 
+// How much a band's rows are made into at a time on the writing thread: written while it is
+// still in the cache.
+constexpr std::size_t kPieceBytes = 256 << 10;
+
 // The PPM bytes of the picture, a band of rows at a time, handed to `put`; empty on success,
 // else the system's reason for the failed put.
 std::string ppmBytes(PictureRows& rows, const Put& put) {
-    const auto width = static_cast<std::size_t>(rows.width());
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(rows.width());
     const std::string header =
         "P6\n" + std::to_string(rows.width()) + " " + std::to_string(rows.height()) + "\n255\n";
+    errno = 0;
+    if (!put(reinterpret_cast<const std::uint8_t*>(header.data()), header.size()))
+        return errno ? systemMessage(errno) : "the bytes were refused";
+    // Where the picture leaves making the bytes to the writer, the writing thread makes them a
+    // piece at a time and writes each piece at once.
+    const PictureRows::RgbRowMaker makeRow = rows.rgbRowMaker();
+    const std::size_t sourceStride = rows.rgbSourceStride();
+    const std::size_t pieceRows = std::max<std::size_t>(1, kPieceBytes / rowBytes);
+    std::vector<std::uint8_t> piece(makeRow ? pieceRows * rowBytes + 1 : 0);  // + 1: spare byte
+    const Put makeAndPut = [&](const std::uint8_t* source, std::size_t count) {
+        for (std::size_t done = 0; done < count; done += pieceRows) {
+            const std::size_t n = std::min(pieceRows, count - done);
+            for (std::size_t r = 0; r < n; ++r)
+                makeRow(source + (done + r) * sourceStride, piece.data() + r * rowBytes);
+            if (!put(piece.data(), n * rowBytes)) return false;
+        }
+        return true;
+    };
     // The bands alternate between two buffers (see nextRgbBand): one is written while the next
     // is made in the other.
-    BackgroundPut writer(put);
-    bool taken = writer.put(reinterpret_cast<const std::uint8_t*>(header.data()), header.size());
-    for (PictureRows::Band band = rows.nextRgbBand(); taken && band.count > 0;
-         band = rows.nextRgbBand())
-        taken = writer.put(band.rows, band.count * width * 3);
+    BackgroundPut writer(makeRow ? makeAndPut : put);
+    bool taken = true;
+    for (PictureRows::Band band = rows.nextRgbSource(); taken && band.count > 0;
+         band = rows.nextRgbSource())
+        taken = makeRow ? writer.put(band.rows, band.count)
+                        : writer.put(band.rows, band.count * rowBytes);
     if (!writer.finish()) return writer.reason();
     return {};
 }

@@ -520,6 +520,8 @@ struct PcxRowStream::State {
     Unpacker unpacker;
     std::vector<std::uint8_t> lines;
     std::vector<std::uint8_t> rows;  // empty when the lines are the rows
+    std::vector<std::uint8_t>
+        spareLines;  // three planes: the last band's, taken in turn with lines
     std::size_t bandRows = 0;
     std::int32_t next = 0;
 
@@ -624,6 +626,7 @@ std::unique_ptr<PcxRowStream> PcxRowStream::open(
         s.input.reserve(kInputBytes);
         s.bandRows = bandRowsOf(*layout);
         s.lines.resize(s.bandRows * layout->planes * layout->bytesPerLine);
+        if (layout->source == Source::bits8planes3) s.spareLines.resize(s.lines.size());
         if (!onePlaneUnpadded(*layout))
             s.rows.resize(s.bandRows * RasterImage::rowBytes(layout->width, layout->format));
     } catch (const std::bad_alloc&) {
@@ -675,6 +678,31 @@ PictureRows::Band PcxRowStream::nextRgbBand() {
                          rgb + r * 3 * width, width);
     }
     return {rgb, rows};
+}
+
+// Three planes: the unpacked lines themselves, the weaving left to the writer. The lines of the
+// band before stay as they were, so they can still be woven while this band is unpacked.
+PictureRows::Band PcxRowStream::nextRgbSource() {
+    State& s = *state_;
+    if (s.layout.source != Source::bits8planes3) return PictureRows::nextRgbSource();
+    std::swap(s.lines, s.spareLines);
+    const std::size_t rows = s.unpackBand();
+    return {s.lines.data(), rows};
+}
+
+std::size_t PcxRowStream::rgbSourceStride() const {
+    const PcxLayout& l = state_->layout;
+    if (l.source != Source::bits8planes3) return PictureRows::rgbSourceStride();
+    return std::size_t{l.planes} * l.bytesPerLine;
+}
+
+PictureRows::RgbRowMaker PcxRowStream::rgbRowMaker() const {
+    const PcxLayout& l = state_->layout;
+    if (l.source != Source::bits8planes3) return PictureRows::rgbRowMaker();
+    return [plane = std::size_t{l.bytesPerLine}, width = static_cast<std::size_t>(l.width)](
+               const std::uint8_t* line, std::uint8_t* out) {
+        interleavePlanes(line, line + plane, line + 2 * plane, out, width);
+    };
 }
 
 bool PcxRowStream::finish() {

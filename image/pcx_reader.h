@@ -49,6 +49,9 @@ class PcxRowStream final : public PictureRows {
     const std::vector<Rgb>& palette() const override;
     Band nextBand() override;
     Band nextRgbBand() override;
+    Band nextRgbSource() override;
+    std::size_t rgbSourceStride() const override;
+    RgbRowMaker rgbRowMaker() const override;
 
     // With a copy: decodes what is left, copies the rest of the file and checks that the palette
     // read first belongs to the bytes copied. False when the file could not be read to the end as

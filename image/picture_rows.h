@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,14 @@ class PictureRows {
     // row without padding; uses up the rows nextBand would give. Valid until the second call
     // after this one, so a band can be written out while the next one is made.
     virtual Band nextRgbBand();
+    // nextRgbBand in two steps, for a writer that makes the bytes on another thread while the
+    // next band is decoded: rows as the picture has them at hand, rgbSourceStride() bytes apart
+    // and valid as nextRgbBand's, and what turns one of them into the 3 * width() bytes (and one
+    // spare after them); none when the rows are those bytes already.
+    using RgbRowMaker = std::function<void(const std::uint8_t* sourceRow, std::uint8_t* out)>;
+    virtual Band nextRgbSource() { return nextRgbBand(); }
+    virtual std::size_t rgbSourceStride() const { return 3 * static_cast<std::size_t>(width()); }
+    virtual RgbRowMaker rgbRowMaker() const { return {}; }
 
     std::size_t stride() const {
         return static_cast<std::size_t>(RasterImage::rowBytes(width(), pixelFormat()));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -171,6 +173,52 @@ TEST(ImageWriter, PpmWriteFailureStopsAndGivesTheSystemsReason) {
     ASSERT_TRUE(writePpm(all, stream));
     EXPECT_EQ(all.asked, 1000);
     EXPECT_EQ(stream.str().size(), std::string("P6\n4096 1000\n255\n").size() + 3 * 4096 * 1000);
+}
+
+// Rows that leave making their RGB bytes to the writer: one byte a pixel, the row's number, in
+// bands of 50 rows, more than the writer makes at a time.
+class GreyRowsToMake final : public PictureRows {
+  public:
+    std::int32_t width() const override { return 4096; }
+    std::int32_t height() const override { return 120; }
+    PixelFormat pixelFormat() const override { return PixelFormat::rgb24; }
+    const std::vector<Rgb>& palette() const override { return palette_; }
+    Band nextBand() override { return {}; }
+    Band nextRgbSource() override {
+        if (next_ >= height()) return {};
+        const auto count = static_cast<std::size_t>(std::min(50, height() - next_));
+        std::vector<std::uint8_t>& band = bands_[turn_ ^= 1];
+        band.assign(count * 4096, 0);
+        for (std::size_t r = 0; r < count; ++r)
+            std::fill_n(band.begin() + static_cast<std::ptrdiff_t>(r * 4096), 4096,
+                        static_cast<std::uint8_t>(next_ + static_cast<std::int32_t>(r)));
+        next_ += static_cast<std::int32_t>(count);
+        return {band.data(), count};
+    }
+    std::size_t rgbSourceStride() const override { return 4096; }
+    RgbRowMaker rgbRowMaker() const override {
+        return [](const std::uint8_t* row, std::uint8_t* out) {
+            for (std::size_t x = 0; x < 4096; ++x)
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = row[x];
+        };
+    }
+
+  private:
+    std::vector<Rgb> palette_;
+    std::array<std::vector<std::uint8_t>, 2> bands_;
+    std::size_t turn_ = 0;
+    std::int32_t next_ = 0;
+};
+
+TEST(ImageWriter, RowsMadeOnTheWritingThreadComeOutWholeAndInOrder) {
+    test::TempDir dir;
+    GreyRowsToMake rows;
+    ASSERT_TRUE(writePpm(rows, dir.file("grey.ppm")));
+    const std::string header = "P6\n4096 120\n255\n";
+    test::Bytes expected(header.begin(), header.end());
+    for (int y = 0; y < 120; ++y)
+        expected.insert(expected.end(), 3 * 4096, static_cast<std::uint8_t>(y));
+    EXPECT_EQ(test::readBytes(dir.file("grey.ppm")), expected);
 }
 
 TEST(ImageWriter, FailuresSayWhyAndLeaveNoFile) {

@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <random>
+#include <sstream>
 
+#include "image/image_writer.h"
 #include "image/pcx_writer.h"
 #include "test_support.h"
 #include "tests/support/allocation_probe.h"
@@ -76,7 +78,17 @@ std::optional<RasterImage> decodeBoth(const Bytes& file) {
     }
     if (const std::unique_ptr<PcxRowStream> rgb = PcxRowStream::open(path); rgb && fromSpan) {
         RasterRows reference(*fromSpan);
-        EXPECT_EQ(rgbOf(*rgb), rgbOf(reference));
+        const Bytes expected = rgbOf(reference);
+        EXPECT_EQ(rgbOf(*rgb), expected);
+        // As the PPM writer takes them, the planes perhaps woven on its own thread.
+        const std::unique_ptr<PcxRowStream> written = PcxRowStream::open(path);
+        std::ostringstream ppm;
+        EXPECT_TRUE(writePpm(*written, ppm));
+        const std::string body = ppm.str();
+        EXPECT_EQ(
+            Bytes(body.end() - static_cast<std::ptrdiff_t>(std::min(body.size(), expected.size())),
+                  body.end()),
+            expected);
     }
     return fromSpan;
 }
