@@ -48,9 +48,10 @@ void startWriteback(int handle, std::uint64_t from, std::uint64_t count) {
 
 using Put = std::function<bool(const std::uint8_t*, std::size_t)>;
 
-// Hands bytes to `put` on a second thread, one piece at a time, so the system's copying of one
-// band into the file overlaps the making of the next. A piece must stay as it is until the next
-// call of put returns. Without a thread to be had the bytes go to `put` at once.
+// Hands pieces (a start and a size, as `put` takes them) to `put` on a second thread, one at a
+// time, so the system's copying of one band into the file overlaps the making of the next. A
+// piece must stay as it is until the next call of put returns. Without a thread to be had each
+// piece goes to `put` at once.
 class BackgroundPut {
   public:
     explicit BackgroundPut(const Put& put) : put_(put) {
@@ -185,7 +186,7 @@ std::string ppmBytes(PictureRows& rows, const Put& put) {
         return true;
     };
     // The bands alternate between two buffers (see nextRgbBand): one is written while the next
-    // is made in the other.
+    // is made in the other. With a maker a piece is a band's rows and their count.
     BackgroundPut writer(makeRow ? makeAndPut : put);
     bool taken = true;
     for (PictureRows::Band band = rows.nextRgbSource(); taken && band.count > 0;
