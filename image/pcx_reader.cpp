@@ -680,11 +680,19 @@ PictureRows::Band PcxRowStream::nextRgbBand() {
     return {rgb, rows};
 }
 
-// Three planes: the unpacked lines themselves, the weaving left to the writer. The lines of the
-// band before stay as they were, so they can still be woven while this band is unpacked.
+// Three planes read from about as many bytes as they unpack to (noise): the unpacked lines
+// themselves, the weaving left to the writer, as reading and unpacking is the most of the work.
+// The lines of the band before stay as they were, so they can still be woven while this band
+// is unpacked. From fewer bytes (long runs) the writing is the most, and the rows are woven here.
+bool PcxRowStream::leavesWeavingToWriter() const {
+    const State& s = *state_;
+    return s.layout.source == Source::bits8planes3 &&
+           2 * (s.packedEnd - kHeaderSize) >= s.layout.unpackedSize;
+}
+
 PictureRows::Band PcxRowStream::nextRgbSource() {
     State& s = *state_;
-    if (s.layout.source != Source::bits8planes3) return PictureRows::nextRgbSource();
+    if (!leavesWeavingToWriter()) return PictureRows::nextRgbSource();
     std::swap(s.lines, s.spareLines);
     const std::size_t rows = s.unpackBand();
     return {s.lines.data(), rows};
@@ -692,13 +700,13 @@ PictureRows::Band PcxRowStream::nextRgbSource() {
 
 std::size_t PcxRowStream::rgbSourceStride() const {
     const PcxLayout& l = state_->layout;
-    if (l.source != Source::bits8planes3) return PictureRows::rgbSourceStride();
+    if (!leavesWeavingToWriter()) return PictureRows::rgbSourceStride();
     return std::size_t{l.planes} * l.bytesPerLine;
 }
 
 PictureRows::RgbRowMaker PcxRowStream::rgbRowMaker() const {
     const PcxLayout& l = state_->layout;
-    if (l.source != Source::bits8planes3) return PictureRows::rgbRowMaker();
+    if (!leavesWeavingToWriter()) return PictureRows::rgbRowMaker();
     return [plane = std::size_t{l.bytesPerLine}, width = static_cast<std::size_t>(l.width)](
                const std::uint8_t* line, std::uint8_t* out) {
         interleavePlanes(line, line + plane, line + 2 * plane, out, width);

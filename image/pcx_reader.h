@@ -63,6 +63,7 @@ class PcxRowStream final : public PictureRows {
     bool changed() const;
 
   private:
+    bool leavesWeavingToWriter() const;
     struct State;
     explicit PcxRowStream(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;

@@ -330,35 +330,47 @@ TEST(PcxReader, ThreePlanesBecomeRgb) {
     EXPECT_EQ(image->pixelColor(1, 1), makeSplitColor(2, 4, 6));
 }
 
-// Wide enough for every vector step and its leftovers, with padded lines.
+// Run-length packing as writers do it: runs of up to 63, a count of 1 before a lone byte of 0xC0
+// or more.
+Bytes packed(const Bytes& raw) {
+    Bytes out;
+    for (std::size_t i = 0; i < raw.size();) {
+        std::size_t n = 1;
+        while (i + n < raw.size() && raw[i + n] == raw[i] && n < 63) ++n;
+        if (n > 1 || raw[i] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | n));
+        out.push_back(raw[i]);
+        i += n;
+    }
+    return out;
+}
+
+// Wide enough for every vector step and its leftovers, with padded lines; from noise, whose
+// planes the PPM writer weaves on its own thread, and from long runs, woven as they are unpacked.
 TEST(PcxReader, ThreePlanesBecomeRgbAtEveryWidth) {
     std::mt19937 random(5);
-    for (const std::uint16_t width : {1, 15, 16, 17, 63, 64, 65, 130, 1001}) {
-        SCOPED_TRACE(width);
-        const std::uint16_t height = 3;
-        const auto bytesPerLine = static_cast<std::uint16_t>(width + width % 2);
-        Bytes raw(std::size_t{3} * bytesPerLine * height);
-        for (auto& byte : raw) byte = static_cast<std::uint8_t>(random());
-        Bytes packed;
-        for (const std::uint8_t byte : raw) {
-            if (byte >= 0xC0) packed.push_back(0xC1);
-            packed.push_back(byte);
+    for (const bool noise : {true, false})
+        for (const std::uint16_t width : {1, 15, 16, 17, 63, 64, 65, 130, 1001}) {
+            SCOPED_TRACE(testing::Message() << width << (noise ? " noise" : " runs"));
+            const std::uint16_t height = 3;
+            const auto bytesPerLine = static_cast<std::uint16_t>(width + width % 2);
+            Bytes raw(std::size_t{3} * bytesPerLine * height);
+            for (std::size_t i = 0; i < raw.size(); ++i)
+                raw[i] = static_cast<std::uint8_t>(noise ? random() : i / 40 * 7);
+            PcxHeaderFields f;
+            f.planes = 3;
+            f.xmax = static_cast<std::uint16_t>(width - 1);
+            f.ymax = static_cast<std::uint16_t>(height - 1);
+            f.bytesPerLine = bytesPerLine;
+            auto image = decodeBoth(concat(pcxHeader(f), packed(raw)));
+            ASSERT_TRUE(image);
+            for (std::int32_t y = 0; y < height; ++y)
+                for (std::int32_t x = 0; x < width; ++x) {
+                    const std::uint8_t* line = raw.data() + std::size_t{3} * bytesPerLine * y + x;
+                    ASSERT_EQ(image->pixelColor(x, y),
+                              makeSplitColor(line[0], line[bytesPerLine], line[2 * bytesPerLine]))
+                        << x << ", " << y;
+                }
         }
-        PcxHeaderFields f;
-        f.planes = 3;
-        f.xmax = static_cast<std::uint16_t>(width - 1);
-        f.ymax = static_cast<std::uint16_t>(height - 1);
-        f.bytesPerLine = bytesPerLine;
-        auto image = decodeBoth(concat(pcxHeader(f), packed));
-        ASSERT_TRUE(image);
-        for (std::int32_t y = 0; y < height; ++y)
-            for (std::int32_t x = 0; x < width; ++x) {
-                const std::uint8_t* line = raw.data() + std::size_t{3} * bytesPerLine * y + x;
-                ASSERT_EQ(image->pixelColor(x, y),
-                          makeSplitColor(line[0], line[bytesPerLine], line[2 * bytesPerLine]))
-                    << x << ", " << y;
-            }
-    }
 }
 
 TEST(PcxReader, FourBitPlanesCombine) {
