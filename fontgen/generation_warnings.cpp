@@ -1,7 +1,6 @@
 #include "fontgen/generation_warnings.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/ascii.h"
 #include "base/file_read.h"
@@ -129,14 +128,6 @@ PictureSurvey::PictureSurvey(const PictureRows& rows, std::uint64_t fileSize, Sp
 }
 
 void PictureSurvey::addBytes(std::span<const std::uint8_t> bytes) {
-    const std::uint64_t start = offset_;
-    offset_ += bytes.size();
-    if (start < 128) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(128 - start, bytes.size()));
-        std::memcpy(header_.data() + start, bytes.data(), n);
-    }
-    if (size_ >= kPaletteTail && start <= size_ - kPaletteTail && size_ - kPaletteTail < offset_)
-        marker_ = bytes[static_cast<std::size_t>(size_ - kPaletteTail - start)];
     check_.add(bytes);
 }
 
@@ -179,8 +170,8 @@ void PictureSurvey::addRows(const std::uint8_t* rows, std::size_t count) {
 bool PictureSurvey::needsBytes() const {
     std::vector<std::string> ignored;
     // A header the engine loads no picture from needs no more than the header to say so.
-    return headerWarnings(header_, size_, marker_, ignored) && !check_.result().ready() &&
-           judgeHeaderAsEngine(header_, size_).error.empty();
+    return headerWarnings(check_.header(), size_, check_.paletteMarker(), ignored) &&
+           !check_.result().ready() && judgeHeaderAsEngine(check_.header(), size_).error.empty();
 }
 
 PictureFacts PictureSurvey::facts(std::span<const std::uint8_t> bytes) const {
@@ -194,10 +185,10 @@ PictureFacts PictureSurvey::facts(std::span<const std::uint8_t> bytes) const {
             facts.pictureWarnings = bytesWarnings(bytes, *image);
         return facts;
     }
-    if (headerWarnings(header_, size_, marker_, facts.pictureWarnings)) {
+    if (headerWarnings(check_.header(), size_, check_.paletteMarker(), facts.pictureWarnings)) {
         // The engine draws an engine-ready picture as we do; only its header can keep it from
         // loading one at all (and then the pixels are not compared either).
-        engineWarnings(judgeHeaderAsEngine(header_, size_), 0,
+        engineWarnings(judgeHeaderAsEngine(check_.header(), size_), 0,
                        std::uint64_t(width_) * std::uint64_t(height_), facts.pictureWarnings);
     }
     return facts;

@@ -77,10 +77,7 @@ class PictureSurvey {
     SplitColor color_;
     std::array<bool, 256> splitIndex_{};
     bool occurs_ = false;
-    std::uint64_t offset_ = 0;
-    std::array<std::uint8_t, 128> header_{};
-    std::uint8_t marker_ = 0;
-    EngineReadyCheck check_;
+    EngineReadyCheck check_;  // also keeps the header and the palette's marker
 };
 
 }  // namespace tessivane

@@ -44,6 +44,10 @@ class EngineReadyCheck {
     void add(std::span<const std::uint8_t> bytes);
     // Once every byte is added.
     PcxEngineCheck result() const;
+    // The file's first 128 bytes (zeros where it is shorter) and its byte 769 from the end, once
+    // they have been added.
+    const std::array<std::uint8_t, 128>& header() const { return header_; }
+    std::uint8_t paletteMarker() const { return marker_; }
 
   private:
     void judgeHeader();
