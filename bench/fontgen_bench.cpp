@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "fontgen/engine_model.h"
-#include "fontgen/fnt_writer.h"
+#include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v1/fnt_writer.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/generation_run.h"
 #include "fontgen/glyph_scan.h"

@@ -2,11 +2,11 @@
 #include <ostream>
 #include <string>
 
+#include "base/file_system.h"
 #include "cli/commands.h"
 #include "cli/file_output.h"
 #include "cli/picture_input.h"
 #include "cli/values.h"
-#include "fontgen/run_file_system.h"
 #include "image/engine_ready.h"
 #include "image/picture_loader.h"
 
@@ -95,8 +95,8 @@ int convert(const ConvertOptions& o, Console& console) {
     const EngineReadyPicture& converted = *result.picture;
     for (const std::string& warning : converted.warnings) say(console, "warning: " + warning);
 
-    PosixRunFileSystem posix;
-    RunFileSystem& fs = console.fileSystem ? *console.fileSystem : posix;
+    PosixFileSystem posix;
+    FileSystem& fs = console.fileSystem ? *console.fileSystem : posix;
     const std::string failure = writeWholeFile(fs, o.output, converted.pcx);
     if (!failure.empty()) {
         say(console, o.output + ": " + failure);

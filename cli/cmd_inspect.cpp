@@ -5,7 +5,7 @@
 #include "cli/commands.h"
 #include "cli/inspect_output.h"
 #include "fontgen/code_page.h"
-#include "fontgen/fnt_reader.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 
 namespace tessivane::cli {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "cli/commands.h"
 #include "cli/inspect_output.h"
-#include "fontgen/engine_model.h"
 #include "fontgen/engine_render.h"
+#include "fontgen/fnt_v1/engine_model.h"
 #include "image/image_writer.h"
 #include "image/picture_loader.h"
 

@@ -11,7 +11,7 @@
 #include "cli/picture_input.h"
 #include "cli/values.h"
 #include "fontgen/code_page.h"
-#include "fontgen/fnt_writer.h"
+#include "fontgen/fnt_v1/fnt_writer.h"
 #include "fontgen/glyph_scan.h"
 #include "image/picture_loader.h"
 #include "image/picture_rows.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 namespace tessivane {
-class RunFileSystem;
+class FileSystem;
 }
 
 namespace tessivane::cli {
@@ -15,8 +15,8 @@ struct Console {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
-    bool interactive = false;                   // `in` is a terminal a person answers on
-    std::shared_ptr<RunFileSystem> fileSystem;  // none: the real file system
+    bool interactive = false;                // `in` is a terminal a person answers on
+    std::shared_ptr<FileSystem> fileSystem;  // none: the real file system
 };
 
 // The whole command line: parses `args` (args[0] is the program name) and runs the command.

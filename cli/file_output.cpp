@@ -1,12 +1,12 @@
 #include "cli/file_output.h"
 
+#include "base/file_system.h"
 #include "base/file_write.h"
 #include "base/system_message.h"
-#include "fontgen/run_file_system.h"
 
 namespace tessivane::cli {
 
-std::string writeWholeFile(RunFileSystem& fs, const std::string& path,
+std::string writeWholeFile(FileSystem& fs, const std::string& path,
                            std::span<const std::uint8_t> bytes) {
     const TemporaryFile temporary = fs.createTemporary(path);
     if (temporary.error != 0) return "cannot be created: " + systemMessage(temporary.error);

@@ -7,14 +7,14 @@
 #include <string>
 
 namespace tessivane {
-class RunFileSystem;
+class FileSystem;
 }
 
 namespace tessivane::cli {
 
 // Empty on success; otherwise what went wrong, to follow the path: "cannot be created: REASON" or
 // "cannot be written: REASON" with the system's reason.
-std::string writeWholeFile(RunFileSystem& fs, const std::string& path,
+std::string writeWholeFile(FileSystem& fs, const std::string& path,
                            std::span<const std::uint8_t> bytes);
 
 }  // namespace tessivane::cli

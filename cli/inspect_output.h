@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fontgen/fnt_reader.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 
 namespace tessivane::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fontgen/engine_model.h"
+#include "fontgen/fnt_v1/engine_model.h"
 #include "image/png_codec.h"
 
 namespace tessivane {

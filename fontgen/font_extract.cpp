@@ -11,7 +11,7 @@
 
 #include "base/ascii.h"
 #include "fontgen/code_page.h"
-#include "fontgen/fnt_reader.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 
 namespace tessivane {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fontgen/engine_model.h"
+#include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/font_properties.h"
 #include "image/raster_image.h"
 

@@ -8,13 +8,13 @@
 #include <span>
 #include <vector>
 
+#include "base/file_system.h"
 #include "base/system_message.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
-#include "fontgen/fnt_writer.h"
+#include "fontgen/fnt_v1/fnt_writer.h"
 #include "fontgen/generation_warnings.h"
 #include "fontgen/glyph_scan.h"
-#include "fontgen/run_file_system.h"
 #include "fontgen/run_messages.h"
 #include "image/pcx_reader.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 class Run {
   public:
-    Run(RunFileSystem& fs, const GenerationInputs& inputs, RunPrompts& prompts, bool& retryPending)
+    Run(FileSystem& fs, const GenerationInputs& inputs, RunPrompts& prompts, bool& retryPending)
         : fs_(fs), in_(inputs), prompts_(prompts), retryPending_(retryPending) {}
 
     RunOutcome go() {
@@ -282,7 +282,7 @@ class Run {
         temporaryPath_.clear();
     }
 
-    RunFileSystem& fs_;
+    FileSystem& fs_;
     const GenerationInputs& in_;
     RunPrompts& prompts_;
     bool& retryPending_;
@@ -299,9 +299,9 @@ std::string pictureChangedText(const std::string& imagePath) {
            "glyphs and press Generate again.\r\n\r\nNothing was written.";
 }
 
-GenerationRun::GenerationRun() : GenerationRun(std::make_shared<PosixRunFileSystem>()) {}
+GenerationRun::GenerationRun() : GenerationRun(std::make_shared<PosixFileSystem>()) {}
 
-GenerationRun::GenerationRun(std::shared_ptr<RunFileSystem> fileSystem)
+GenerationRun::GenerationRun(std::shared_ptr<FileSystem> fileSystem)
     : fileSystem_(std::move(fileSystem)) {}
 
 GenerationRun::~GenerationRun() = default;

@@ -13,7 +13,7 @@
 
 namespace tessivane {
 
-class RunFileSystem;
+class FileSystem;
 
 struct GenerationInputs {
     std::string symbols;  // 8-bit, already in the font's code page; only this line counts
@@ -89,7 +89,7 @@ class RunPrompts {
 class GenerationRun {
   public:
     GenerationRun();  // on the real file system
-    explicit GenerationRun(std::shared_ptr<RunFileSystem> fileSystem);
+    explicit GenerationRun(std::shared_ptr<FileSystem> fileSystem);
     ~GenerationRun();
 
     RunOutcome run(const GenerationInputs& inputs, RunPrompts& prompts);
@@ -99,7 +99,7 @@ class GenerationRun {
     bool retryPending() const { return retryPending_; }
 
   private:
-    std::shared_ptr<RunFileSystem> fileSystem_;
+    std::shared_ptr<FileSystem> fileSystem_;
     bool retryPending_ = false;
 };
 

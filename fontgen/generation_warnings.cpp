@@ -4,7 +4,7 @@
 
 #include "base/ascii.h"
 #include "base/file_read.h"
-#include "fontgen/engine_model.h"
+#include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/glyph_scan.h"
 #include "image/engine_pcx.h"
 #include "image/pcx_reader.h"

@@ -1,7 +1,7 @@
 #include "fontgen/sample_font.h"
 
 #include "fontgen/code_page.h"
-#include "fontgen/fnt_writer.h"
+#include "fontgen/fnt_v1/fnt_writer.h"
 #include "fontgen/glyph_scan.h"
 
 namespace tessivane {

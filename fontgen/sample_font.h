@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fontgen/engine_model.h"
+#include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/generation_run.h"
 #include "image/engine_pcx.h"
 

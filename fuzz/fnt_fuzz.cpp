@@ -6,9 +6,9 @@
 
 #include "base/utf8.h"
 #include "cli/inspect_output.h"
-#include "fontgen/engine_model.h"
 #include "fontgen/engine_render.h"
-#include "fontgen/fnt_reader.h"
+#include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/glyph_scan.h"
 #include "fuzz_support.h"

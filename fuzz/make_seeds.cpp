@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fontgen/fnt_writer.h"
+#include "fontgen/fnt_v1/fnt_writer.h"
 #include "fontgen/glyph_entry.h"
 #include "help/packed_stream.h"
 #include "image/pcx_writer.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "fontgen/engine_model.h"
+#include "fontgen/fnt_v1/engine_model.h"
 
 namespace tessivane {
 

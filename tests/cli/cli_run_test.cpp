@@ -6,16 +6,16 @@
 #include <cerrno>
 #include <sstream>
 
+#include "base/file_system.h"
 #include "cli/console.h"
 #include "cli_support.h"
-#include "fontgen/run_file_system.h"
-#include "tests/fontgen/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace tessivane::cli {
 namespace {
 
 // Putting the new font in place of an existing one fails `stuck` times (for ever when negative).
-class StuckOutputFileSystem : public PosixRunFileSystem {
+class StuckOutputFileSystem : public PosixFileSystem {
   public:
     explicit StuckOutputFileSystem(int stuck) : stuck_(stuck) {}
     int replace(const std::string& from, const std::string& to) override {
@@ -24,7 +24,7 @@ class StuckOutputFileSystem : public PosixRunFileSystem {
             if (stuck_ > 0) --stuck_;
             return EBUSY;
         }
-        return PosixRunFileSystem::replace(from, to);
+        return PosixFileSystem::replace(from, to);
     }
     int attempts = 0;
 
@@ -37,7 +37,7 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome generate(const test::TempDir& dir, std::shared_ptr<RunFileSystem> fs, bool interactive,
+Outcome generate(const test::TempDir& dir, std::shared_ptr<FileSystem> fs, bool interactive,
                  const std::string& typed, bool yes) {
     const std::string strip = test::writeStrip(dir);
     std::vector<std::string> args{
@@ -123,7 +123,7 @@ TEST_F(GenerateRetry, OnATerminalThePersonAnswers) {
 // --yes never answers for a write-protected font; a person on the terminal may.
 TEST_F(GenerateRetry, AWriteProtectedFontIsForAPersonToDecide) {
     ASSERT_EQ(::chmod(dir.file("font.fnt").c_str(), 0444), 0);
-    const Outcome o = generate(dir, std::make_shared<PosixRunFileSystem>(), true, "n\n", true);
+    const Outcome o = generate(dir, std::make_shared<PosixFileSystem>(), true, "n\n", true);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(count(o.err, "Cannot rewrite file!\n\nThe file is write-protected"), 1u) << o.err;
     EXPECT_EQ(count(o.err, "(--yes)"), 0u) << o.err;

@@ -12,7 +12,7 @@
 #include "image/engine_ready.h"
 #include "image/pcx_reader.h"
 #include "image/png_codec.h"
-#include "tests/fontgen/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace tessivane::cli {
 namespace {
@@ -115,7 +115,7 @@ class Convert : public ::testing::Test {
         out = dir.file("out.pcx");
     }
 
-    Outcome run(Args args, std::shared_ptr<RunFileSystem> fs = nullptr) {
+    Outcome run(Args args, std::shared_ptr<FileSystem> fs = nullptr) {
         args.insert(args.begin(), "tessivane-cli");
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());

@@ -1,4 +1,4 @@
-#include "fontgen/fnt_reader.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "base/byte_fields.h"
 #include "cli_support.h"
-#include "fontgen/fnt_writer.h"
+#include "fontgen/fnt_v1/fnt_writer.h"
 #include "image/pcx_writer.h"
 
 namespace tessivane {

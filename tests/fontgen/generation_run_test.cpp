@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "base/byte_fields.h"
-#include "faulty_file_system.h"
-#include "fontgen/fnt_writer.h"
+#include "base/file_system.h"
+#include "fontgen/fnt_v1/fnt_writer.h"
 #include "fontgen/generation_warnings.h"
-#include "fontgen/run_file_system.h"
 #include "fontgen/run_messages.h"
 #include "image/engine_ready.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/strips.h"
 #include "tests/support/temp_dir.h"
@@ -661,7 +661,7 @@ TEST_F(GenerationRunTest, FoldersCountAsNoFile) {
 }
 
 TEST_F(GenerationRunTest, ReadingStopsAtTheLargestPictureAFontCanCarry) {
-    PosixRunFileSystem fs;
+    PosixFileSystem fs;
     EXPECT_EQ(fs.readFile(imagePath(), 1000).bytes.size(), 1000u);
     const FileContent tooBig = fs.readFile(imagePath(), 999);
     EXPECT_EQ(tooBig.error, EFBIG);

@@ -20,7 +20,7 @@
 
 #include "base/byte_fields.h"
 #include "cli/console.h"
-#include "fontgen/fnt_reader.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/generation_run.h"
 #include "help/packed_stream.h"
 #include "help/rtf_document.h"

@@ -23,7 +23,7 @@
 #include <tuple>
 
 #include "fontgen/engine_render.h"
-#include "fontgen/fnt_reader.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/run_messages.h"
 #include "image/engine_ready.h"
 #include "image/image_writer.h"

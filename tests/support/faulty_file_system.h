@@ -1,4 +1,4 @@
-// A RunFileSystem for tests: the real one inside a test folder, with faults injected on request.
+// A FileSystem for tests: the real one inside a test folder, with faults injected on request.
 // CI runs as root, so permissions cannot make these failures happen.
 #pragma once
 
@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "fontgen/run_file_system.h"
+#include "base/file_system.h"
 
 namespace tessivane::test {
 
@@ -46,7 +46,7 @@ struct FileSystemFaults {
     bool outputFolderVanished = false;  // creating and moving in the output folder give ENOENT
 };
 
-class FaultyFileSystem : public RunFileSystem {
+class FaultyFileSystem : public FileSystem {
   public:
     explicit FaultyFileSystem(FileSystemFaults faults = {}) : faults(faults) {}
 
@@ -183,7 +183,7 @@ class FaultyFileSystem : public RunFileSystem {
         std::unique_ptr<const FileSource> file_;
     };
 
-    PosixRunFileSystem real_;
+    PosixFileSystem real_;
 };
 
 }  // namespace tessivane::test

@@ -1,4 +1,4 @@
-#include "fontgen/fnt_writer.h"
+#include "fontgen/fnt_v1/fnt_writer.h"
 
 #include <cstring>
 #include <limits>

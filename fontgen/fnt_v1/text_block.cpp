@@ -1,4 +1,4 @@
-#include "fontgen/text_block.h"
+#include "fontgen/fnt_v1/text_block.h"
 
 namespace tessivane {
 

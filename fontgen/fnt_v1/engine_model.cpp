@@ -1,4 +1,4 @@
-#include "fontgen/engine_model.h"
+#include "fontgen/fnt_v1/engine_model.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "fontgen/run_file_system.h"
+#include "base/file_system.h"
 
 #include <unistd.h>
 
@@ -11,27 +11,27 @@
 
 namespace tessivane {
 
-WriteTarget PosixRunFileSystem::findOutput(const std::string& path) {
+WriteTarget PosixFileSystem::findOutput(const std::string& path) {
     return findWriteTarget(path);
 }
 
-std::optional<FileId> PosixRunFileSystem::identify(const std::string& path) {
+std::optional<FileId> PosixFileSystem::identify(const std::string& path) {
     return fileIdOf(path);
 }
 
-FileContent PosixRunFileSystem::readFile(const std::string& path, std::uint64_t maxBytes) {
+FileContent PosixFileSystem::readFile(const std::string& path, std::uint64_t maxBytes) {
     FileBytes file = readBounded(path, maxBytes);
     return {std::move(file.bytes), file.error};
 }
 
-OpenedFile PosixRunFileSystem::openFile(const std::string& path) {
+OpenedFile PosixFileSystem::openFile(const std::string& path) {
     auto file = std::make_unique<ReadableFile>(path);
     if (file->error() != 0) return {nullptr, file->error()};
     return {std::move(file), 0};
 }
 
-FileComparison PosixRunFileSystem::compareFile(const std::string& path,
-                                               std::span<const std::uint8_t> bytes) {
+FileComparison PosixFileSystem::compareFile(const std::string& path,
+                                            std::span<const std::uint8_t> bytes) {
     const ReadableFile file(path);
     if (file.error() != 0) return {false, file.error()};
     if (file.size() != bytes.size()) return {false, 0};
@@ -50,20 +50,20 @@ FileComparison PosixRunFileSystem::compareFile(const std::string& path,
     }
 }
 
-void PosixRunFileSystem::removeStaleTemporaries(const std::string& path) {
+void PosixFileSystem::removeStaleTemporaries(const std::string& path) {
     tessivane::removeStaleTemporaries(path);
 }
 
-TemporaryFile PosixRunFileSystem::createTemporary(const std::string& besidePath) {
+TemporaryFile PosixFileSystem::createTemporary(const std::string& besidePath) {
     return createTemporaryBeside(besidePath);
 }
 
-WriteResult PosixRunFileSystem::write(int handle, const std::uint8_t* data, std::size_t size) {
+WriteResult PosixFileSystem::write(int handle, const std::uint8_t* data, std::size_t size) {
     return writeSome(handle, data, size);
 }
 
-int PosixRunFileSystem::writeAt(int handle, std::uint64_t offset, const std::uint8_t* data,
-                                std::size_t size) {
+int PosixFileSystem::writeAt(int handle, std::uint64_t offset, const std::uint8_t* data,
+                             std::size_t size) {
     while (size > 0) {
         const ssize_t done = ::pwrite(handle, data, size, static_cast<off_t>(offset));
         if (done < 0 && errno == EINTR) continue;
@@ -76,19 +76,19 @@ int PosixRunFileSystem::writeAt(int handle, std::uint64_t offset, const std::uin
     return 0;
 }
 
-int PosixRunFileSystem::sync(int handle) {
+int PosixFileSystem::sync(int handle) {
     return syncFile(handle);
 }
 
-int PosixRunFileSystem::close(int handle) {
+int PosixFileSystem::close(int handle) {
     return closeFile(handle);
 }
 
-int PosixRunFileSystem::replace(const std::string& from, const std::string& to) {
+int PosixFileSystem::replace(const std::string& from, const std::string& to) {
     return replaceFile(from, to);
 }
 
-int PosixRunFileSystem::remove(const std::string& path) {
+int PosixFileSystem::remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 

@@ -1,4 +1,4 @@
-#include "fontgen/fnt_reader.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -30,9 +30,9 @@ struct FileComparison {
     int error = 0;  // as FileContent's
 };
 
-class RunFileSystem {
+class FileSystem {
   public:
-    virtual ~RunFileSystem() = default;
+    virtual ~FileSystem() = default;
 
     // Where a font written to `path` goes and what stands there now (findWriteTarget).
     virtual WriteTarget findOutput(const std::string& path) = 0;
@@ -68,7 +68,7 @@ class RunFileSystem {
 };
 
 // The real POSIX file system.
-class PosixRunFileSystem : public RunFileSystem {
+class PosixFileSystem : public FileSystem {
   public:
     WriteTarget findOutput(const std::string& path) override;
     std::optional<FileId> identify(const std::string& path) override;

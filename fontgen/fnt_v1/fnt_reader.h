@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fontgen/code_page.h"
-#include "fontgen/engine_model.h"
+#include "fontgen/fnt_v1/engine_model.h"
 
 namespace tessivane {
 

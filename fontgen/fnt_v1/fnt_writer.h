@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fontgen/fnt_v1/text_block.h"
 #include "fontgen/font_properties.h"
 #include "fontgen/glyph_entry.h"
-#include "fontgen/text_block.h"
 
 namespace tessivane {
 
