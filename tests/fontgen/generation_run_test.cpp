@@ -74,7 +74,7 @@ class GenerationRunTest : public ::testing::Test {
     GenerationInputs inputs(std::string symbols = "AB") const {
         GenerationInputs in;
         in.symbols = std::move(symbols);
-        in.image = std::make_shared<const RasterImage>(twoGlyphPicture());
+        in.picture = HeldPicture{std::make_shared<const RasterImage>(twoGlyphPicture()), {}, {}};
         in.imagePath = imagePath();
         in.splitColor = makeSplitColor(255, 0, 255);
         in.outputPath = outputPath();
@@ -84,8 +84,7 @@ class GenerationRunTest : public ::testing::Test {
     // The run reads the picture itself, as a PCX, as it copies it into the font.
     GenerationInputs streamedInputs(std::string symbols = "AB") const {
         GenerationInputs in = inputs(std::move(symbols));
-        in.image = nullptr;
-        in.streamPicture = true;
+        in.picture = StreamedPcx{};
         return in;
     }
 
@@ -137,7 +136,8 @@ TEST_F(GenerationRunTest, APictureLoadedAsThePreviewDoesBecomesTheFont) {
     PictureDelivery delivery = loadPictureFile(imagePath());
     ASSERT_TRUE(delivery.delivered && delivery.picture);
     GenerationInputs in = inputs();
-    in.image = std::make_shared<const RasterImage>(std::move(*delivery.picture));
+    in.picture =
+        HeldPicture{std::make_shared<const RasterImage>(std::move(*delivery.picture)), {}, {}};
     GenerationRun run;
     ScriptedPrompts prompts;
     ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
@@ -163,7 +163,8 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
     GenerationRun run;
     putOldFont();
     GenerationInputs in = inputs();
-    in.decodedFrom = decoded;
+    auto& held = std::get<HeldPicture>(in.picture);
+    held.bytes = held.loadedFrom = decoded;
     const std::vector<std::uint8_t>& was = *decoded;
     std::vector<std::uint8_t> edited = was, grown = was, cut = was;
     edited[500] ^= 1;
@@ -180,7 +181,7 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
     for (const auto& [name, now] : changes) {
         SCOPED_TRACE(name);
         if (std::string(name) == "a large file changed far in") {
-            in.decodedFrom = std::make_shared<const std::vector<std::uint8_t>>(large);
+            held.bytes = held.loadedFrom = std::make_shared<const std::vector<std::uint8_t>>(large);
         }
         writeBytes(imagePath(), now);
         ScriptedPrompts prompts;
@@ -189,7 +190,7 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
         EXPECT_EQ(readBytes(outputPath()), kOldFont);
         EXPECT_EQ(strayFiles(), Calls{});
     }
-    in.decodedFrom = decoded;
+    held.bytes = held.loadedFrom = decoded;
     ScriptedPrompts prompts;
 
     writeBytes(imagePath(), *decoded);
@@ -587,9 +588,8 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         std::optional<RasterImage> decoded = decodePcx(*bytes);
         ASSERT_TRUE(decoded);
         GenerationInputs held = inputs(c.symbols);
-        held.image = std::make_shared<const RasterImage>(std::move(*decoded));
-        held.decodedFrom = bytes;
-        held.decodedJustNow = true;
+        held.picture =
+            HeldPicture{std::make_shared<const RasterImage>(std::move(*decoded)), bytes, {}};
         held.splitColor = c.split;
         const bool isReady = checkEngineReady(c.pcx).ready();
         held.warnings = generationWarnings(held, kDefaultCodePage, isReady ? "" : "ADVICE");
@@ -600,9 +600,9 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
 
         GenerationInputs streamed = streamedInputs(c.symbols);
         streamed.splitColor = c.split;
-        streamed.notEngineReadyAdvice = "ADVICE";
+        streamed.pictureAdvice = "ADVICE";
         std::vector<std::string> warned;
-        streamed.warned = [&](const std::vector<std::string>& w) { warned = w; };
+        streamed.picture = StreamedPcx{[&](const std::vector<std::string>& w) { warned = w; }};
         auto fs = std::make_shared<FaultyFileSystem>();
         GenerationRun streaming(fs);
         ScriptedPrompts prompts;
@@ -974,8 +974,8 @@ TEST_F(GenerationRunTest, BytesReadForThisRunAreNotReadAgain) {
     for (const bool justNow : {true, false}) {
         SCOPED_TRACE(justNow ? "read just now" : "read at loading");
         GenerationInputs in = inputs();
-        in.decodedFrom = decoded;
-        in.decodedJustNow = justNow;
+        in.picture = HeldPicture{std::get<HeldPicture>(in.picture).image, decoded,
+                                 justNow ? nullptr : decoded};
         auto fs = std::make_shared<FaultyFileSystem>();
         GenerationRun run(fs);
         ScriptedPrompts prompts;

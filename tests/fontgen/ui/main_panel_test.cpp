@@ -312,7 +312,7 @@ TEST(MainPanel, GlyphBoxesCarryTheirSymbolsAndMarkTheGlyphsWithout) {
     std::string error;
     const auto inputs = f.panel.collectInputs(&error);
     ASSERT_TRUE(inputs) << error;
-    const auto entries = scanGlyphs(*inputs->image, inputs->symbols, inputs->splitColor);
+    const auto entries = scanGlyphs(*inputs->held()->image, inputs->symbols, inputs->splitColor);
     ASSERT_EQ(entries.size(), 3u);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].x, boxes[i].x);
@@ -675,8 +675,11 @@ TEST(MainPanel, InputsAreTheBoxesAsTheyStandAtThePress) {
     EXPECT_EQ(inputs->outputPath, f.dir.file("out.fnt"));
     EXPECT_EQ(inputs->splitColor, test::kMagenta);
     // Shared with the preview, not copied.
-    EXPECT_EQ(inputs->image.get(), &f.panel.preview()->picture());
-    EXPECT_EQ(inputs->decodedFrom, f.panel.preview()->pictureFileBytes());
+    ASSERT_TRUE(inputs->held());
+    EXPECT_EQ(inputs->held()->image.get(), &f.panel.preview()->picture());
+    EXPECT_EQ(inputs->held()->bytes, f.panel.preview()->pictureFileBytes());
+    // Loaded before the press: the run makes sure the file still holds these bytes.
+    EXPECT_EQ(inputs->held()->loadedFrom, f.panel.preview()->pictureFileBytes());
     const FontProperties expected{0, 12, 0, std::nullopt, 255, 0, 0};
     EXPECT_EQ(inputs->fontProperties, expected);
 }
