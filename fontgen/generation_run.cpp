@@ -147,7 +147,8 @@ class Run {
             early = {};
             while (stream->nextBand().count > 0) {
             }
-            return refusePicture(why, stream->finish());
+            // Where it is engine-ready already, a conversion would change nothing.
+            return refusePicture(why, stream->finish() && !survey->engineReady());
         }
 
         if (const std::optional<RunOutcome> refusal = refuseOutput()) return *refusal;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/ascii.h"
+#include "base/byte_fields.h"
 #include "base/file_read.h"
 #include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
@@ -170,14 +171,26 @@ void PictureSurvey::addRows(const std::uint8_t* rows, std::size_t count) {
     occurs_ = found;
 }
 
+// Why the engines load no picture of this header and size. A picture larger than the engine
+// model takes is not modelled, so not refused: it is only warned of.
+static std::string headerLoadError(std::span<const std::uint8_t> header, std::uint64_t size) {
+    std::string error = judgeHeaderAsEngine(header, size).error;
+    if (error.empty() || header.size() < 128 || size < 896 || header[3] != 8) return error;
+    // The sides as the engine keeps them, in 16 bits.
+    const auto side = [&](std::size_t low, std::size_t high) {
+        return static_cast<std::uint16_t>(readLe16(header, high) - readLe16(header, low) + 1);
+    };
+    const std::uint64_t pixels = std::uint64_t{side(4, 8)} * side(6, 10);
+    return pixels > kMaxEnginePixels ? std::string() : error;
+}
+
 std::string PictureSurvey::engineLoadError() const {
-    return judgeHeaderAsEngine(check_.header(), size_).error;
+    return headerLoadError(check_.header(), size_);
 }
 
 std::string engineLoadError(std::span<const std::uint8_t> pictureFile) {
-    return judgeHeaderAsEngine(pictureFile.first(std::min<std::size_t>(pictureFile.size(), 128)),
-                               pictureFile.size())
-        .error;
+    return headerLoadError(pictureFile.first(std::min<std::size_t>(pictureFile.size(), 128)),
+                           pictureFile.size());
 }
 
 std::string unloadablePictureText(const std::string& why, std::string_view advice) {

@@ -46,7 +46,8 @@ FontConversion convertForFont(const RasterImage& picture, std::optional<SplitCol
         return conversion;
     }
     conversion.image = std::make_shared<const RasterImage>(std::move(result.picture->image));
-    conversion.pcx = std::make_shared<const std::vector<std::uint8_t>>(std::move(result.picture->pcx));
+    conversion.pcx =
+        std::make_shared<const std::vector<std::uint8_t>>(std::move(result.picture->pcx));
     conversion.glyphColors = result.picture->glyphColors;
     conversion.warnings = std::move(result.picture->warnings);
     return conversion;
@@ -87,8 +88,8 @@ PreparedRun prepareRun(const RunRequest& request, const PictureAtHand& picture, 
         held.image = conversion->image;
         held.bytes = conversion->pcx;
         prepared.conversionWarnings = conversion->warnings;
-        prepared.bankWarning = colorsBankWarning(
-            conversion->glyphColors, inputs.fontProperties.colors, request.colorsField);
+        prepared.bankWarning = colorsBankWarning(conversion->glyphColors,
+                                                 inputs.fontProperties.colors, request.colorsField);
     } else if (picture.image && !request.pictureAdvice.empty() && !asItIs()) {
         inputs.pictureAdvice = request.pictureAdvice;
     }

@@ -10,8 +10,7 @@ std::vector<std::string> FntV1Format::outputFiles(const std::string& outputPath)
     return {outputPath};
 }
 
-EncodedSymbols FntV1Format::encodeSymbols(std::string_view typed,
-                                          std::string_view codePage) const {
+EncodedSymbols FntV1Format::encodeSymbols(std::string_view typed, std::string_view codePage) const {
     return tessivane::encodeSymbols(firstLine(typed), codePage);
 }
 

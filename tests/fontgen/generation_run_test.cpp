@@ -23,6 +23,7 @@
 #include "fontgen/fnt_v1/fnt_writer.h"
 #include "fontgen/generation_warnings.h"
 #include "fontgen/run_messages.h"
+#include "fontgen/run_preparation.h"
 #include "image/engine_ready.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
@@ -561,6 +562,7 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         std::string symbols = "ABCDE";
         SplitColor split = test::kMagenta;
         const char* warned = nullptr;  // a warning that must be among them
+        std::string refused = {};      // the reason nothing is written
     };
     const Case cases[] = {
         {"engine-ready", ready},
@@ -575,7 +577,13 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         {"marker 10", withByte(ready, ready.size() - 769, 10), "ABCDE", test::kMagenta,
          "not an 8-bit PCX"},
         {"24-bit", *encodePcx(rgb), "ABCDE", test::kMagenta, "not an 8-bit PCX"},
-        {"1-bit, black palette", *encodePcx(black), "AB", 0, "all black"},
+        // The engines load only 8-bit pictures: a font of it would show nothing.
+        {"1-bit, black palette", *encodePcx(black), "AB", 0, nullptr,
+         ">:\r\nthe engine cannot load the picture: the picture block is 160 bytes; the engine "
+         "needs at least 896 (the 128-byte header and the 768-byte palette); ADVICE.\r\n\r\nNo "
+         "file was written."},
+        {"a symbol twice", ready, "ABCDA", test::kMagenta,
+         "is mapped 2 times (glyphs 1, 5); Ikemen GO uses glyph 5"},
         {"more pixels than the engine model takes", *encodePcx(huge), "AB", test::kMagenta,
          "4200 x 4200"},
         {"as many, runs across line ends", test::packedAcrossLines(huge), "AB", test::kMagenta,
@@ -587,34 +595,48 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(c.pcx);
         std::optional<RasterImage> decoded = decodePcx(*bytes);
         ASSERT_TRUE(decoded);
-        GenerationInputs held = inputs(c.symbols);
-        held.picture =
-            HeldPicture{std::make_shared<const RasterImage>(std::move(*decoded)), bytes, {}};
-        held.splitColor = c.split;
-        const bool isReady = checkEngineReady(c.pcx).ready();
-        held.warnings = generationWarnings(held, kDefaultCodePage, isReady ? "" : "ADVICE");
+        RunRequest request;
+        request.typedSymbols = c.symbols;
+        request.imagePath = imagePath();
+        request.outputPath = outputPath();
+        request.splitColor = c.split;
+        request.pictureAdvice = "ADVICE";
+        ASSERT_TRUE(streamsPicture(request));
+        const PreparedRun held = prepareRun(
+            request, {std::make_shared<const RasterImage>(std::move(*decoded)), bytes, false});
+        ASSERT_TRUE(held.inputs);
         GenerationRun run;
         ScriptedPrompts heldPrompts;
-        ASSERT_EQ(run.run(held, heldPrompts), RunOutcome::written);
+        const RunOutcome heldOutcome = run.run(*held.inputs, heldPrompts);
         const std::vector<std::uint8_t> heldFont = readBytes(outputPath());
 
-        GenerationInputs streamed = streamedInputs(c.symbols);
-        streamed.splitColor = c.split;
-        streamed.pictureAdvice = "ADVICE";
         std::vector<std::string> warned;
-        streamed.picture = StreamedPcx{[&](const std::vector<std::string>& w) { warned = w; }};
+        const PreparedRun streamed =
+            prepareStreamedRun(request, 0, [&](const std::vector<std::string>& w) { warned = w; });
+        ASSERT_TRUE(streamed.inputs);
         auto fs = std::make_shared<FaultyFileSystem>();
         GenerationRun streaming(fs);
         ScriptedPrompts prompts;
-        ASSERT_EQ(streaming.run(streamed, prompts), RunOutcome::written);
+        EXPECT_EQ(streaming.run(*streamed.inputs, prompts), heldOutcome);
+        EXPECT_EQ(prompts.failures, heldPrompts.failures);
+        EXPECT_EQ(strayFiles(), Calls{});
+        if (!c.refused.empty()) {
+            // Nothing written either way, and the same words for why.
+            EXPECT_EQ(heldOutcome, RunOutcome::failed);
+            ASSERT_EQ(prompts.failures.size(), 1u);
+            EXPECT_EQ(prompts.failures[0], "Cannot make a font of <" + imagePath() + c.refused);
+            EXPECT_FALSE(outputExists());
+            continue;
+        }
+        ASSERT_EQ(heldOutcome, RunOutcome::written);
         EXPECT_EQ(readBytes(outputPath()), heldFont);
-        EXPECT_EQ(warned, held.warnings);
-        EXPECT_EQ(prompts.warnings, held.warnings);
+        EXPECT_EQ(warned, held.inputs->warnings);
+        EXPECT_EQ(prompts.warnings, held.inputs->warnings);
         if (c.warned) {
             const std::string all = ::testing::PrintToString(warned);
             EXPECT_NE(all.find(c.warned), std::string::npos) << all;
         }
-        EXPECT_EQ(strayFiles(), Calls{});
+        std::remove(outputPath().c_str());
     }
 }
 

@@ -790,12 +790,17 @@ TEST(MainPanelEndToEnd, ConvertedPictureMatchesGenerateConvertByteForByte) {
     const std::vector<std::uint8_t> block = embeddedPicture(f.dir.file("window.fnt"));
     EXPECT_TRUE(checkEngineReady(block).ready());
 
-    // Unchecked: the BMP itself, as before.
+    // Unchecked: the BMP itself, which the engines load no picture from, so nothing is written.
     f.panel.convertBox()->setChecked(false);
     QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
-    const std::string file = test::readText(bmp.toStdString());
-    const std::vector<std::uint8_t> original(file.begin(), file.end());
-    EXPECT_EQ(embeddedPicture(f.dir.file("window.fnt")), original);
+    EXPECT_EQ(f.prompts->calls, (std::vector<std::string>{"reportWritten", "reportFailure"}));
+    ASSERT_EQ(f.prompts->failures.size(), 1u);
+    EXPECT_EQ(f.prompts->failures[0].rfind("Cannot make a font of <" + bmp.toStdString() +
+                                               ">:\r\nthe engine cannot load the picture: ",
+                                           0),
+              0u)
+        << f.prompts->failures[0];
+    EXPECT_EQ(test::readText(f.dir.file("window.fnt")), fromWindow);
 }
 
 // A converted picture whose glyphs need more colours than a bank of Colors recolours is told so,
@@ -922,8 +927,8 @@ TEST(MainPanelEndToEnd, EveryFontCaseGivesTheExpectedFont) {
         PanelFixture f;
         f.chooseImage(QString::fromStdString(c.picture));
         f.panel.preview()->finishLoading();
-        // The expected fonts carry the picture file as it is.
-        f.panel.convertBox()->setChecked(false);
+        // As the case says: its picture converted, or the file as it is.
+        f.panel.convertBox()->setChecked(std::ranges::count(c.args, "--convert") > 0);
         f.chooseOutput(f.dir.qfile("window.fnt"));
         f.typeSymbols(QString::fromStdString(c.option("--symbols").value_or("")));
         const std::string color = c.option("--split-color").value_or("");
