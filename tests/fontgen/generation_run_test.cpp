@@ -21,6 +21,7 @@
 #include "base/byte_fields.h"
 #include "base/file_system.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/font_format.h"
 #include "fontgen/generation_warnings.h"
 #include "fontgen/run_messages.h"
 #include "fontgen/run_preparation.h"
@@ -1007,6 +1008,56 @@ TEST_F(GenerationRunTest, BytesReadForThisRunAreNotReadAgain) {
             EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
         }
     }
+}
+
+// A format of two files, as NAME.def beside NAME.sff: its own map text and the picture file.
+class TwoFileFormat final : public FontFormat {
+  public:
+    std::string_view name() const override { return "two files"; }
+    std::vector<std::string> outputFiles(const std::string& outputPath) const override {
+        const std::string stem = outputPath.substr(0, outputPath.rfind('.'));
+        return {stem + ".def", stem + ".sff"};
+    }
+    EncodedSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override {
+        return tessivane::encodeSymbols(firstLine(typed), codePage);
+    }
+    std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
+        const FontContent& content) const override {
+        std::string map;
+        for (const GlyphEntry& glyph : content.glyphs)
+            map += FntWriter::renderMapLine(glyph) + "\n";
+        return std::vector<std::vector<std::uint8_t>>{
+            {map.begin(), map.end()}, {content.pictureFile.begin(), content.pictureFile.end()}};
+    }
+    EngineFontLoad load(std::span<const std::uint8_t>) const override { return {}; }
+};
+
+// Each file of a format's set goes through its own temporary, and none is put in place before
+// all of them are written: a failed write of the second leaves the old first one as it was.
+TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
+    const TwoFileFormat format;
+    GenerationInputs in = inputs();
+    in.format = &format;
+    const std::string def = dir.file("font.def"), sff = dir.file("font.sff");
+    GenerationRun run;
+    ScriptedPrompts prompts;
+    ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
+    EXPECT_EQ(test::readText(def), "A 0 7\nB 8 6\n");
+    EXPECT_EQ(readBytes(sff), fixture("image_1000.bin"));
+
+    writeBytes(def, kOldFont);
+    writeBytes(sff, kOldFont);
+    auto fs = std::make_shared<FaultyFileSystem>();
+    // The map is 18 bytes: the disk fills up within the second file.
+    fs->faults.diskFullAfter = 18 + 10;
+    GenerationRun failing(fs);
+    ScriptedPrompts told;
+    in.symbols = "BA";
+    EXPECT_EQ(failing.run(in, told), RunOutcome::failed);
+    EXPECT_EQ(told.calls, Calls{"reportFailure"});
+    EXPECT_EQ(readBytes(def), kOldFont);
+    EXPECT_EQ(readBytes(sff), kOldFont);
+    EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"}));
 }
 
 }  // namespace

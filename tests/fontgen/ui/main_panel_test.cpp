@@ -527,6 +527,16 @@ TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) 
     EXPECT_TRUE(f.prompts->warnings.empty());
     EXPECT_EQ(writtenText(f.prompts->warnings), "Operation complete.\r\n\r\nFile created.");
 
+    // A symbol given twice: said before and after Generate in the words inspect uses.
+    f.panel.symbolsBox()->setPlainText("abca");
+    f.panel.flushWarnings();
+    const std::string twice =
+        "symbol \"a\" (0x61) is mapped 2 times (glyphs 1, 4); Ikemen GO uses glyph 4";
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(QString::fromStdString(twice)))
+        << f.panel.statusLine()->text().toStdString();
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    EXPECT_EQ(f.prompts->warnings, std::vector<std::string>{twice});
+
     // A picture the engines cannot read from a font: said before Generate.
     f.chooseImage(
         QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
@@ -799,6 +809,9 @@ TEST(MainPanelEndToEnd, ConvertedPictureMatchesGenerateConvertByteForByte) {
                                                ">:\r\nthe engine cannot load the picture: ",
                                            0),
               0u)
+        << f.prompts->failures[0];
+    EXPECT_NE(f.prompts->failures[0].find("; tick \"Convert to an engine-ready PCX\".\r\n"),
+              std::string::npos)
         << f.prompts->failures[0];
     EXPECT_EQ(test::readText(f.dir.file("window.fnt")), fromWindow);
 }
