@@ -65,8 +65,9 @@ class FontFormat {
     // Not null for a format that carries the picture file as it is in its one file.
     virtual const EmbeddedPictureLayout* embeddedPicture() const { return nullptr; }
 
-    // Reading back, for inspect, render and extract: the font's bytes as the engines load them.
-    virtual EngineFontLoad load(std::span<const std::uint8_t> font) const = 0;
+    // Reading back, for inspect, render and extract: the font as the engines load it, from the
+    // bytes of each of outputFiles, in that order (read by the caller, within its bounds).
+    virtual EngineFontLoad load(std::span<const std::vector<std::uint8_t>> files) const = 0;
 };
 
 // The format a font at `outputPath` is written in, by the path's extension; FNT v1 for any

@@ -26,8 +26,9 @@ std::optional<std::vector<std::vector<std::uint8_t>>> FntV1Format::buildFiles(
     return files;
 }
 
-EngineFontLoad FntV1Format::load(std::span<const std::uint8_t> font) const {
-    return loadEngineFont(font);
+EngineFontLoad FntV1Format::load(std::span<const std::vector<std::uint8_t>> files) const {
+    if (files.size() != 1) return {std::nullopt, "an FNT font is one file"};
+    return loadEngineFont(files.front());
 }
 
 std::optional<std::vector<std::uint8_t>> FntV1Format::head(std::uint64_t pictureSize,

@@ -14,7 +14,7 @@ class FntV1Format final : public FontFormat, public EmbeddedPictureLayout {
     std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
         const FontContent& content) const override;
     const EmbeddedPictureLayout* embeddedPicture() const override { return this; }
-    EngineFontLoad load(std::span<const std::uint8_t> font) const override;
+    EngineFontLoad load(std::span<const std::vector<std::uint8_t>> files) const override;
 
     std::optional<std::vector<std::uint8_t>> head(std::uint64_t pictureSize,
                                                   std::uint64_t tailSize) const override;

@@ -192,6 +192,7 @@ MainPanel::MainPanel(QWidget* parent)
 MainPanel::~MainPanel() {
     warningsTimer_.stop();
     symbolsBox_->viewport()->removeEventFilter(this);
+    // The panel's order of destruction; whatever is left, QWidget deletes after.
     delete convertBox_;
     delete sample_;
     delete zoomBox_;

@@ -137,8 +137,8 @@ class MainPanel : public QWidget {
     InputReadiness readiness_;
     GenerationRun run_;
 
-    // Owned by the panel as their Qt parent. In creation order, which is also the order of
-    // focus before setTabOrder; the destructor deletes them in the panel's own order.
+    // Owned by the panel, their Qt parent, alone; listed in the order the constructor creates
+    // them. The destructor deletes them in the panel's order of destruction.
     QLabel* symbolsLabel_ = nullptr;
     QPlainTextEdit* symbolsBox_ = nullptr;
     QLabel* imageLabel_ = nullptr;

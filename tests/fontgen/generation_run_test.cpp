@@ -1029,7 +1029,7 @@ class TwoFileFormat final : public FontFormat {
         return std::vector<std::vector<std::uint8_t>>{
             {map.begin(), map.end()}, {content.pictureFile.begin(), content.pictureFile.end()}};
     }
-    EngineFontLoad load(std::span<const std::uint8_t>) const override { return {}; }
+    EngineFontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
 };
 
 // Each file of a format's set goes through its own temporary, and none is put in place before

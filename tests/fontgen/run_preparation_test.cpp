@@ -225,7 +225,7 @@ TEST(FontFormat, FntV1BuiltWholeIsItsHeadPictureAndTail) {
     streamed.insert(streamed.end(), picture.begin(), picture.end());
     streamed.insert(streamed.end(), tail.begin(), tail.end());
     EXPECT_EQ(streamed, files->front());
-    EXPECT_TRUE(fntV1Format().load(streamed).font);
+    EXPECT_TRUE(fntV1Format().load(std::vector<Bytes>{streamed}).font);
 
     // The header's 32-bit sizes bound what it carries.
     EXPECT_EQ(layout->largestPicture(100), 0xFFFFFFFFu - 64 - 100);
