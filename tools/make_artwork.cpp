@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/byte_fields.h"
+#include "image/label_font.h"
 
 namespace {
 
@@ -50,72 +51,28 @@ class Canvas {
     std::vector<Color> pixels_;
 };
 
-// A 5 x 7 pixel font, enough for the program's name and a strip of sample glyphs.
-struct Glyph {
-    char symbol;
-    std::array<const char*, 7> rows;
-};
-
-constexpr Glyph kFont[] = {
-    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
-    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
-    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
-    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
-    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
-    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
-    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
-    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
-    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
-    {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
-    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
-    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
-    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
-    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
-    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
-    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
-    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
-    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
-    {'3', {"####.", "....#", "....#", ".###.", "....#", "....#", "####."}},
-    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
-    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
-    {'6', {".###.", "#....", "#....", "####.", "#...#", "#...#", ".###."}},
-    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
-    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
-    {'9', {".###.", "#...#", "#...#", ".####", "....#", "....#", ".###."}},
-    {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
-    {'?', {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."}},
-};
-
-const Glyph* glyphOf(char symbol) {
-    for (const Glyph& glyph : kFont) {
-        if (glyph.symbol == symbol) return &glyph;
-    }
-    return nullptr;
+// Whether the font pixel at (col, row) of `symbol` is set.
+bool inked(char symbol, int row, int col) {
+    return (tessivane::labelGlyph(symbol)[row] >> (tessivane::kLabelGlyphWidth - 1 - col)) & 1;
 }
 
 // Draws one glyph with `scale`-sized pixels; the colour runs from `top` to `bottom`.
 void drawGlyph(Canvas& canvas, int x, int y, char symbol, int scale, Color top, Color bottom,
                const Color* shadow = nullptr) {
-    const Glyph* glyph = glyphOf(symbol);
-    if (!glyph) return;
     for (int row = 0; row < 7; ++row) {
         const auto mix = [row](uint8_t a, uint8_t b) {
             return static_cast<uint8_t>(a + (b - a) * row / 6);
         };
         const Color c{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
         for (int col = 0; col < 5; ++col) {
-            if (glyph->rows[row][col] != '#') continue;
+            if (!inked(symbol, row, col)) continue;
             if (shadow) {
                 canvas.fill(x + col * scale + scale / 3 + 1, y + row * scale + scale / 3 + 1, scale,
                             scale, *shadow);
             }
         }
         for (int col = 0; col < 5; ++col) {
-            if (glyph->rows[row][col] == '#') {
+            if (inked(symbol, row, col)) {
                 canvas.fill(x + col * scale, y + row * scale, scale, scale, c);
             }
         }
@@ -263,7 +220,6 @@ std::string iconSvg() {
         "<stop offset=\"0\" stop-color=\"rgb(24,30,70)\"/>"
         "<stop offset=\"1\" stop-color=\"rgb(74,80,120)\"/></linearGradient></defs>\n"
         "  <rect width=\"32\" height=\"32\" rx=\"3\" fill=\"url(#tile)\"/>\n";
-    const Glyph* glyph = glyphOf('T');
     const Color top{255, 236, 120}, bottom{240, 120, 30}, shadow{8, 10, 30};
     const auto cell = [&svg](double x, double y, double w, double h, Color c) {
         char line[160];
@@ -279,7 +235,7 @@ std::string iconSvg() {
             };
             const Color c{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
             for (int col = 0; col < 5; ++col) {
-                if (glyph->rows[row][col] != '#') continue;
+                if (!inked('T', row, col)) continue;
                 if (pass == 0)
                     cell(5 + col * 4 + 1.5, 3 + row * 4 + 1.5, 4, 4, shadow);
                 else
