@@ -75,7 +75,7 @@ std::optional<std::string> typedSymbols(const GenerateOptions& o, Console& conso
 
 int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Console& console) {
     if (!symbolsGiven && o.symbolsFile.empty()) {
-        usage(console, "--symbols or --symbols-file is required");
+        usage(console, "--symbols or --symbols-file is missing");
         return 2;
     }
     GenerationInputs inputs;
