@@ -32,8 +32,8 @@ std::string extrasMessage(const std::vector<std::string>& extras) {
         out = (options.size() == 1 ? "unknown option " : "unknown options ") + joined(options);
     if (!words.empty()) {
         if (!out.empty()) out += "; ";
-        out += (words.size() == 1 ? "unexpected argument " : "unexpected arguments ") +
-               joined(words);
+        out +=
+            (words.size() == 1 ? "unexpected argument " : "unexpected arguments ") + joined(words);
     }
     return out;
 }
@@ -63,7 +63,8 @@ std::string usageMessage(const CLI::ParseError& error, const CLI::App& command) 
     const std::string_view what = error.what();
     // The parser checks what is required before what is left over, so a mistyped option would
     // otherwise be reported as the missing option it was meant to be.
-    if (is(static_cast<const CLI::ExtrasError*>(nullptr)) || is(static_cast<const CLI::RequiredError*>(nullptr))) {
+    if (is(static_cast<const CLI::ExtrasError*>(nullptr)) ||
+        is(static_cast<const CLI::RequiredError*>(nullptr))) {
         const std::vector<std::string> extras = command.remaining();
         if (!extras.empty() && command.get_parent() == nullptr && extras[0][0] != '-') {
             std::vector<std::string> names;
@@ -103,8 +104,8 @@ std::string usageMessage(const CLI::ParseError& error, const CLI::App& command) 
         // "--symbols excludes --symbols-file"
         const auto at = what.find(" excludes ");
         if (at != std::string_view::npos)
-            return std::string(what.substr(0, at)) + " and " +
-                   std::string(what.substr(at + 10)) + " cannot be given together";
+            return std::string(what.substr(0, at)) + " and " + std::string(what.substr(at + 10)) +
+                   " cannot be given together";
     }
     if (is(static_cast<const CLI::RequiresError*>(nullptr))) {
         const auto at = what.find(" requires ");

@@ -210,6 +210,51 @@ TEST_F(Cli, AnExistingFontIsReplacedWithoutAQuestion) {
     EXPECT_EQ(readText(font).substr(0, 11), "ElecbyteFnt");
 }
 
+// The file a command writes is -o or --output in every command (extract's --image and
+// convert's second word stay), and both spellings of an option work where there are two.
+TEST_F(Cli, OneNamePerRoleAcrossCommands) {
+    ASSERT_EQ(run({"generate", "--image", strip, "--symbols", "ABC", "--split-colour", "#FF00FF",
+                   "-o", font})
+                  .status,
+              0);
+    const Args runs[] = {
+        {"decode", strip, "-o", dir.file("a.png")},
+        {"convert", strip, "-o", dir.file("b.pcx")},
+        {"convert", strip, dir.file("c.pcx")},
+        {"render", font, "--text", "AB", "-o", dir.file("d.png"), "--honor-type"},
+        {"extract", font, "-o", dir.file("e.pcx")},
+        {"extract", font, "--image", dir.file("f.pcx")},
+        {"scan", strip, "--symbols", "ABC", "--split-colour", "255,0,255"},
+    };
+    for (const Args& args : runs) {
+        const CliResult r = run(args);
+        EXPECT_EQ(r.status, 0) << args[0] << " " << args[2] << "\n" << r.err;
+    }
+    for (const char* written : {"a.png", "b.pcx", "c.pcx", "d.png", "e.pcx", "f.pcx"})
+        EXPECT_TRUE(std::filesystem::exists(dir.file(written))) << written;
+    const CliResult both = run({"convert", strip, dir.file("g.pcx"), "-o", dir.file("h.pcx")});
+    EXPECT_EQ(both.status, 2) << both.err;
+}
+
+TEST_F(Cli, RenderReadsALongTextFromAFile) {
+    ASSERT_EQ(generate({"--size", "2,5"}).status, 0);
+    writeText(dir.file("sample.txt"), "ABCA\n");
+    const CliResult fromFile =
+        run({"render", font, "--text-file", dir.file("sample.txt"), "-o", dir.file("f.png")});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    const CliResult typed = run({"render", font, "--text", "ABCA", "-o", dir.file("t.png")});
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    EXPECT_EQ(readBytes(dir.file("f.png")), readBytes(dir.file("t.png")))
+        << "the file's one line end is not part of the text";
+    const CliResult missing =
+        run({"render", font, "--text-file", dir.file("none.txt"), "-o", dir.file("n.png")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("none.txt: no such file"), std::string::npos) << missing.err;
+    const CliResult neither = run({"render", font, "-o", dir.file("n.png")});
+    EXPECT_EQ(neither.status, 2);
+    EXPECT_NE(neither.err.find("--text or --text-file is missing"), std::string::npos);
+}
+
 TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     writeText(dir.file("notes.txt"), "hello");
     writeText(dir.file("broken.pcx"), "not a picture at all");
@@ -296,7 +341,7 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {{"inspect", missing}, 1, "no such file"},
         {{"inspect", dir.path()}, 1, "not a regular file"},
         {{"inspect", font, "--xml"}, 2, "--xml"},
-        {{"render", font, "--output", dir.file("x.png")}, 2, "--text is missing"},
+        {{"render", font, "--output", dir.file("x.png")}, 2, "--text or --text-file is missing"},
         {{"render", font, "--text", "A", "--output", dir.file("x.png"), "--bank", "x"},
          2,
          "--bank: \"x\" is not a whole number"},
