@@ -40,7 +40,9 @@ struct StreamedPcx {
 };
 
 struct GenerationInputs {
-    std::string symbols;    // 8-bit, already in the font's code page; only this line counts
+    // As the format stores them (FontFormat::encodeSymbols): for FNT v1 a byte of the code page
+    // each. Only this line counts.
+    std::string symbols;
     std::string imagePath;  // the picture file, copied byte for byte into the font
     std::variant<HeldPicture, StreamedPcx> picture;
     SplitColor splitColor = 0;
