@@ -538,7 +538,8 @@ PreparedRun MainPanel::prepare(bool judged) const {
     const bool converted = conversion_ && conversion_->image;
     request.convert = converted;
     request.transparentColor = transparentColor_;
-    request.pictureAdvice = "tick \"" + convertBox_->text().toStdString() + "\"";
+    if (!convertBox_->isHidden() && !convertBox_->isChecked())
+        request.pictureAdvice = "tick \"" + convertBox_->text().toStdString() + "\"";
     return prepareRun(request,
                       {preview_->sharedPicture(), preview_->pictureFileBytes(), true,
                        converted ? &*conversion_ : nullptr},
