@@ -85,7 +85,7 @@ struct Pending {
     WriteTarget target;
     std::string temporary;  // the new content, until it is moved into place
     std::string backup;     // another name of the old file while the set is moved into place
-    bool aside = false;     // the old file was moved to `backup` rather than given a second name
+    bool copied = false;    // `backup` is a copy of the old file, not a second name
     bool placed = false;    // the new content stands at the target
 };
 
@@ -131,9 +131,8 @@ class SetWriter {
         }
         for (Pending& p : pending_) {
             if (const int error = fs_.replace(p.temporary, p.target.path)) {
-                std::string reason = systemMessage(error);
-                if (!putBack()) reason += " (some old files could not be put back)";
-                return failure(Failure::write, p, reason);
+                putBack();
+                return failure(Failure::write, p, systemMessage(error) + unrestored_);
             }
             p.temporary.clear();
             p.placed = true;
@@ -175,61 +174,78 @@ class SetWriter {
     }
 
     // A second name for the old file, so that it can be put back should a later file of the set
-    // fail to move into place. Where the file system has no hard links the old file itself moves
-    // to that name, over a placeholder created as a temporary is, and moves back on failure.
+    // fail to move into place. Where the file system has no hard links (FAT) the second name
+    // holds a copy instead.
     int keepOldFile(Pending& p) {
         if (!p.target.exists) return 0;
-        int error = 0;
         for (int attempt = 0; attempt < 10; ++attempt) {
             const TemporaryFile name = fs_.createTemporary(p.target.path);
             if (name.error != 0) return name.error;
             fs_.close(name.handle);
             // Removed and linked at once: a file planted there meanwhile makes link fail.
             fs_.remove(name.path);
-            error = fs_.link(p.target.path, name.path);
+            const int error = fs_.link(p.target.path, name.path);
             if (error == 0) {
                 p.backup = name.path;
                 return 0;
             }
             if (error != EEXIST) break;
         }
-        const TemporaryFile name = fs_.createTemporary(p.target.path);
-        if (name.error != 0) return name.error;
-        fs_.close(name.handle);
-        error = fs_.rename(p.target.path, name.path);
-        if (error != 0) {
-            fs_.remove(name.path);
-            return error;
-        }
-        p.backup = name.path;
-        p.aside = true;
-        return 0;
+        return copyOldFile(p);
     }
 
-    // After a failed move: every target as it was before the set was written.
-    bool putBack() {
-        bool whole = true;
+    int copyOldFile(Pending& p) {
+        OpenedFile old = fs_.openFile(p.target.path);
+        if (old.error != 0) return old.error;
+        const TemporaryFile copy = fs_.createTemporary(p.target.path);
+        if (copy.error != 0) return copy.error;
+        p.backup = copy.path;
+        p.copied = true;
+        OutputStream out(fs_, copy.handle, copy.path);
+        std::vector<std::uint8_t> piece(1 << 20);
+        int error = 0;
+        for (std::uint64_t at = 0; error == 0 && at < old.file->size();) {
+            const ReadPiece got = old.file->readAt(piece.data(), piece.size(), at);
+            if (got.error != 0) error = got.error;
+            if (error == 0 && got.count == 0) error = EIO;  // it shrank meanwhile
+            if (error == 0) error = out.put({piece.data(), got.count});
+            at += got.count;
+        }
+        if (error == 0) error = fs_.sync(copy.handle);
+        const int closed = fs_.close(copy.handle);
+        return error != 0 ? error : closed;
+    }
+
+    // After a failed move: every target as it was before the set was written. A second name is
+    // moved back as it is; a copy takes the permissions and owner the old file had, which the
+    // new one kept.
+    void putBack() {
         for (Pending& p : pending_) {
-            if (!p.placed && !p.aside) continue;
+            if (!p.placed) continue;
             const int error = p.backup.empty() ? fs_.remove(p.target.path)
+                              : p.copied       ? fs_.replace(p.backup, p.target.path)
                                                : fs_.rename(p.backup, p.target.path);
             if (error != 0) {
-                whole = false;
+                // Then the second name is all that is left of the old file: it stays.
+                if (!p.backup.empty()) {
+                    unrestored_ +=
+                        " (the old <" + p.target.path + "> is kept as <" + p.backup + ">)";
+                } else {
+                    unrestored_ += " (<" + p.target.path + "> could not be removed)";
+                }
+                p.backup.clear();
                 continue;
             }
             p.backup.clear();
             p.placed = false;
-            p.aside = false;
         }
-        return whole;
     }
 
-    // Whatever of an unfinished set is left: temporaries, and second names of old files (never
-    // an old file that was moved aside and could not be moved back: it is the only copy).
+    // Whatever of an unfinished set is left: temporaries, and the old files' second names.
     void discard() {
         for (Pending& p : pending_) {
             if (!p.temporary.empty()) fs_.remove(p.temporary);
-            if (!p.backup.empty() && !p.aside) fs_.remove(p.backup);
+            if (!p.backup.empty()) fs_.remove(p.backup);
             p.temporary.clear();
             p.backup.clear();
         }
@@ -243,6 +259,7 @@ class SetWriter {
     FileSystem& fs_;
     const WriteOptions& options_;
     std::vector<Pending> pending_;
+    std::string unrestored_;  // what could not be put back after a failed move, if anything
 };
 
 }  // namespace
