@@ -62,19 +62,35 @@ TEST(WriteFileSet, AFailureAtAnyStepOfTheSecondFileLeavesTheFirstAsItWas) {
     };
     bool oldFirst = false;
     const Case cases[] = {
-        {"creating its temporary", {}, [](FaultyFileSystem& fs) { fs.faults.createError = EMFILE; }, {},
+        {"creating its temporary",
+         {},
+         [](FaultyFileSystem& fs) { fs.faults.createError = EMFILE; },
+         {},
          "Too many open files"},
-        {"writing it", {}, {}, [](FaultyFileSystem& fs) { fs.faults.writeError = EIO; },
+        {"writing it",
+         {},
+         {},
+         [](FaultyFileSystem& fs) { fs.faults.writeError = EIO; },
          "Input/output error"},
-        {"the disk is full", {}, {}, [](FaultyFileSystem& fs) { fs.faults.diskFullAfter = 0; },
+        {"the disk is full",
+         {},
+         {},
+         [](FaultyFileSystem& fs) { fs.faults.diskFullAfter = 0; },
          "No space left on device"},
-        {"its filler gives up", {}, {}, {}, "libpng ran out of memory",
-         "libpng ran out of memory"},
-        {"flushing it", {}, {}, [](FaultyFileSystem& fs) { fs.faults.syncError = EIO; },
+        {"its filler gives up", {}, {}, {}, "libpng ran out of memory", "libpng ran out of memory"},
+        {"flushing it",
+         {},
+         {},
+         [](FaultyFileSystem& fs) { fs.faults.syncError = EIO; },
          "Input/output error"},
-        {"closing it", {}, {}, [](FaultyFileSystem& fs) { fs.faults.closeError = EDQUOT; },
+        {"closing it",
+         {},
+         {},
+         [](FaultyFileSystem& fs) { fs.faults.closeError = EDQUOT; },
          std::strerror(EDQUOT)},
-        {"keeping its old file, on a file system without hard links", {}, {},
+        {"keeping its old file, on a file system without hard links",
+         {},
+         {},
          [&](FaultyFileSystem& fs) {
              // Full while the old second file is copied, after its new content and the first's
              // copy are written.
@@ -88,14 +104,20 @@ TEST(WriteFileSet, AFailureAtAnyStepOfTheSecondFileLeavesTheFirstAsItWas) {
              fs.faults.replacesBeforeRefusals = 1;
              fs.faults.replaceRefusals = 1;
          },
-         {}, {}, "Device or resource busy"},
+         {},
+         {},
+         "Device or resource busy"},
         {"moving it into place, on a file system without hard links",
          [](FaultyFileSystem& fs) {
              fs.faults.linkError = EPERM;
              fs.faults.replacesBeforeRefusals = 1;
              fs.faults.replaceRefusals = 1;
          },
-         {}, {}, "Device or resource busy", "", true},
+         {},
+         {},
+         "Device or resource busy",
+         "",
+         true},
     };
     for (const bool firstIsNew : {false, true}) {
         oldFirst = !firstIsNew;
@@ -138,7 +160,8 @@ TEST(WriteFileSet, AFailureAtAnyStepOfTheSecondFileLeavesTheFirstAsItWas) {
             } else {
                 EXPECT_EQ(readBytes(def), kOldDef);
                 if (!c.copies)
-                    EXPECT_EQ(infoOf(def).inode, defBefore.inode) << "the old file itself, put back";
+                    EXPECT_EQ(infoOf(def).inode, defBefore.inode)
+                        << "the old file itself, put back";
                 EXPECT_EQ(infoOf(def).mode, 0640u);
             }
             EXPECT_EQ(readBytes(sff), kOldSff);
@@ -198,13 +221,25 @@ TEST(WriteFileSet, RefusesBeforeWritingAnything) {
         std::string failedPath, reason;
     };
     const Case cases[] = {
-        {"one file twice", {{def, fill}, {def, fill}}, {}, def,
+        {"one file twice",
+         {{def, fill}, {def, fill}},
+         {},
+         def,
          "It is also where <" + def + "> goes."},
-        {"one file through a link", {{def, fill}, {dir.file("again.def"), fill}}, {},
-         dir.file("again.def"), "It is also where <" + def + "> goes."},
-        {"write-protected, nobody to ask", {{def, fill}, {locked, fill}}, {}, locked,
+        {"one file through a link",
+         {{def, fill}, {dir.file("again.def"), fill}},
+         {},
+         dir.file("again.def"),
+         "It is also where <" + def + "> goes."},
+        {"write-protected, nobody to ask",
+         {{def, fill}, {locked, fill}},
+         {},
+         locked,
          kWriteProtectedReason},
-        {"write-protected, the answer is no", {{def, fill}, {locked, fill}}, answer(false), locked,
+        {"write-protected, the answer is no",
+         {{def, fill}, {locked, fill}},
+         answer(false),
+         locked,
          kWriteProtectedReason},
     };
     for (const Case& c : cases) {
@@ -237,13 +272,13 @@ TEST(WriteFileAtomically, TheSystemsReasonWinsOverALibrarysWords) {
     FaultyFileSystem fs;
     fs.faults.diskFullAfter = 100;
     const std::string big(1 << 20, 'x');
-    const AtomicWriteResult result = writeFileAtomically(
-        dir.file("out.png"),
-        [&](OutputStream& out) -> std::string {
-            std::fwrite(big.data(), 1, big.size(), out.file());
-            return std::fflush(out.file()) == 0 ? "" : "Write Error";
-        },
-        {&fs});
+    const AtomicWriteResult result =
+        writeFileAtomically(dir.file("out.png"),
+                            [&](OutputStream& out) -> std::string {
+                                std::fwrite(big.data(), 1, big.size(), out.file());
+                                return std::fflush(out.file()) == 0 ? "" : "Write Error";
+                            },
+                            {&fs});
     EXPECT_EQ(result.failure, AtomicWriteResult::Failure::write);
     EXPECT_EQ(result.reason, "No space left on device");
     EXPECT_EQ(dir.names(), Names{});
