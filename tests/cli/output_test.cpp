@@ -51,7 +51,7 @@ std::vector<Command> writingCommands() {
     return {
         {"generate", ".fnt",
          [](auto& strip, auto&, auto& out, auto&) {
-             return Args{"generate",      "--image", strip,    "--symbols", "AC",
+             return Args{"generate",      "--image", strip,      "--symbols", "AC",
                          "--split-color", "#FF00FF", "--output", out};
          }},
         {"decode", ".png",
@@ -115,9 +115,8 @@ TEST_F(Output, EveryWritingCommandReplacesOnlyARegularFile) {
     for (const Command& command : writingCommands()) {
         for (const Stand& stand : stands) {
             SCOPED_TRACE(std::string(command.name) + " onto " + stand.name);
-            const std::string out =
-                dir.file(std::string(stand.inMissingFolder ? "missing/" : "") + "out" +
-                         command.extension);
+            const std::string out = dir.file(std::string(stand.inMissingFolder ? "missing/" : "") +
+                                             "out" + command.extension);
             if (!stand.make(out)) {
                 // Only a device node needs what a test may lack (root).
                 ASSERT_EQ(errno, EPERM);
@@ -151,7 +150,8 @@ TEST_F(Output, EveryWritingCommandReplacesOnlyARegularFile) {
             }
             EXPECT_EQ((std::vector<std::string>{readText(strip), readText(font)}), inputsBefore);
             for (const std::string& name : dir.names()) {
-                if (name != "strip.pcx" && name != "font.fnt") std::filesystem::remove(dir.file(name));
+                if (name != "strip.pcx" && name != "font.fnt")
+                    std::filesystem::remove(dir.file(name));
             }
         }
     }
