@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/file_output.h"
 #include "base/file_system.h"
 #include "base/system_message.h"
 #include "base/utf8.h"
@@ -220,22 +221,33 @@ class Run {
         });
     }
 
-    // Every file of the format's, each through a temporary beside it, put in place only once all
-    // of them are written.
+    // A format's files as one set: every one is in place, or none changed. A write-protected
+    // one is replaced only when the user says so.
     RunOutcome writeFiles(const std::vector<std::vector<std::uint8_t>>& bytes) {
         if (const std::optional<RunOutcome> refused = refuseOutput()) return *refused;
         if (bytes.size() != files_.size()) return fail(FailedStep::writeOutput, EINVAL);
+        std::vector<OutputFile> set;
         for (std::size_t i = 0; i < files_.size(); ++i) {
-            const TemporaryFile temporary = createTemporary(i);
-            if (temporary.error != 0)
-                return failAtOutput(FailedStep::createOutput, temporary.error, i);
-            int error = put(temporary.handle, bytes[i]);
-            if (error == 0) error = fs_.sync(temporary.handle);
-            const int closeError = fs_.close(temporary.handle);
-            if (error == 0) error = closeError;
-            if (error != 0) return failAtOutput(FailedStep::writeOutput, error, i);
+            set.push_back({files_[i].named, [&bytes, i](OutputStream& out) {
+                               const int error = out.put(bytes[i]);
+                               return error == 0 ? std::string() : systemMessage(error);
+                           }});
         }
-        return putInPlace();
+        WriteOptions options;
+        options.fileSystem = &fs_;
+        options.replaceWriteProtected = [this](const std::string&) {
+            return prompts_.confirmRetry({kWriteProtectedReason, true});
+        };
+        const AtomicWriteResult written = writeFileSet(set, options);
+        if (!written) {
+            const FailedStep step = written.failure == AtomicWriteResult::Failure::create
+                                        ? FailedStep::createOutput
+                                        : FailedStep::writeOutput;
+            return fail(step, written.reason, written.path);
+        }
+        prompts_.reportWritten(warnings_);
+        retryPending_ = false;
+        return RunOutcome::written;
     }
 
     // Only a regular file, or nothing, is replaced; never the picture the font is made of.
@@ -243,7 +255,7 @@ class Run {
         files_.clear();
         const std::optional<FileId> picture = fs_.identify(in_.imagePath);
         for (const std::string& path : format_.outputFiles(in_.outputPath)) {
-            OutputFile file{fs_.findOutput(path), path, {}};
+            Target file{fs_.findOutput(path), path, {}};
             if (!file.target) return fail(FailedStep::createOutput, file.target.refusal, path);
             if (file.target.exists && picture == file.target.id)
                 return fail(FailedStep::createOutput, kOutputIsPictureText, path);
@@ -256,7 +268,7 @@ class Run {
     // is known to be whole. A run killed meanwhile leaves only that file, which a later run to
     // the same output clears away.
     TemporaryFile createTemporary(std::size_t i) {
-        OutputFile& file = files_[i];
+        Target& file = files_[i];
         fs_.removeStaleTemporaries(file.target.path);
         TemporaryFile temporary = fs_.createTemporary(file.target.path);
         if (temporary.error == 0) file.temporaryPath = temporary.path;
@@ -271,7 +283,7 @@ class Run {
         for (std::size_t i = 0; i < files_.size(); ++i) {
             if (const std::optional<RunOutcome> stopped = putInPlace(i)) return *stopped;
         }
-        for (OutputFile& file : files_) file.temporaryPath.clear();
+        for (Target& file : files_) file.temporaryPath.clear();
         prompts_.reportWritten(warnings_);
         retryPending_ = false;
         return RunOutcome::written;
@@ -281,7 +293,7 @@ class Run {
     // its owner write-protected, stays as it was, and from the second attempt on the user is
     // asked first. Nothing when the file is in place.
     std::optional<RunOutcome> putInPlace(std::size_t i) {
-        OutputFile& file = files_[i];
+        Target& file = files_[i];
         const std::string& path = file.target.path;
         std::string reason;  // why the last attempt failed
         for (;;) {
@@ -328,7 +340,7 @@ class Run {
     // A failure in the folder where a file of the font goes: where a link led there, it says so.
     RunOutcome failAtOutput(FailedStep step, int error, std::size_t i = 0) {
         std::string reason = systemMessage(error);
-        const OutputFile& file = files_[i];
+        const Target& file = files_[i];
         if (file.target.linked) reason += "\r\nIt is a link to <" + file.target.path + ">.";
         return fail(step, reason, file.named);
     }
@@ -348,13 +360,13 @@ class Run {
     }
 
     void discardTemporaries() {
-        for (OutputFile& file : files_) {
+        for (Target& file : files_) {
             if (!file.temporaryPath.empty()) fs_.remove(file.temporaryPath);
             file.temporaryPath.clear();
         }
     }
 
-    struct OutputFile {
+    struct Target {
         WriteTarget target;
         std::string named;  // as the format named it, for messages
         std::string temporaryPath;
@@ -365,7 +377,7 @@ class Run {
     const FontFormat& format_;
     RunPrompts& prompts_;
     bool& retryPending_;
-    std::vector<OutputFile> files_;
+    std::vector<Target> files_;
     std::vector<std::string> warnings_;
 };
 

@@ -1032,8 +1032,8 @@ class TwoFileFormat final : public FontFormat {
     EngineFontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
 };
 
-// Each file of a format's set goes through its own temporary, and none is put in place before
-// all of them are written: a failed write of the second leaves the old first one as it was.
+// A format's files are written as one set: a failed write or move of the second leaves the old
+// first one as it was.
 TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
     const TwoFileFormat format;
     GenerationInputs in = inputs();
@@ -1055,6 +1055,18 @@ TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
     in.symbols = "BA";
     EXPECT_EQ(failing.run(in, told), RunOutcome::failed);
     EXPECT_EQ(told.calls, Calls{"reportFailure"});
+    EXPECT_EQ(readBytes(def), kOldFont);
+    EXPECT_EQ(readBytes(sff), kOldFont);
+    EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"}));
+
+    // The second file cannot be moved into place: the first is put back as it was.
+    auto locked = std::make_shared<FaultyFileSystem>();
+    locked->faults.replacesBeforeRefusals = 1;
+    locked->faults.replaceRefusals = kAlways;
+    GenerationRun refused(locked);
+    ScriptedPrompts saidWhy;
+    EXPECT_EQ(refused.run(in, saidWhy), RunOutcome::failed);
+    EXPECT_EQ(saidWhy.calls, Calls{"reportFailure"});
     EXPECT_EQ(readBytes(def), kOldFont);
     EXPECT_EQ(readBytes(sff), kOldFont);
     EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"}));
