@@ -88,18 +88,46 @@ MainPanel::MainPanel(QWidget* parent)
     statusLine_->setGeometry(270, 351, 192, 17);
     // In the free end of the "Image file" line, above the preview it zooms.
     zoomLabel_ = label("Zoom:", 175, 75, 28, 17);
-    zoomBox_ = new QSpinBox(this);
+    zoomBox_ = new QComboBox(this);
     zoomBox_->setGeometry(205, 73, 60, 20);
-    zoomBox_->setRange(PicturePreview::kMinZoom, PicturePreview::kMaxZoom);
-    zoomBox_->setSuffix(QStringLiteral("x"));
+    // Entry 0 is "Fit", entry n the zoom n.
+    zoomBox_->addItem(QStringLiteral("Fit"));
+    for (int zoom = PicturePreview::kMinZoom; zoom <= PicturePreview::kMaxZoom; ++zoom)
+        zoomBox_->addItem(QStringLiteral("%1x").arg(zoom));
+    zoomBox_->setCurrentIndex(1);
     zoomBox_->setAccessibleName(QStringLiteral("Zoom"));
-    zoomBox_->setToolTip(QStringLiteral("Zoom: Ctrl+wheel on the picture, Ctrl+plus, Ctrl+minus"));
+    zoomBox_->setToolTip(QStringLiteral(
+        "Zoom: Ctrl+wheel on the picture, Ctrl+plus, Ctrl+minus; Fit (Ctrl+0): the largest zoom "
+        "that shows the whole picture"));
     zoomLabel_->setBuddy(zoomBox_);
-    connect(zoomBox_, &QSpinBox::valueChanged, this, [this](int zoom) { preview_->setZoom(zoom); });
+    connect(zoomBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index == 0) {
+            zoomToFit();
+        } else if (index > 0) {
+            preview_->setZoom(index);
+        }
+    });
     connect(preview_, &PicturePreview::zoomChanged, this, [this](int zoom) {
         const QSignalBlocker quiet(zoomBox_);
-        zoomBox_->setValue(zoom);
+        zoomBox_->setCurrentIndex(zoom);
     });
+    // Left of the zoom, on the "Image file" line: the boxes can hide what they mark.
+    boxesBox_ = new QCheckBox(QStringLiteral("Boxes"), this);
+    boxesBox_->setGeometry(110, 75, 60, 17);
+    boxesBox_->setChecked(true);
+    boxesBox_->setAccessibleName(QStringLiteral("Glyph boxes"));
+    boxesBox_->setToolTip(QStringLiteral("The glyph boxes and symbols over the picture (Ctrl+B)"));
+    connect(boxesBox_, &QCheckBox::toggled, preview_, &PicturePreview::setBoxesShown);
+    auto* boxesKey = new QAction(this);
+    boxesKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    boxesKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(boxesKey, &QAction::triggered, boxesBox_, &QCheckBox::toggle);
+    addAction(boxesKey);
+    auto* fitKey = new QAction(this);
+    fitKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    fitKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(fitKey, &QAction::triggered, this, [this] { zoomToFit(); });
+    addAction(fitKey);
     const std::pair<QKeySequence, int> zoomKeys[] = {
         {QKeySequence::ZoomIn, 1},
         {QKeySequence(Qt::CTRL | Qt::Key_Equal), 1},
@@ -116,9 +144,7 @@ MainPanel::MainPanel(QWidget* parent)
 
     sample_ = new SampleTextBox(this);
     sample_->hide();
-    connect(sample_, &SampleTextBox::zoomAsked, this,
-            [this](int steps) { preview_->setZoom(preview_->zoom() + steps); });
-    connect(preview_, &PicturePreview::zoomChanged, sample_, &SampleTextBox::setZoom);
+    sample_->setColorChooser(dialogs_.get());
     // Between the output file and Generate, where the layout leaves a line free.
     convertBox_ = new QCheckBox(QStringLiteral("Convert to an engine-ready PCX"), this);
     convertBox_->setGeometry(270, 306, 192, 17);
@@ -195,6 +221,7 @@ MainPanel::~MainPanel() {
     // The panel's order of destruction; whatever is left, QWidget deletes after.
     delete convertBox_;
     delete sample_;
+    delete boxesBox_;
     delete zoomBox_;
     delete zoomLabel_;
     delete statusLine_;
@@ -237,6 +264,7 @@ QPushButton* MainPanel::browseButton(int left, int top) {
 void MainPanel::setDialogProvider(std::unique_ptr<DialogProvider> provider) {
     dialogs_ = provider ? std::move(provider) : std::make_unique<QtDialogProvider>();
     swatch_->setColorChooser(dialogs_.get());
+    sample_->setColorChooser(dialogs_.get());
 }
 
 void MainPanel::setRunPrompts(std::unique_ptr<RunPrompts> prompts) {
@@ -586,6 +614,13 @@ void MainPanel::zoomByKeys(int steps) {
     const bool over = preview_->viewport()->rect().contains(mouse);
     preview_->setZoom(preview_->zoom() + steps,
                       over ? std::optional<QPoint>(mouse) : std::optional<QPoint>());
+}
+
+void MainPanel::zoomToFit() {
+    preview_->setZoom(preview_->fitZoom());
+    // The box says the zoom Fit came to, even when it was the zoom already.
+    const QSignalBlocker quiet(zoomBox_);
+    zoomBox_->setCurrentIndex(preview_->zoom());
 }
 
 void MainPanel::resizeEvent(QResizeEvent* event) {

@@ -260,7 +260,7 @@ TEST_F(DesktopTest, AFontMadeByPointerAndKeys) {
     desk.act({{"mousemove", QString::number(over.x()), QString::number(over.y()), "keydown", "ctrl",
                "click", "4", "click", "4", "keyup", "ctrl"}});
     ASSERT_TRUE(Desktop::waitUntil([&] { return preview->zoom() == 3; }));
-    EXPECT_EQ(panel->zoomBox()->text(), "3x");
+    EXPECT_EQ(panel->zoomBox()->currentText(), "3x");
 
     // The save dialog refuses a folder that does not exist and stays open for another name.
     QString warning;

@@ -420,9 +420,9 @@ TEST(MainPanel, ZoomByEveryMeansAndThePickMapsThroughIt) {
     f.chooseImage(f.dir.qfile("wide.pcx"));
     PicturePreview* preview = f.panel.preview();
     EXPECT_EQ(preview->zoom(), 1);
-    EXPECT_EQ(f.panel.zoomBox()->text(), "1x");
+    EXPECT_EQ(f.panel.zoomBox()->currentText(), "1x");
 
-    f.panel.zoomBox()->setValue(4);
+    f.panel.zoomBox()->setCurrentIndex(4);
     EXPECT_EQ(preview->zoom(), 4);
     EXPECT_EQ(preview->pictureControl()->width(), 4 * preview->pictureWidth());
     // A click at 4x picks the picture pixel under it: (41, 5) is pixel (10, 1), a separator.
@@ -439,7 +439,7 @@ TEST(MainPanel, ZoomByEveryMeansAndThePickMapsThroughIt) {
                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &notch);
     EXPECT_EQ(preview->zoom(), 6);
-    EXPECT_EQ(f.panel.zoomBox()->value(), 6);
+    EXPECT_EQ(f.panel.zoomBox()->currentText(), "6x");
     EXPECT_EQ((preview->horizontalScrollBar()->value() + mouse.x()) / preview->zoom(), pixelBefore);
     // Without Ctrl the wheel scrolls as ever.
     QWheelEvent plain(QPointF(mouse), QPointF(view->mapToGlobal(mouse)), QPoint(), QPoint(0, -120),
@@ -463,7 +463,7 @@ TEST(MainPanel, ZoomByEveryMeansAndThePickMapsThroughIt) {
     preview->setZoom(3);
     f.chooseImage(f.dir.qfile("strip.pcx"));
     EXPECT_EQ(preview->zoom(), 1);
-    EXPECT_EQ(f.panel.zoomBox()->value(), 1);
+    EXPECT_EQ(f.panel.zoomBox()->currentText(), "1x");
 }
 
 // A picture file dropped on the panel, even on the symbols box, is chosen as the open dialog does.
@@ -590,19 +590,29 @@ TEST(MainPanel, SampleTextIsTheFontAboutToBeWrittenAsTheEngineDrawsIt) {
     EXPECT_NE(sample->canvas()->image(), before);
     EXPECT_GT(sample->canvas()->image().width(), before.width());
 
-    // Several palette banks bring the chooser; the zoom is the preview's.
+    // Several palette banks bring the chooser; the sample has a zoom of its own, 2x at first.
     EXPECT_FALSE(sample->bankBox()->isVisible());
     box->colorsField()->setText("32");
     EXPECT_TRUE(sample->bankBox()->isVisible());
     EXPECT_EQ(sample->bankBox()->maximum(), 6);
-    const QSize atOne = sample->canvas()->size();
-    f.panel.zoomBox()->setValue(3);
-    EXPECT_EQ(sample->canvas()->size(), atOne * 3);
+    const QSize atTwo = sample->canvas()->size();
+    EXPECT_EQ(atTwo, sample->canvas()->image().size() * 2);
+    f.panel.zoomBox()->setCurrentIndex(3);
+    EXPECT_EQ(sample->canvas()->size(), atTwo) << "the preview's zoom is not the sample's";
+    sample->zoomBox()->setValue(6);
+    EXPECT_EQ(sample->canvas()->size(), atTwo * 3);
+    QWidget* sampleView = sample->canvas()->parentWidget();
+    QWheelEvent notch(QPointF(5, 5), QPointF(sampleView->mapToGlobal(QPoint(5, 5))), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(sampleView, &notch);
+    EXPECT_EQ(sample->zoom(), 5);
+    EXPECT_EQ(f.panel.preview()->zoom(), 3);
 
-    // Transparency shows the checkerboard: the top-left pixel of the digits is index 0.
+    // Transparency shows the checks: the top-left pixel of the digits is index 0.
     const QImage shown = sample->canvas()->grab().toImage();
     const QColor corner = shown.pixelColor(0, 0);
-    EXPECT_TRUE(corner == QColor(255, 255, 255) || corner == QColor(204, 204, 204))
+    EXPECT_TRUE(corner == QColor(255, 255, 255) || corner == QColor(204, 204, 204) ||
+                corner == QColor(24, 24, 32) || corner == QColor(56, 56, 68))
         << corner.name().toStdString();
 
     // A picture the engine cannot load from a font draws nothing, and says why; its engine-ready

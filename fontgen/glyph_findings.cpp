@@ -1,0 +1,101 @@
+#include "fontgen/glyph_findings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace tessivane {
+
+namespace {
+
+// A JPEG's blocks move a colour by tens of steps, and by more next to a glyph's edge, where the
+// colour is shared with its neighbours; far more and it is another colour.
+constexpr int kNearSteps = 96;
+
+bool near(SplitColor a, SplitColor b) {
+    return std::abs(int{redOf(a)} - int{redOf(b)}) <= kNearSteps &&
+           std::abs(int{greenOf(a)} - int{greenOf(b)}) <= kNearSteps &&
+           std::abs(int{blueOf(a)} - int{blueOf(b)}) <= kNearSteps;
+}
+
+}  // namespace
+
+std::vector<RepeatedSymbol> repeatedSymbols(std::string_view symbols, std::size_t glyphs) {
+    std::map<std::uint8_t, RepeatedSymbol> paired;
+    for (std::size_t g = 0; g < std::min(glyphs, symbols.size()); ++g) {
+        const auto symbol = static_cast<std::uint8_t>(symbols[g]);
+        RepeatedSymbol& of = paired[symbol];
+        of.symbol = symbol;
+        if (of.first.size() < 10) of.first.push_back(g + 1);
+        ++of.count;
+        of.last = g + 1;
+    }
+    std::vector<RepeatedSymbol> repeated;
+    for (auto& [symbol, of] : paired)
+        if (of.count > 1) repeated.push_back(std::move(of));
+    return repeated;
+}
+
+std::optional<std::string> wideGlyphWarning(const std::vector<GlyphSpan>& glyphs,
+                                            std::string_view symbols) {
+    auto isSpace = [&](std::size_t g) { return g < symbols.size() && symbols[g] == ' '; };
+    std::vector<std::int32_t> widths;
+    for (std::size_t g = 0; g < glyphs.size(); ++g)
+        if (!isSpace(g)) widths.push_back(glyphs[g].width);
+    if (widths.size() < 3) return std::nullopt;
+    const auto middle = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
+    std::nth_element(widths.begin(), middle, widths.end());
+    const std::int64_t most = *middle;
+
+    std::vector<std::size_t> wide;
+    std::size_t count = 0;
+    for (std::size_t g = 0; g < glyphs.size(); ++g) {
+        const std::int64_t w = glyphs[g].width;
+        if (isSpace(g) || w < most + 3 || static_cast<double>(w) < kWideGlyphRatio * most)
+            continue;
+        if (wide.size() < 5) wide.push_back(g);
+        ++count;
+    }
+    if (count == 0) return std::nullopt;
+    auto one = [&](std::size_t g) {
+        return "glyph " + std::to_string(g + 1) + ", at column " + std::to_string(glyphs[g].x) +
+               ", " + std::to_string(glyphs[g].width) + " pixels wide";
+    };
+    std::string text;
+    if (count == 1) {
+        text = one(wide.front()) + ", is much wider than most (" + std::to_string(most) + ")";
+    } else {
+        text = std::to_string(count) + " glyphs are much wider than most (" +
+               std::to_string(most) + " pixels): ";
+        for (std::size_t i = 0; i < wide.size(); ++i) text += (i ? "; " : "") + one(wide[i]);
+        if (count > wide.size()) text += "; and " + std::to_string(count - wide.size()) + " more";
+    }
+    return text + ": two glyphs touching? A column of the split colour between them parts them";
+}
+
+bool splitColorNearlyFillsColumn(const RasterImage& image, SplitColor splitColor) {
+    if (image.empty()) return false;
+    const std::int32_t width = image.width();
+    // Columns still possibly all split colour, and still possibly all near it.
+    std::vector<bool> exact(static_cast<std::size_t>(width), true);
+    std::vector<bool> close(static_cast<std::size_t>(width), true);
+    for (std::int32_t y = 0; y < image.height(); ++y) {
+        bool any = false;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const auto i = static_cast<std::size_t>(x);
+            if (!close[i]) continue;
+            const SplitColor c = image.pixelColor(x, y);
+            if (c != splitColor) {
+                exact[i] = false;
+                if (!near(c, splitColor)) close[i] = false;
+            }
+            any |= close[i];
+        }
+        if (!any) return false;
+    }
+    for (std::int32_t x = 0; x < width; ++x)
+        if (exact[static_cast<std::size_t>(x)]) return false;
+    return std::find(close.begin(), close.end(), true) != close.end();
+}
+
+}  // namespace tessivane
