@@ -8,14 +8,15 @@ namespace tessivane {
 
 namespace {
 
-// A JPEG's blocks move a colour by tens of steps, and by more next to a glyph's edge, where the
-// colour is shared with its neighbours; far more and it is another colour.
+// A JPEG's blocks move a colour by a few steps, and by tens next to a glyph's edge, where the
+// colour is shared with its neighbours; a column moved further than that is of another colour.
+constexpr int kCloseSteps = 40;
 constexpr int kNearSteps = 96;
 
-bool near(SplitColor a, SplitColor b) {
-    return std::abs(int{redOf(a)} - int{redOf(b)}) <= kNearSteps &&
-           std::abs(int{greenOf(a)} - int{greenOf(b)}) <= kNearSteps &&
-           std::abs(int{blueOf(a)} - int{blueOf(b)}) <= kNearSteps;
+int distance(SplitColor a, SplitColor b) {
+    return std::max({std::abs(int{redOf(a)} - int{redOf(b)}),
+                     std::abs(int{greenOf(a)} - int{greenOf(b)}),
+                     std::abs(int{blueOf(a)} - int{blueOf(b)})});
 }
 
 }  // namespace
@@ -51,8 +52,7 @@ std::optional<std::string> wideGlyphWarning(const std::vector<GlyphSpan>& glyphs
     std::size_t count = 0;
     for (std::size_t g = 0; g < glyphs.size(); ++g) {
         const std::int64_t w = glyphs[g].width;
-        if (isSpace(g) || w < most + 3 || static_cast<double>(w) < kWideGlyphRatio * most)
-            continue;
+        if (isSpace(g) || w < most + 3 || static_cast<double>(w) < kWideGlyphRatio * most) continue;
         if (wide.size() < 5) wide.push_back(g);
         ++count;
     }
@@ -65,8 +65,8 @@ std::optional<std::string> wideGlyphWarning(const std::vector<GlyphSpan>& glyphs
     if (count == 1) {
         text = one(wide.front()) + ", is much wider than most (" + std::to_string(most) + ")";
     } else {
-        text = std::to_string(count) + " glyphs are much wider than most (" +
-               std::to_string(most) + " pixels): ";
+        text = std::to_string(count) + " glyphs are much wider than most (" + std::to_string(most) +
+               " pixels): ";
         for (std::size_t i = 0; i < wide.size(); ++i) text += (i ? "; " : "") + one(wide[i]);
         if (count > wide.size()) text += "; and " + std::to_string(count - wide.size()) + " more";
     }
@@ -76,26 +76,31 @@ std::optional<std::string> wideGlyphWarning(const std::vector<GlyphSpan>& glyphs
 bool splitColorNearlyFillsColumn(const RasterImage& image, SplitColor splitColor) {
     if (image.empty()) return false;
     const std::int32_t width = image.width();
-    // Columns still possibly all split colour, and still possibly all near it.
+    const std::int32_t height = image.height();
+    // Per column: still possibly all of the colour, still all near it, and how many pixels close.
     std::vector<bool> exact(static_cast<std::size_t>(width), true);
-    std::vector<bool> close(static_cast<std::size_t>(width), true);
-    for (std::int32_t y = 0; y < image.height(); ++y) {
+    std::vector<bool> near(static_cast<std::size_t>(width), true);
+    std::vector<std::int32_t> close(static_cast<std::size_t>(width), 0);
+    for (std::int32_t y = 0; y < height; ++y) {
         bool any = false;
         for (std::int32_t x = 0; x < width; ++x) {
             const auto i = static_cast<std::size_t>(x);
-            if (!close[i]) continue;
-            const SplitColor c = image.pixelColor(x, y);
-            if (c != splitColor) {
-                exact[i] = false;
-                if (!near(c, splitColor)) close[i] = false;
-            }
-            any |= close[i];
+            if (!near[i]) continue;
+            const int d = distance(image.pixelColor(x, y), splitColor);
+            if (d != 0) exact[i] = false;
+            if (d <= kCloseSteps) ++close[i];
+            if (d > kNearSteps) near[i] = false;
+            any |= near[i];
         }
         if (!any) return false;
     }
-    for (std::int32_t x = 0; x < width; ++x)
-        if (exact[static_cast<std::size_t>(x)]) return false;
-    return std::find(close.begin(), close.end(), true) != close.end();
+    bool nearly = false;
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        if (exact[i]) return false;
+        // Most of the column close, its edges near: a colour JPEG has moved.
+        nearly |= near[i] && 4 * std::int64_t{close[i]} >= 3 * std::int64_t{height};
+    }
+    return nearly;
 }
 
 }  // namespace tessivane

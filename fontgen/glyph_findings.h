@@ -27,8 +27,8 @@ struct RepeatedSymbol {
 std::vector<RepeatedSymbol> repeatedSymbols(std::string_view symbols, std::size_t glyphs);
 
 // The glyphs at least this many times as wide as most (the median width), and 3 pixels wider,
-// look like two glyphs that touch.
-inline constexpr double kWideGlyphRatio = 1.8;
+// look like two glyphs that touch; a proportional font's W stays below it.
+inline constexpr double kWideGlyphRatio = 1.9;
 
 // "glyph 5, at column 40, is 17 pixels wide where most are 8: two glyphs touching? A column of
 // the split colour between them parts them", or the same of several; none when no glyph is much
@@ -41,8 +41,8 @@ inline constexpr std::string_view kNearSplitColorText =
     "the split colour fills no whole column; JPEG changes colours: use PNG or PCX";
 
 // Whether the split colour fills no column of `image` but a column is all but that colour:
-// every pixel of it within a few steps of it on each channel, as JPEG's compression leaves a
-// column that was drawn in it.
+// most of its pixels within a few steps of it on each channel and the rest not far, as JPEG's
+// compression leaves a column that was drawn in it.
 bool splitColorNearlyFillsColumn(const RasterImage& image, SplitColor splitColor);
 
 }  // namespace tessivane

@@ -23,6 +23,7 @@
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/glyph_findings.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
 #include "image/pcx_writer.h"
@@ -406,6 +407,9 @@ void MainPanel::refreshGlyphs() {
     const auto color = swatch_->currentSplitColor();
     spans_ = preview_->hasPicture() && color ? findGlyphs(preview_->picture(), *color)
                                              : std::vector<GlyphSpan>{};
+    // Only a picture cut into no more than one glyph can lack every separator column.
+    nearSplitColor_ =
+        spans_.size() <= 1 && color && splitColorNearlyFillsColumn(preview_->picture(), *color);
     refreshPairing();
 }
 
@@ -462,6 +466,25 @@ void MainPanel::refreshPairing() {
             symbols.mid(std::min<qsizetype>(glyphs, symbols.size())).join(QString());
         status = QString::fromStdString(pairingSummary(
             spans_.size(), static_cast<std::size_t>(symbols.size()), leftOver.toStdString()));
+        // Where the glyphs without a symbol are: a "?" under a narrow glyph may find no room.
+        if (glyphs > symbols.size()) {
+            QStringList columns;
+            for (qsizetype g = symbols.size(); g < glyphs && columns.size() < 5; ++g)
+                columns.append(QString::number(spans_[static_cast<std::size_t>(g)].x));
+            if (glyphs - symbols.size() > columns.size()) columns.append(QStringLiteral("..."));
+            status += (columns.size() == 1 ? QStringLiteral(", at column ")
+                                           : QStringLiteral(", at columns ")) +
+                      columns.join(QStringLiteral(", "));
+        }
+        const std::size_t repeated = repeatedSymbols(*encoded.bytes, spans_.size()).size();
+        if (repeated > 0)
+            status += QStringLiteral("; %1 repeated")
+                          .arg(repeated == 1 ? QStringLiteral("1 symbol")
+                                             : QStringLiteral("%1 symbols").arg(repeated));
+        if (nearSplitColor_)
+            status +=
+                QStringLiteral("; ") + QString::fromUtf8(kNearSplitColorText.data(),
+                                                         qsizetype(kNearSplitColorText.size()));
     }
     if (laterLines) status += QStringLiteral("; only the first line of symbols counts");
     pairingStatus_ = status;

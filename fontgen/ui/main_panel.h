@@ -171,6 +171,7 @@ class MainPanel : public QWidget {
     std::optional<SplitColor> transparentColor_;
 
     std::vector<GlyphSpan> spans_;
+    bool nearSplitColor_ = false;  // no separator column, but one all but the split colour
     QString pairingStatus_;
     std::vector<std::string> warnings_;
     QTimer warningsTimer_;

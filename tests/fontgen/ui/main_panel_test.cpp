@@ -24,6 +24,7 @@
 
 #include "fontgen/engine_render.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/glyph_findings.h"
 #include "fontgen/run_messages.h"
 #include "image/engine_ready.h"
 #include "image/image_writer.h"
@@ -256,10 +257,12 @@ TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
     f.chooseImage(f.dir.qfile("strip.pcx"));
     EXPECT_EQ(status->text(), "Pick the split color.");
     f.chooseColor(test::kMagenta);
-    EXPECT_EQ(status->text(), "4 glyphs, 0 symbols; 4 glyphs without a symbol");
+    EXPECT_EQ(status->text(),
+              "4 glyphs, 0 symbols; 4 glyphs without a symbol, at columns 1, 8, 15, 22");
     const std::vector<std::pair<const char*, const char*>> typing{
-        {"a", "4 glyphs, 1 symbol; 3 glyphs without a symbol"},
-        {"bcd", "4 glyphs, 4 symbols"},
+        {"a", "4 glyphs, 1 symbol; 3 glyphs without a symbol, at columns 8, 15, 22"},
+        {"bc", "4 glyphs, 3 symbols; 1 glyph without a symbol, at column 22"},
+        {"d", "4 glyphs, 4 symbols"},
         {"ef", "4 glyphs, 6 symbols; symbols left over: \"ef\""},
     };
     for (const auto& [typed, expected] : typing) {
@@ -269,6 +272,12 @@ TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
     QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Backspace);
     QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Backspace);
     EXPECT_EQ(status->text(), "4 glyphs, 4 symbols");
+    // A symbol given twice is counted at once; the warning that says which follows.
+    f.typeSymbols("a");
+    EXPECT_EQ(status->text(), "4 glyphs, 5 symbols; symbols left over: \"a\"");
+    f.panel.symbolsBox()->setPlainText("abab");
+    EXPECT_EQ(status->text(), "4 glyphs, 4 symbols; 2 symbols repeated");
+    f.panel.symbolsBox()->setPlainText("abcd");
 
     // Another split colour cuts the strip differently: black is in no column from top to bottom.
     f.chooseColor(0);
@@ -285,6 +294,47 @@ TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
     EXPECT_EQ(status->text(), "No picture: It does not decode as a PCX picture.");
     EXPECT_TRUE(f.panel.glyphSpans().empty());
     EXPECT_TRUE(boxesOf(f).empty());
+}
+
+// Four white glyphs with a black stroke between magenta separators 3 columns wide, as drawn in
+// a paint program before it is saved.
+QImage drawnStrip() {
+    QImage drawing(37, 12, QImage::Format_RGB32);
+    drawing.fill(QColor(255, 0, 255));
+    for (int g = 0; g < 4; ++g) {
+        const int left = 3 + 9 * g;
+        for (int y = 1; y < 11; ++y)
+            for (int x = left; x < left + 6; ++x)
+                drawing.setPixel(x, y,
+                                 (x == left + 2 || y == 5) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    return drawing;
+}
+
+// A JPEG moves the split colour a little, so that no column is all of it and the picture is one
+// glyph: said so, whether the colour was chosen or clicked; the same drawing as a PNG is cut.
+TEST(MainPanel, ASplitColorThatJpegMovedIsSaidSo) {
+    PanelFixture f;
+    const QString hint =
+        QString::fromUtf8(kNearSplitColorText.data(), qsizetype(kNearSplitColorText.size()));
+    ASSERT_TRUE(drawnStrip().save(f.dir.qfile("strip.jpg"), "JPG", 75));
+    ASSERT_TRUE(drawnStrip().save(f.dir.qfile("drawn.png"), "PNG"));
+    f.chooseImage(f.dir.qfile("strip.jpg"));
+    f.panel.preview()->finishLoading();
+    f.typeSymbols("abcd");
+    f.chooseColor(test::kMagenta);
+    EXPECT_EQ(f.panel.glyphSpans().size(), 1u);
+    EXPECT_TRUE(f.panel.statusLine()->text().contains("; " + hint))
+        << f.panel.statusLine()->text().toStdString();
+    test::clickAt(f.panel.preview()->pictureControl(), QPoint(1, 6));
+    EXPECT_NE(f.panel.swatch()->currentSplitColor(), test::kMagenta) << "JPEG moved it";
+    EXPECT_EQ(f.panel.glyphSpans().size(), 1u);
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(hint))
+        << f.panel.statusLine()->text().toStdString();
+
+    f.chooseImage(f.dir.qfile("drawn.png"));
+    f.chooseColor(test::kMagenta);
+    EXPECT_EQ(f.panel.statusLine()->text(), "4 glyphs, 4 symbols");
 }
 
 TEST(MainPanel, GlyphBoxesCarryTheirSymbolsAndMarkTheGlyphsWithout) {
@@ -623,6 +673,131 @@ TEST(MainPanel, SampleTextIsTheFontAboutToBeWrittenAsTheEngineDrawsIt) {
     f.panel.convertBox()->setChecked(false);
     EXPECT_TRUE(sample->message().startsWith("Nothing drawn: the engine cannot load the picture"))
         << sample->message().toStdString();
+}
+
+// An 8-row strip of four 5-pixel glyphs in `ink` (index 1) on index 0, which the engine leaves
+// transparent, between magenta (index 2) separators: the engine's own white fonts are so drawn.
+RasterImage inkStrip(Rgb ink) {
+    RasterImage strip = *RasterImage::create(25, 8, PixelFormat::indexed8);
+    strip.palette()[0] = {0, 0, 0};
+    strip.palette()[1] = ink;
+    strip.palette()[2] = {255, 0, 255};
+    for (std::int32_t y = 0; y < 8; ++y) {
+        std::uint8_t* row = strip.row(y);
+        for (int x = 0; x < 25; ++x) {
+            if (x % 6 == 0)
+                row[x] = 2;
+            else if (y > 0 && y < 7 && (x % 6 == 1 || x % 6 == 5 || y == 1 || y == 6))
+                row[x] = 1;
+        }
+    }
+    return strip;
+}
+
+// The difference in brightness between the drawn glyph pixels and the transparent ones, as they
+// show on the screen.
+int sampleContrast(SampleTextBox* sample) {
+    const QImage drawn = sample->canvas()->image().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = sample->canvas()->grab().toImage();
+    const int z = sample->zoom();
+    auto luma = [](QColor c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; };
+    long ink = 0, inkCount = 0, ground = 0, groundCount = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const int l = luma(shown.pixelColor(x * z + z / 2, y * z + z / 2));
+            if (qAlpha(drawn.pixel(x, y)) != 0) {
+                ink += l;
+                ++inkCount;
+            } else {
+                ground += l;
+                ++groundCount;
+            }
+        }
+    }
+    if (inkCount == 0 || groundCount == 0) return -1;
+    return static_cast<int>(std::abs(ink / inkCount - ground / groundCount));
+}
+
+// Light glyphs, the engine's own white fonts among them, get dark checks and dark glyphs light
+// ones; Light, Dark and a colour of the user's choice stand beside the sample.
+TEST(MainPanel, TheSampleBackgroundShowsLightAndDarkGlyphsAlike) {
+    struct Case {
+        const char* what;
+        Rgb ink;
+    };
+    for (const Case& c :
+         {Case{"white glyphs", {255, 255, 255}}, Case{"black glyphs", {0, 0, 0}},
+          Case{"yellow glyphs", {255, 230, 40}}, Case{"navy glyphs", {0, 0, 128}}}) {
+        PanelFixture f;
+        f.panel.show();
+        f.panel.resize(468, 370 + 240);
+        test::writePcx(inkStrip(c.ink), f.dir.file("ink.pcx"));
+        f.chooseImage(f.dir.qfile("ink.pcx"));
+        f.chooseColor(test::kMagenta);
+        f.typeSymbols("0123");
+        SampleTextBox* sample = f.panel.sampleTextBox();
+        ASSERT_TRUE(sample->isVisible());
+        ASSERT_TRUE(sample->message().isEmpty()) << sample->message().toStdString();
+        EXPECT_EQ(sample->backgroundBox()->currentText(), "Auto");
+        EXPECT_GE(sampleContrast(sample), 100) << c.what;
+
+        // The other checks lose one kind of glyph: that is why Auto chooses.
+        const bool light = c.ink.red + c.ink.green > 300;
+        sample->backgroundBox()->setCurrentIndex(light ? 1 : 2);
+        emit sample->backgroundBox()->activated(light ? 1 : 2);
+        EXPECT_LT(sampleContrast(sample), 60) << c.what << " on " << (light ? "light" : "dark");
+        sample->backgroundBox()->setCurrentIndex(light ? 2 : 1);
+        emit sample->backgroundBox()->activated(light ? 2 : 1);
+        EXPECT_GE(sampleContrast(sample), 100) << c.what;
+    }
+
+    // A colour: the transparent pixels show it; a cancelled dialog keeps what was chosen.
+    PanelFixture f;
+    f.panel.show();
+    f.panel.resize(468, 370 + 240);
+    test::writePcx(inkStrip({255, 255, 255}), f.dir.file("ink.pcx"));
+    f.chooseImage(f.dir.qfile("ink.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("0123");
+    SampleTextBox* sample = f.panel.sampleTextBox();
+    QComboBox* choice = sample->backgroundBox();
+    f.dialogs->colorAnswers.push_back(makeSplitColor(0, 0, 200));
+    choice->setCurrentIndex(3);
+    emit choice->activated(3);
+    EXPECT_EQ(sample->canvas()->grab().toImage().pixelColor(0, 0), QColor(0, 0, 200));
+    choice->setCurrentIndex(2);
+    emit choice->activated(2);
+    f.dialogs->colorAnswers.push_back(std::nullopt);
+    choice->setCurrentIndex(3);
+    emit choice->activated(3);
+    EXPECT_EQ(choice->currentText(), "Dark") << "cancelled";
+    EXPECT_EQ(sample->canvas()->background().kind, SampleBackground::darkChecks);
+}
+
+// A sample text that names no symbol of the font starts from the font's own symbols, and follows
+// them while it is the one filled in; the user's own text that shows a glyph stays.
+TEST(MainPanel, TheSampleStartsFromTheFontsOwnSymbols) {
+    PanelFixture f;
+    f.panel.show();
+    f.panel.resize(468, 370 + 240);
+    SampleTextBox* sample = f.panel.sampleTextBox();
+    sample->textBox()->setText("ABC DEF TEST");
+    test::writePcx(inkStrip({255, 255, 255}), f.dir.file("ink.pcx"));
+    f.chooseImage(f.dir.qfile("ink.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("+");
+    EXPECT_EQ(sample->textBox()->text(), "+");
+    f.typeSymbols("-*/");
+    EXPECT_EQ(sample->textBox()->text(), "+-*/") << "the filled text follows the symbols";
+    EXPECT_TRUE(sample->message().isEmpty()) << sample->message().toStdString();
+    EXPECT_FALSE(sample->canvas()->image().isNull());
+
+    sample->textBox()->setText("1+1");  // the user's, and it shows a glyph
+    f.panel.symbolsBox()->setPlainText("+-*=");
+    EXPECT_EQ(sample->textBox()->text(), "1+1");
+    sample->textBox()->setText("xyz");           // names none of them
+    f.panel.symbolsBox()->setPlainText("0 12");  // the space has no glyph to show
+    EXPECT_EQ(sample->textBox()->text(), "012");
 }
 
 TEST(MainPanel, ClickOnThePreviewPicksTheColorShown) {
