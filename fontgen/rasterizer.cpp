@@ -423,10 +423,13 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
     if (top + bottom == 0) top = o.pixelSize;
     const std::int32_t faceTop = top;
     const std::int32_t faceBottom = bottom;
+    out.extraLeft = o.outline + (o.shadow ? std::max(0, -o.shadowX) : 0);
+    out.extraRight = o.outline + (o.shadow ? std::max(0, o.shadowX) : 0);
     std::uint64_t width = 0;
     std::u32string widened;
     for (GlyphLayers& cell : cells) {
-        Extent e{0, cell.advance, top, bottom};
+        const std::int32_t right = cell.advance + out.extraRight;
+        Extent e{-out.extraLeft, right, top, bottom};
         widen(e, cell.shadow);
         widen(e, cell.outline);
         widen(e, cell.glyph);
@@ -434,7 +437,7 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
         bottom = e.bottom;
         cell.cellLeft = e.left;
         cell.cellWidth = std::max<std::int32_t>(1, e.right - e.left);
-        if (e.left < 0 || e.right > cell.advance || cell.advance < 1) {
+        if (e.left < -out.extraLeft || e.right > right || e.right - e.left < 1) {
             widened.push_back(cell.symbol);
         }
         width += static_cast<std::uint64_t>(cell.cellWidth) + 1;

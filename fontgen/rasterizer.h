@@ -48,7 +48,15 @@ struct RasterStrip {
     std::u32string symbols;  // the symbols drawn, in strip order (without those skipped)
     std::u32string skipped;  // the symbols left out for want of a glyph, in the order asked
     SplitColor splitColor = 0;
-    std::int32_t spaceAdvance = 0;  // the Size width the engine moves on by for a space
+    // The engine moves on by a cell's width and Spacing x. An outline and a shadow widen every
+    // cell alike, by `extraLeft` and `extraRight` columns, and a Spacing x of minus their sum
+    // takes that back, so the pen moves on by the face's own advance; for a space (which the
+    // engine moves on by Size width and Spacing x) Size width is the space's advance plus the sum.
+    std::int32_t spaceAdvance = 0;
+    std::int32_t extraLeft = 0;
+    std::int32_t extraRight = 0;
+    std::int32_t spacingX() const { return -(extraLeft + extraRight); }
+    std::int32_t sizeWidth() const { return spaceAdvance + extraLeft + extraRight; }
     std::int32_t baseline = 0;      // rows above the baseline: the first row below it
     std::vector<std::string> notes;  // what the user should know: widened cells, a moved baseline
 };
