@@ -86,8 +86,9 @@ bool readShadow(const std::string& text, RasterOptions& r) {
 std::optional<std::string> symbolsLine(const RasterizeOptions& o, Console& console) {
     if (o.symbolsFile.empty()) return std::string(firstLine(o.symbols));
     FileBytes file = readBounded(o.symbolsFile, kMaxSymbolsFileBytes);
-    if (file) return std::string(firstLine(std::string_view(
-               reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size())));
+    if (file)
+        return std::string(firstLine(
+            std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size())));
     const std::string why = file.error == ENOENT || file.error == ENOTDIR  ? "no such file"
                             : file.error == EISDIR || file.error == ENODEV ? "not a regular file"
                             : file.error == EFBIG ? "larger than any symbols (at most 1 MiB)"
@@ -123,7 +124,8 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
         return usage(console, "--symbols or --symbols-file is required");
     RasterOptions r;
     if (!readInt(o.pixelSize, r.pixelSize) || r.pixelSize < 1 || r.pixelSize > kMaxRasterPixelSize)
-        return usage(console, "--pixel-size \"" + o.pixelSize + "\" is not a number of pixels, 1 to " +
+        return usage(console, "--pixel-size \"" + o.pixelSize +
+                                  "\" is not a number of pixels, 1 to " +
                                   std::to_string(kMaxRasterPixelSize));
     if (o.mode == "mono") {
         r.mode = RasterMode::mono;
@@ -140,11 +142,11 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
         return usage(console, "--colors \"" + o.colors + "\" is not a number from 1 to 255");
     if (!o.outline.empty() &&
         (!readOutline(o.outline, r) || r.outline < 0 || r.outline > kMaxRasterOutline))
-        return usage(console, "--outline \"" + o.outline + "\" is not K[,#RRGGBB] with K from 0 to " +
+        return usage(console, "--outline \"" + o.outline +
+                                  "\" is not K[,#RRGGBB] with K from 0 to " +
                                   std::to_string(kMaxRasterOutline));
-    if (!o.shadow.empty() &&
-        (!readShadow(o.shadow, r) || std::abs(r.shadowX) > kMaxRasterShadow ||
-         std::abs(r.shadowY) > kMaxRasterShadow))
+    if (!o.shadow.empty() && (!readShadow(o.shadow, r) || std::abs(r.shadowX) > kMaxRasterShadow ||
+                              std::abs(r.shadowY) > kMaxRasterShadow))
         return usage(console, "--shadow \"" + o.shadow + "\" is not DX,DY[,#RRGGBB] with each of " +
                                   "DX and DY from -" + std::to_string(kMaxRasterShadow) + " to " +
                                   std::to_string(kMaxRasterShadow));
@@ -158,7 +160,8 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     if (r.mode == RasterMode::color && extension != ".png")
         return usage(console, o.output + ": a color strip carries alpha; name it .png");
     if (r.mode != RasterMode::color && extension != ".pcx")
-        return usage(console, o.output + ": a " + o.mode + " strip is written as PCX; name it .pcx");
+        return usage(console,
+                     o.output + ": a " + o.mode + " strip is written as PCX; name it .pcx");
     const std::string fontPath =
         !o.font.empty() ? o.font
                         : std::filesystem::path(o.output).replace_extension(".fnt").string();
@@ -201,11 +204,12 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     } else {
         words.insert(words.end(), {"--symbols", kept});
     }
-    words.insert(words.end(),
-                 {"--split-color", colorHex(strip.splitColor), "--size",
-                  std::to_string(strip.sizeWidth()) + "," + std::to_string(image.height()),
-                  "--spacing", std::to_string(strip.spacingX()) + ",0", "--colors",
-                  r.mode == RasterMode::gray ? std::to_string(r.colors) : "255", "--offset", "0,0"});
+    words.insert(
+        words.end(),
+        {"--split-color", colorHex(strip.splitColor), "--size",
+         std::to_string(strip.sizeWidth()) + "," + std::to_string(image.height()), "--spacing",
+         std::to_string(strip.spacingX()) + ",0", "--colors",
+         r.mode == RasterMode::gray ? std::to_string(r.colors) : "255", "--offset", "0,0"});
     if (o.codePage != kDefaultCodePage) words.insert(words.end(), {"--codepage", o.codePage});
     // The engine's FNT v1 holds a palette picture; a color strip is made one on the way in.
     if (r.mode == RasterMode::color) words.push_back("--convert");

@@ -22,8 +22,8 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 bool looksLikeFile(const std::string& face) {
     static constexpr std::array<std::string_view, 12> kExtensions{
-        ".ttf", ".otf", ".ttc", ".otc", ".pcf", ".pcf.gz", ".bdf", ".bdf.gz", ".pfb", ".pfa",
-        ".woff", ".fon"};
+        ".ttf", ".otf",    ".ttc", ".otc", ".pcf",  ".pcf.gz",
+        ".bdf", ".bdf.gz", ".pfb", ".pfa", ".woff", ".fon"};
     if (face.find('/') != std::string::npos) return true;
     for (const std::string_view e : kExtensions)
         if (endsWith(face, e)) return true;
@@ -57,10 +57,9 @@ FaceLocation findFace(const std::string& face) {
         return found;
     }
     FcChar8* asked = nullptr;
-    const std::string family =
-        FcPatternGetString(pattern, FC_FAMILY, 0, &asked) == FcResultMatch
-            ? reinterpret_cast<const char*>(asked)
-            : "";
+    const std::string family = FcPatternGetString(pattern, FC_FAMILY, 0, &asked) == FcResultMatch
+                                   ? reinterpret_cast<const char*>(asked)
+                                   : "";
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;

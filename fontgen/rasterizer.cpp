@@ -6,10 +6,10 @@
 #include FT_STROKER_H
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -75,12 +75,12 @@ Coverage coverageOf(const FT_Bitmap& bitmap, std::int32_t left, std::int32_t top
                     break;
                 }
                 case FT_PIXEL_MODE_GRAY2:
-                    out[x] = static_cast<std::uint8_t>(((row[x >> 2] >> (6 - 2 * (x & 3))) & 3) *
-                                                       85);
+                    out[x] =
+                        static_cast<std::uint8_t>(((row[x >> 2] >> (6 - 2 * (x & 3))) & 3) * 85);
                     break;
                 case FT_PIXEL_MODE_GRAY4:
-                    out[x] = static_cast<std::uint8_t>(((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15) *
-                                                       17);
+                    out[x] =
+                        static_cast<std::uint8_t>(((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15) * 17);
                     break;
                 case FT_PIXEL_MODE_BGRA:
                     out[x] = row[4 * x + 3];  // colour glyphs: only their shape is drawn
@@ -185,8 +185,8 @@ FT_Error drawLayers(FontFace::State& s, const RasterOptions& o, GlyphLayers& out
 
 struct Extent {
     std::int32_t left = 0;
-    std::int32_t right = 0;  // one past the last column
-    std::int32_t top = 0;    // rows above the baseline
+    std::int32_t right = 0;   // one past the last column
+    std::int32_t top = 0;     // rows above the baseline
     std::int32_t bottom = 0;  // rows below it
 };
 
@@ -210,8 +210,8 @@ std::string quotedList(const std::u32string& symbols) {
 // The first colour, of a few that stand out and then of all, that is not in `used`.
 std::optional<SplitColor> freeColor(const std::vector<bool>& used) {
     static constexpr std::array<SplitColor, 6> kFavourites{
-        makeSplitColor(255, 0, 255), makeSplitColor(0, 255, 0),   makeSplitColor(0, 255, 255),
-        makeSplitColor(255, 0, 0),   makeSplitColor(0, 0, 255),   makeSplitColor(255, 255, 0)};
+        makeSplitColor(255, 0, 255), makeSplitColor(0, 255, 0), makeSplitColor(0, 255, 255),
+        makeSplitColor(255, 0, 0),   makeSplitColor(0, 0, 255), makeSplitColor(255, 255, 0)};
     for (const SplitColor c : kFavourites)
         if (!used[c]) return c;
     for (SplitColor c = 0; c < (1u << 24); ++c)
@@ -238,9 +238,7 @@ std::string freeTypeReason(int error) {
 #define FT_ERRORDEF(e, v, s) {v, s},
 #define FT_ERROR_START_LIST {
 #define FT_ERROR_END_LIST \
-    {                     \
-        0, nullptr        \
-    }                     \
+    { 0, nullptr }        \
     }                     \
     ;
     static const struct {
@@ -258,8 +256,8 @@ std::string symbolName(char32_t symbol) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(symbol));
     std::string name = code;
-    if (symbol > 0x20 && symbol != 0x7F && !(symbol >= 0x80 && symbol < 0xA0) && symbol <= 0x10FFFF &&
-        !(symbol >= 0xD800 && symbol < 0xE000)) {
+    if (symbol > 0x20 && symbol != 0x7F && !(symbol >= 0x80 && symbol < 0xA0) &&
+        symbol <= 0x10FFFF && !(symbol >= 0xD800 && symbol < 0xE000)) {
         name += " '";
         appendUtf8(name, symbol);
         name += "'";
@@ -297,6 +295,10 @@ FaceOpening openFace(std::vector<std::uint8_t> bytes, std::int64_t faceIndex) {
         result.error = "there is no face " + std::to_string(faceIndex);
         return result;
     }
+    if (bytes.empty()) {
+        result.error = "an empty file, not a font";
+        return result;
+    }
     auto state = std::make_unique<FontFace::State>();
     state->bytes = std::move(bytes);
     if (FT_Error e = FT_Init_FreeType(&state->library)) {
@@ -326,11 +328,11 @@ FaceOpening openFaceFile(const std::string& path, std::int64_t faceIndex) {
     FileBytes file = readBounded(path, kMaxFaceFileBytes);
     if (!file) {
         FaceOpening failed;
-        const std::string why =
-            file.error == ENOENT || file.error == ENOTDIR  ? "no such file"
-            : file.error == EISDIR || file.error == ENODEV ? "not a regular file"
-            : file.error == EFBIG ? "larger than any font (at most 256 MiB)"
-                                  : file.message;
+        const std::string why = file.error == ENOENT || file.error == ENOTDIR ? "no such file"
+                                : file.error == EISDIR || file.error == ENODEV
+                                    ? "not a regular file"
+                                : file.error == EFBIG ? "larger than any font (at most 256 MiB)"
+                                                      : file.message;
         failed.error = shownName(path) + ": " + why;
         return failed;
     }
@@ -349,7 +351,8 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
         return fail("the pixel size must be 1 to " + std::to_string(kMaxRasterPixelSize));
     if (o.outline < 0 || o.outline > kMaxRasterOutline)
         return fail("the outline must be 0 to " + std::to_string(kMaxRasterOutline) + " pixels");
-    if (o.shadow && (std::abs(o.shadowX) > kMaxRasterShadow || std::abs(o.shadowY) > kMaxRasterShadow))
+    if (o.shadow &&
+        (std::abs(o.shadowX) > kMaxRasterShadow || std::abs(o.shadowY) > kMaxRasterShadow))
         return fail("the shadow may lie at most " + std::to_string(kMaxRasterShadow) +
                     " pixels away");
     if (o.mode == RasterMode::gray && (o.colors < 1 || o.colors > 255))
@@ -385,8 +388,18 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
 
     std::vector<GlyphLayers> cells;
     RasterStrip out;
+    const std::int32_t extraLeft = o.outline + (o.shadow ? std::max(0, -o.shadowX) : 0);
+    const std::int32_t extraRight = o.outline + (o.shadow ? std::max(0, o.shadowX) : 0);
+    std::uint64_t reach = 0;
     std::u32string missing;
+    std::u32string repeated;
+    std::set<char32_t> seen;
     for (const char32_t symbol : symbols) {
+        // The engine draws a symbol's last map line only, so a repeat would be a dead cell.
+        if (!seen.insert(symbol).second) {
+            if (repeated.find(symbol) == std::u32string::npos) repeated.push_back(symbol);
+            continue;
+        }
         const FT_UInt index = FT_Get_Char_Index(face, symbol);
         if (index == 0) {
             missing.push_back(symbol);
@@ -396,13 +409,26 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
         layers.symbol = symbol;
         FT_Error e = FT_Load_Glyph(face, index, loadFlags);
         if (!e) e = drawLayers(s, o, layers);
-        if (e) return fail("the glyph of " + symbolName(symbol) + " cannot be drawn: " +
-                           freeTypeReason(e));
+        if (e)
+            return fail("the glyph of " + symbolName(symbol) +
+                        " cannot be drawn: " + freeTypeReason(e));
+        // Glyphs are held until the strip is made, so a strip too wide is refused as it grows.
+        Extent span{-extraLeft, layers.advance + extraRight, 0, 0};
+        widen(span, layers.shadow);
+        widen(span, layers.outline);
+        widen(span, layers.glyph);
+        reach += static_cast<std::uint64_t>(std::max(1, span.right - span.left)) + 1;
+        if (reach > static_cast<std::uint64_t>(RasterImage::kMaxSide))
+            return fail("the strip would be " + std::string(RasterImage::kTooWide));
         cells.push_back(std::move(layers));
     }
     if (!missing.empty() && !o.skipMissing)
         return fail("the face has no glyph for " + quotedList(missing));
     out.skipped = missing;
+    if (!repeated.empty())
+        out.notes.push_back(quotedList(repeated) +
+                            " stand more than once in the symbols; each "
+                            "is drawn once");
     if (cells.empty()) return fail("the face has a glyph for none of the symbols");
 
     // The space's advance is the engine's Size width, whether or not the space is drawn.
@@ -423,8 +449,8 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
     if (top + bottom == 0) top = o.pixelSize;
     const std::int32_t faceTop = top;
     const std::int32_t faceBottom = bottom;
-    out.extraLeft = o.outline + (o.shadow ? std::max(0, -o.shadowX) : 0);
-    out.extraRight = o.outline + (o.shadow ? std::max(0, o.shadowX) : 0);
+    out.extraLeft = extraLeft;
+    out.extraRight = extraRight;
     std::uint64_t width = 0;
     std::u32string widened;
     for (GlyphLayers& cell : cells) {
@@ -454,14 +480,14 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
                             "); the strip is " + std::to_string(top + bottom) + " high");
     }
     const std::int64_t height = top + bottom;
-    const PixelFormat format = o.mode == RasterMode::color ? PixelFormat::rgba32
-                                                           : PixelFormat::indexed8;
+    const PixelFormat format =
+        o.mode == RasterMode::color ? PixelFormat::rgba32 : PixelFormat::indexed8;
     if (const std::string_view limit = RasterImage::limitBroken(
             static_cast<std::int64_t>(std::min<std::uint64_t>(width, 1ull << 40)), height, format);
         !limit.empty())
         return fail("the strip would be " + std::string(limit));
-    std::optional<RasterImage> image = RasterImage::create(static_cast<std::int32_t>(width),
-                                                           static_cast<std::int32_t>(height), format);
+    std::optional<RasterImage> image = RasterImage::create(
+        static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), format);
     if (!image) return fail("there is not enough memory for the strip");
     out.baseline = top;
 
@@ -501,7 +527,9 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
             // Straight alpha: the new layer over what lies below it.
             const int below = dst[3] * (255 - a) / 255;
             const int alpha = a + below;
-            const auto blend = [&](int top, int under) { return (top * a + under * below + alpha / 2) / alpha; };
+            const auto blend = [&](int top, int under) {
+                return (top * a + under * below + alpha / 2) / alpha;
+            };
             dst = {blend(redOf(c), dst[0]), blend(greenOf(c), dst[1]), blend(blueOf(c), dst[2]),
                    alpha};
         };

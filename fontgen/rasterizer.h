@@ -57,7 +57,7 @@ struct RasterStrip {
     std::int32_t extraRight = 0;
     std::int32_t spacingX() const { return -(extraLeft + extraRight); }
     std::int32_t sizeWidth() const { return spaceAdvance + extraLeft + extraRight; }
-    std::int32_t baseline = 0;      // rows above the baseline: the first row below it
+    std::int32_t baseline = 0;       // rows above the baseline: the first row below it
     std::vector<std::string> notes;  // what the user should know: widened cells, a moved baseline
 };
 
