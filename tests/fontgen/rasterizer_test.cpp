@@ -72,9 +72,8 @@ TEST(Rasterizer, EveryCellHoldsTheGlyphFreeTypeDrawsOnOneBaselineWithASplitColum
                         ASSERT_NE(strip.pixelColor(x, y), s.splitColor) << "inside the cell";
                         const int gx = x - penX - g.left;
                         const int gy = y - (s.baseline - g.top);
-                        const int want = gx >= 0 && gy >= 0 && gx < g.width && gy < g.rows
-                                             ? g.at(gx, gy)
-                                             : 0;
+                        const int want =
+                            gx >= 0 && gy >= 0 && gx < g.width && gy < g.rows ? g.at(gx, gy) : 0;
                         const int got = coverageAt(strip, mode, x, y);
                         // The gray ramp has 254 levels for 256 coverages.
                         if (std::abs(got - want) > (mode == RasterMode::gray ? 1 : 0)) ++wrong;
@@ -84,8 +83,8 @@ TEST(Rasterizer, EveryCellHoldsTheGlyphFreeTypeDrawsOnOneBaselineWithASplitColum
                     }
                     EXPECT_EQ(strip.pixelColor(x0 + width, y), s.splitColor) << "split column";
                 }
-                EXPECT_EQ(wrong, 0) << "pixels unlike FreeType's in the cell of "
-                                    << symbolName(symbol);
+                EXPECT_EQ(wrong, 0)
+                    << "pixels unlike FreeType's in the cell of " << symbolName(symbol);
                 x0 += width + 1;
             }
             EXPECT_EQ(x0, strip.width());
@@ -117,8 +116,8 @@ TEST(Rasterizer, APixelFontKeepsEveryPixelOfItsGlyphsInMono) {
                 const bool set = strip.row(y)[x] != 0;
                 inCell += set;
                 if (gx >= 0 && gy >= 0 && gx < g.width && gy < g.rows) {
-                    EXPECT_EQ(set, g.at(gx, gy) != 0) << symbolName(symbol) << " at " << gx << ","
-                                                      << gy;
+                    EXPECT_EQ(set, g.at(gx, gy) != 0)
+                        << symbolName(symbol) << " at " << gx << "," << gy;
                 }
             }
         }
@@ -261,8 +260,9 @@ TEST(Rasterizer, SymbolsTheFaceLacksAreNamedEachOrLeftOut) {
     EXPECT_EQ(kept.strip->symbols, U"abc");
     EXPECT_EQ(kept.strip->skipped, U"\uE000\U0010FFFD");
     ASSERT_EQ(kept.strip->notes.size(), 1u);
-    EXPECT_EQ(kept.strip->notes[0], "U+0062 'b' stand more than once in the symbols; each is "
-                                    "drawn once");
+    EXPECT_EQ(kept.strip->notes[0],
+              "U+0062 'b' stand more than once in the symbols; each is "
+              "drawn once");
     const RasterResult none = face->rasterize(U"\uE000", options);
     EXPECT_EQ(none.error, "the face has a glyph for none of the symbols");
 }
@@ -330,7 +330,7 @@ TEST(Rasterizer, AFaceThatCannotBeOpenedIsNamedWithFreeTypesReason) {
         EXPECT_FALSE(opened.error.empty()) << c.name;
     }
     EXPECT_EQ(openFace({}).error, "an empty file, not a font");
-    EXPECT_EQ(openFace(std::vector<std::uint8_t>(100, 'x')).error, "unknown file format");
+    EXPECT_EQ(openFace(std::vector<std::uint8_t>(4096, 'x')).error, "unknown file format");
     EXPECT_EQ(openFaceFile("/nonexistent/face.ttf").error, "/nonexistent/face.ttf: no such file");
     EXPECT_EQ(openFaceFile("/").error, "/: not a regular file");
     EXPECT_EQ(freeTypeReason(0x7FFF), "FreeType error 32767");
@@ -349,8 +349,8 @@ TEST(FaceLookup, AFileIsTakenAsItIsAndAFamilyMustBeOneFontconfigHas) {
         const char* name;
         const char* file;
     };
-    for (const Case c : {Case{"DejaVu Sans", "DejaVuSans.ttf"},
-                         Case{"dejavu sans:bold", "DejaVuSans-Bold.ttf"}}) {
+    for (const Case c :
+         {Case{"DejaVu Sans", "DejaVuSans.ttf"}, Case{"dejavu sans:bold", "DejaVuSans-Bold.ttf"}}) {
         const FaceLocation found = findFace(c.name);
         EXPECT_EQ(std::filesystem::path(found.path).filename(), c.file) << c.name << found.error;
     }

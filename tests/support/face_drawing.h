@@ -38,7 +38,9 @@ struct DrawnGlyph {
     int width = 0;
     int rows = 0;
     std::vector<std::uint8_t> coverage;  // 0 or 255 in mono, 0 to 255 otherwise
-    std::uint8_t at(int x, int y) const { return coverage[static_cast<std::size_t>(y * width + x)]; }
+    std::uint8_t at(int x, int y) const {
+        return coverage[static_cast<std::size_t>(y * width + x)];
+    }
 };
 
 class FreeTypeFace {
