@@ -33,9 +33,9 @@ class Rasterize : public ::testing::Test {
     CliResult run(const Args& args) { return runCliBinary(dir, args); }
     // The printed command, run as a shell runs it.
     CliResult runPrinted(const std::string& command) {
-        return runProgram(dir, {"/bin/sh", "-c",
-                                "'" TESSIVANE_CLI "'" +
-                                    command.substr(std::string("tessivane-cli").size())});
+        return runProgram(
+            dir, {"/bin/sh", "-c",
+                  "'" TESSIVANE_CLI "'" + command.substr(std::string("tessivane-cli").size())});
     }
     TempDir dir;
 };
@@ -133,9 +133,9 @@ TEST_F(Rasterize, ThePrintedGenerateMakesAFontThatDrawsTextAsFreeTypeDrawsTheFac
 TEST_F(Rasterize, APixelFontsStripMakesAFontWithEveryPixelOfItsGlyphs) {
     if (auto why = missingFace(kPixelFont, "xfonts-base")) GTEST_SKIP() << *why;
     const std::string strip = dir.file("pixel.pcx");
-    const CliResult drawn = run({"rasterize", kPixelFont, "--pixel-size",
-                                 std::to_string(kPixelFontSize), "--symbols",
-                                 utf8Of(printableAscii()), "--output", strip});
+    const CliResult drawn =
+        run({"rasterize", kPixelFont, "--pixel-size", std::to_string(kPixelFontSize), "--symbols",
+             utf8Of(printableAscii()), "--output", strip});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     ASSERT_EQ(runPrinted(lastLine(drawn.out)).status, 0);
     const auto bytes = readBytes(dir.file("pixel.fnt"));
@@ -155,8 +155,15 @@ TEST_F(Rasterize, APixelFontsStripMakesAFontWithEveryPixelOfItsGlyphs) {
 TEST_F(Rasterize, MissingSymbolsAreNamedAndNothingIsWrittenUnlessTheyAreSkipped) {
     if (auto why = missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
     const std::string strip = dir.file("strip.pcx");
-    const Args args{"rasterize", kDejaVuSans, "--pixel-size", "12",  "--symbols",
-                    "a\xEE\x80\x80" "b",  "--output",    strip};
+    const Args args{"rasterize",
+                    kDejaVuSans,
+                    "--pixel-size",
+                    "12",
+                    "--symbols",
+                    "a\xEE\x80\x80"
+                    "b",
+                    "--output",
+                    strip};
     const CliResult failed = run(args);
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "tessivane-cli rasterize: " + kDejaVuSans +
@@ -184,31 +191,43 @@ TEST_F(Rasterize, BadUsageAndFacesThatCannotBeOpenedAreSaidAndWriteNothing) {
     };
     const std::string out = dir.file("out.pcx");
     const Case cases[] = {
-        {{face, "--pixel-size", "0", "--symbols", "a", "--output", out}, 2,
+        {{face, "--pixel-size", "0", "--symbols", "a", "--output", out},
+         2,
          "--pixel-size \"0\" is not a number of pixels, 1 to 1024"},
-        {{face, "--pixel-size", "12", "--output", out}, 2,
+        {{face, "--pixel-size", "12", "--output", out},
+         2,
          "--symbols or --symbols-file is required"},
-        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--mode", "grey"}, 2,
+        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--mode", "grey"},
+         2,
          "--mode \"grey\" is not mono, gray or color"},
-        {{face, "--pixel-size", "12", "--symbols", "a", "--output", dir.file("out.png")}, 2,
+        {{face, "--pixel-size", "12", "--symbols", "a", "--output", dir.file("out.png")},
+         2,
          dir.file("out.png") + ": a mono strip is written as PCX; name it .pcx"},
-        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--mode", "color"}, 2,
+        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--mode", "color"},
+         2,
          out + ": a color strip carries alpha; name it .png"},
         {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--outline", "2,#12"},
-         2, "--outline \"2,#12\" is not K[,#RRGGBB]"},
-        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--shadow", "3"}, 2,
+         2,
+         "--outline \"2,#12\" is not K[,#RRGGBB]"},
+        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--shadow", "3"},
+         2,
          "--shadow \"3\" is not DX,DY[,#RRGGBB]"},
-        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--missing", "yes"}, 2,
+        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--missing", "yes"},
+         2,
          "--missing \"yes\" is not skip or error"},
-        {{dir.file("junk.ttf"), "--pixel-size", "12", "--symbols", "a", "--output", out}, 1,
+        {{dir.file("junk.ttf"), "--pixel-size", "12", "--symbols", "a", "--output", out},
+         1,
          dir.file("junk.ttf") + ": unknown file format"},
-        {{dir.file("none.otf"), "--pixel-size", "12", "--symbols", "a", "--output", out}, 1,
+        {{dir.file("none.otf"), "--pixel-size", "12", "--symbols", "a", "--output", out},
+         1,
          dir.file("none.otf") + ": no such file"},
-        {{"No Such Family Of Faces", "--pixel-size", "12", "--symbols", "a", "--output", out}, 1,
+        {{"No Such Family Of Faces", "--pixel-size", "12", "--symbols", "a", "--output", out},
+         1,
          "no face of the family \"No Such Family Of Faces\" is installed"},
         {{face, "--pixel-size", "12", "--symbols", "\xE2\x82\xAC\xE2\x80\xA0\xE2\x86\x90",
           "--output", out},
-         1, ""},  // U+2190 fits no byte of windows-1252; the message is the code page's
+         1,
+         ""},  // U+2190 fits no byte of windows-1252; the message is the code page's
     };
     for (const Case& c : cases) {
         Args args{"rasterize"};
