@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -115,6 +117,19 @@ RgbaPixels rgbaOf(const RasterImage& image) {
     return out;
 }
 
+// The same file under two names, links included, or the same name spelt two ways.
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const auto normal = [&](const std::string& p) {
+        return std::filesystem::absolute(p, error).lexically_normal();
+    };
+    if (normal(a) == normal(b)) return true;
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     const auto say = [&](const std::string& message) {
         console.err << kSpeaker << message << '\n';
@@ -171,6 +186,10 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
                        " holds a line feed, which the command printed on one line cannot carry");
     }
 
+    if (sameFile(fontPath, o.output))
+        return usage(console,
+                     "--font-output " + fontPath + " is the strip itself; name another file");
+
     const std::optional<std::string> line = symbolsLine(o, console);
     if (!line) return 1;
     std::u32string symbols;
@@ -185,6 +204,11 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     // A face given by index keeps it; one found by fontconfig comes with its own.
     const FaceLocation location = findFace(o.face);
     if (location.path.empty()) return say(location.error);
+    // The strip must never replace the face it is drawn from, nor the symbols it is drawn for.
+    if (sameFile(location.path, o.output))
+        return say(displayText(o.output) + " is the face itself; name another file for the strip");
+    if (!o.symbolsFile.empty() && sameFile(o.symbolsFile, o.output))
+        return say(displayText(o.output) + " is the symbols file; name another file for the strip");
     const std::int64_t index = o.faceIndexGiven ? faceIndex : location.faceIndex;
     FaceOpening opened = openFaceFile(location.path, index);
     if (!opened.face) return say(opened.error);
@@ -199,7 +223,8 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
 
     const RasterImage& image = strip.strip;
     std::vector<std::string> words{"generate", "--image", o.output};
-    if (!o.symbolsFile.empty() && strip.skipped.empty()) {
+    // The file's own line serves when it is exactly the symbols drawn (none left out or repeated).
+    if (!o.symbolsFile.empty() && kept == *line) {
         words.insert(words.end(), {"--symbols-file", o.symbolsFile});
     } else {
         words.insert(words.end(), {"--symbols", kept});

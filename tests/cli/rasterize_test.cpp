@@ -237,6 +237,39 @@ TEST_F(Rasterize, BadUsageAndFacesThatCannotBeOpenedAreSaidAndWriteNothing) {
         EXPECT_EQ(r.err.rfind("tessivane-cli rasterize: " + c.err, 0), 0u) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.err;
     }
+
+    // A strip named like the face it is drawn from never replaces it.
+    if (missingFace(kDejaVuSans, "")) return;
+    const std::string copy = dir.file("face.pcx");
+    std::filesystem::copy_file(kDejaVuSans, copy);
+    const CliResult same =
+        run({"rasterize", copy, "--pixel-size", "12", "--symbols", "a", "--output", copy});
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "tessivane-cli rasterize: " + copy +
+                            " is the face itself; name another file for the strip\n");
+    EXPECT_EQ(readBytes(copy), readBytes(kDejaVuSans));
+}
+
+TEST_F(Rasterize, ASymbolsFileIsNamedInTheCommandOnlyWhenItHoldsTheSymbolsDrawn) {
+    if (auto why = missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
+    struct Case {
+        const char* text;
+        bool named;  // the command reads the file, rather than giving the symbols
+    };
+    for (const Case c : {Case{"ab\nignored", true}, Case{"aab", false}}) {
+        const std::string symbols = dir.file("symbols.txt");
+        writeText(symbols, c.text);
+        const CliResult r = run({"rasterize", kDejaVuSans, "--pixel-size", "12", "--symbols-file",
+                                 symbols, "--output", dir.file("s.pcx")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string command = lastLine(r.out);
+        EXPECT_EQ(command.find("--symbols-file") != std::string::npos, c.named) << command;
+        EXPECT_EQ(command.find(" --symbols ab ") != std::string::npos, !c.named) << command;
+        ASSERT_EQ(runPrinted(command).status, 0) << command;
+        const EngineFontLoad font = loadEngineFont(readBytes(dir.file("s.fnt")));
+        ASSERT_TRUE(font.font) << font.error;
+        EXPECT_EQ(font.font->text().map.size(), 2u) << c.text;
+    }
 }
 
 }  // namespace
