@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
 #include <algorithm>
@@ -181,6 +182,23 @@ FT_Error drawLayers(FontFace::State& s, const RasterOptions& o, GlyphLayers& out
         out.shadow = shifted(o.outline > 0 ? out.outline : out.glyph, o.shadowX, o.shadowY);
     }
     return 0;
+}
+
+// How far the glyph in the slot reaches from the pen in pixels, across or up and down, before
+// it is drawn: its advance, its outline's box or its bitmap.
+std::int64_t glyphSpan(FT_GlyphSlot slot) {
+    const auto pixels = [](FT_Pos p) { return std::abs(static_cast<std::int64_t>(p)) / 64; };
+    std::int64_t span = pixels(slot->advance.x);
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box{};
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        for (const FT_Pos p : {box.xMin, box.xMax, box.yMin, box.yMax})
+            span = std::max(span, pixels(p));
+    } else {
+        span = std::max({span, std::abs(std::int64_t{slot->bitmap_left}) + slot->bitmap.width,
+                         std::abs(std::int64_t{slot->bitmap_top}) + slot->bitmap.rows});
+    }
+    return span;
 }
 
 struct Extent {
@@ -391,6 +409,9 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
     const std::int32_t extraLeft = o.outline + (o.shadow ? std::max(0, -o.shadowX) : 0);
     const std::int32_t extraRight = o.outline + (o.shadow ? std::max(0, o.shadowX) : 0);
     std::uint64_t reach = 0;
+    // No sound face draws a glyph many times its size; a damaged one could ask for pictures of
+    // gigabytes and take minutes to draw them.
+    const std::int64_t maxSpan = std::int64_t{16} * o.pixelSize;
     std::u32string missing;
     std::u32string repeated;
     std::set<char32_t> seen;
@@ -408,7 +429,13 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
         GlyphLayers layers;
         layers.symbol = symbol;
         FT_Error e = FT_Load_Glyph(face, index, loadFlags);
-        if (!e) e = drawLayers(s, o, layers);
+        if (!e) {
+            if (const std::int64_t span = glyphSpan(face->glyph); span > maxSpan)
+                return fail("the glyph of " + symbolName(symbol) + " spans " +
+                            std::to_string(span) + " pixels at " + std::to_string(o.pixelSize) +
+                            ", more than 16 times the size; the face is damaged");
+            e = drawLayers(s, o, layers);
+        }
         if (e)
             return fail("the glyph of " + symbolName(symbol) +
                         " cannot be drawn: " + freeTypeReason(e));

@@ -336,6 +336,24 @@ TEST(Rasterizer, AFaceThatCannotBeOpenedIsNamedWithFreeTypesReason) {
     EXPECT_EQ(freeTypeReason(0x7FFF), "FreeType error 32767");
 }
 
+// Found by fuzzing: a face whose glyphs span thousands of pixels at 11 asked for a strip of
+// 74 million pixels, which took seconds to draw.
+TEST(Rasterizer, AFaceWhoseGlyphsSpanManyTimesTheSizeIsRefusedAsDamaged) {
+    auto face = open(TESSIVANE_FIXTURES "/huge_glyphs.ttf");
+    ASSERT_TRUE(face);
+    for (const RasterMode mode : {RasterMode::mono, RasterMode::gray, RasterMode::color}) {
+        RasterOptions options;
+        options.pixelSize = 11;
+        options.mode = mode;
+        options.skipMissing = true;
+        const RasterResult drawn = face->rasterize(U" AB", options);
+        EXPECT_FALSE(drawn.strip);
+        EXPECT_EQ(drawn.error,
+                  "the glyph of U+0020 spans 12218 pixels at 11, more than 16 times "
+                  "the size; the face is damaged");
+    }
+}
+
 TEST(FaceLookup, AFileIsTakenAsItIsAndAFamilyMustBeOneFontconfigHas) {
     EXPECT_EQ(findFace("fonts/anything.ttf").path, "fonts/anything.ttf");
     EXPECT_EQ(findFace("Missing.PCF.GZ").path, "Missing.PCF.GZ");
