@@ -240,7 +240,8 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     const Case cases[] = {
         {{},
          2,
-         "a command is required: generate, scan, decode, inspect, render, convert, extract or rasterize"},
+         "a command is required: generate, scan, decode, inspect, render, convert, extract or "
+         "rasterize"},
         {{"--bogus"}, 2, "--bogus"},
         {{"frobnicate"}, 2, "frobnicate"},
         {{"generate"}, 2, "--image is required"},
