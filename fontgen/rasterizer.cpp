@@ -57,8 +57,20 @@ Coverage coverageOf(const FT_Bitmap& bitmap, std::int32_t left, std::int32_t top
     c.top = top;
     c.width = static_cast<std::int32_t>(bitmap.width);
     c.rows = static_cast<std::int32_t>(bitmap.rows);
-    c.values.assign(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.rows), 0);
     const int pitch = bitmap.pitch;
+    // FreeType hands a damaged face's glyph over with a size but no pixels, or rows too short for
+    // it; such a glyph is drawn blank rather than read beyond its rows.
+    const std::int64_t rowBytes =
+        bitmap.pixel_mode == FT_PIXEL_MODE_MONO    ? (std::int64_t{c.width} + 7) / 8
+        : bitmap.pixel_mode == FT_PIXEL_MODE_GRAY2 ? (std::int64_t{c.width} + 3) / 4
+        : bitmap.pixel_mode == FT_PIXEL_MODE_GRAY4 ? (std::int64_t{c.width} + 1) / 2
+        : bitmap.pixel_mode == FT_PIXEL_MODE_BGRA  ? std::int64_t{c.width} * 4
+                                                   : std::int64_t{c.width};
+    if (bitmap.buffer == nullptr || std::abs(std::int64_t{pitch}) < rowBytes) {
+        c.width = c.rows = 0;
+        return c;
+    }
+    c.values.assign(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.rows), 0);
     for (std::int32_t y = 0; y < c.rows; ++y) {
         // A negative pitch means the rows are stored from the bottom up.
         const unsigned char* row =
@@ -453,9 +465,7 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
         return fail("the face has no glyph for " + quotedList(missing));
     out.skipped = missing;
     if (!repeated.empty())
-        out.notes.push_back(quotedList(repeated) +
-                            " stand more than once in the symbols; each "
-                            "is drawn once");
+        out.notes.push_back("repeated in the symbols, drawn once: " + quotedList(repeated));
     if (cells.empty()) return fail("the face has a glyph for none of the symbols");
 
     // The space's advance is the engine's Size width, whether or not the space is drawn.

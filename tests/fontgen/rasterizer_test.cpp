@@ -260,9 +260,7 @@ TEST(Rasterizer, SymbolsTheFaceLacksAreNamedEachOrLeftOut) {
     EXPECT_EQ(kept.strip->symbols, U"abc");
     EXPECT_EQ(kept.strip->skipped, U"\uE000\U0010FFFD");
     ASSERT_EQ(kept.strip->notes.size(), 1u);
-    EXPECT_EQ(kept.strip->notes[0],
-              "U+0062 'b' stand more than once in the symbols; each is "
-              "drawn once");
+    EXPECT_EQ(kept.strip->notes[0], "repeated in the symbols, drawn once: U+0062 'b'");
     const RasterResult none = face->rasterize(U"\uE000", options);
     EXPECT_EQ(none.error, "the face has a glyph for none of the symbols");
 }
@@ -351,6 +349,24 @@ TEST(Rasterizer, AFaceWhoseGlyphsSpanManyTimesTheSizeIsRefusedAsDamaged) {
         EXPECT_EQ(drawn.error,
                   "the glyph of U+0020 spans 12218 pixels at 11, more than 16 times "
                   "the size; the face is damaged");
+    }
+}
+
+// Found by fuzzing: FreeType gives this BDF face's "B" a bitmap of 47 x 40 with no pixels.
+TEST(Rasterizer, AGlyphWithASizeButNoPixelsIsDrawnBlank) {
+    auto face = open(TESSIVANE_FIXTURES "/bitmap_without_pixels.bdf");
+    ASSERT_TRUE(face);
+    for (const RasterMode mode : {RasterMode::mono, RasterMode::gray, RasterMode::color}) {
+        RasterOptions options;
+        options.pixelSize = 8;
+        options.mode = mode;
+        options.outline = 1;
+        const RasterResult drawn = face->rasterize(U"B", options);
+        ASSERT_TRUE(drawn.strip) << drawn.error;
+        const RasterImage& strip = drawn.strip->strip;
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x + 1 < strip.width(); ++x)
+                ASSERT_EQ(strip.pixelColor(x, y), 0u) << modeName(mode) << " " << x << "," << y;
     }
 }
 
