@@ -1,13 +1,11 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "base/file_output.h"
 #include "base/file_read.h"
-#include "base/file_system.h"
 #include "base/utf8.h"
 #include "cli/commands.h"
 #include "cli/file_output.h"
@@ -117,19 +115,6 @@ RgbaPixels rgbaOf(const RasterImage& image) {
     return out;
 }
 
-// The same file under two names, links included, or the same name spelt two ways.
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    const auto normal = [&](const std::string& p) {
-        return std::filesystem::absolute(p, error).lexically_normal();
-    };
-    if (normal(a) == normal(b)) return true;
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     const auto say = [&](const std::string& message) {
         console.err << kSpeaker << message << '\n';
@@ -186,7 +171,7 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
                        " holds a line feed, which the command printed on one line cannot carry");
     }
 
-    if (sameFile(fontPath, o.output))
+    if (isSameFile(fontPath, o.output))
         return usage(console,
                      "--font-output " + fontPath + " is the strip itself; name another file");
 
@@ -205,9 +190,9 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     const FaceLocation location = findFace(o.face);
     if (location.path.empty()) return say(location.error);
     // The strip must never replace the face it is drawn from, nor the symbols it is drawn for.
-    if (sameFile(location.path, o.output))
+    if (isSameFile(o.output, location.path))
         return say(displayText(o.output) + " is the face itself; name another file for the strip");
-    if (!o.symbolsFile.empty() && sameFile(o.symbolsFile, o.output))
+    if (!o.symbolsFile.empty() && isSameFile(o.output, o.symbolsFile))
         return say(displayText(o.output) + " is the symbols file; name another file for the strip");
     const std::int64_t index = o.faceIndexGiven ? faceIndex : location.faceIndex;
     FaceOpening opened = openFaceFile(location.path, index);
@@ -243,15 +228,17 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     if (!command) return say("the generate command cannot be written for a shell");
 
     if (r.mode == RasterMode::color) {
-        if (const PictureWriteResult written = writePng(rgbaOf(image), o.output); !written)
+        if (const PictureWriteResult written =
+                writePng(rgbaOf(image), o.output, writeOptions(console, "rasterize"));
+            !written)
             return say(displayText(o.output) + ": " + written.error);
     } else {
         const std::optional<std::vector<std::uint8_t>> pcx = encodePcx(image);
         if (!pcx) return say(displayText(o.output) + ": the strip cannot be written as PCX");
-        PosixFileSystem posix;
-        FileSystem& fs = console.fileSystem ? *console.fileSystem : posix;
-        if (const std::string failure = writeWholeFile(fs, o.output, *pcx); !failure.empty())
-            return say(displayText(o.output) + ": " + failure);
+        if (const AtomicWriteResult written =
+                writeFileAtomically(o.output, *pcx, writeOptions(console, "rasterize"));
+            !written)
+            return say(displayText(o.output) + ": cannot be written: " + written.reason);
     }
     for (const std::string& note : strip.notes) console.err << kSpeaker << "note: " << note << '\n';
     if (!strip.skipped.empty()) {
@@ -289,7 +276,7 @@ void addRasterizeCommand(CLI::App& app, int& status, Console& console) {
                     "read the symbols from the first line of this UTF-8 text file instead")
         ->excludes(symbols)
         ->type_name("PATH");
-    cmd->add_option("--output", o->output,
+    cmd->add_option("-o,--output", o->output,
                     "the strip to write: .pcx for mono and gray, .png for color")
         ->required()
         ->type_name("STRIP");
