@@ -8,6 +8,7 @@
 #include "base/file_read.h"
 #include "base/utf8.h"
 #include "cli/commands.h"
+#include "cli/face_strip.h"
 #include "cli/file_output.h"
 #include "cli/inspect_output.h"
 #include "cli/picture_input.h"
@@ -115,6 +116,55 @@ RgbaPixels rgbaOf(const RasterImage& image) {
     return out;
 }
 
+}  // namespace
+
+std::optional<std::u32string> symbolCharacters(std::string_view utf8) {
+    std::u32string symbols;
+    for (std::string_view rest = utf8; !rest.empty();) {
+        const Utf8Char c = decodeUtf8(rest);
+        if (!c) return std::nullopt;
+        symbols.push_back(c.codePoint);
+        rest.remove_prefix(c.length);
+    }
+    return symbols;
+}
+
+std::optional<FaceStrip> drawFaceStrip(const std::string& face, std::optional<std::int64_t> index,
+                                       std::u32string_view symbols, const RasterOptions& options,
+                                       Console& console, std::string_view command) {
+    const auto say = [&](const std::string& message) {
+        console.err << "tessivane-cli " << command << ": " << message << '\n';
+    };
+    const FaceLocation location = findFace(face);
+    if (location.path.empty()) {
+        say(location.error);
+        return std::nullopt;
+    }
+    // A face given by index keeps it; one found by fontconfig comes with its own.
+    FaceOpening opened = openFaceFile(location.path, index.value_or(location.faceIndex));
+    if (!opened.face) {
+        say(opened.error);
+        return std::nullopt;
+    }
+    RasterResult drawn = opened.face->rasterize(symbols, options);
+    if (!drawn.strip) {
+        say(displayText(location.path) + ": " + drawn.error);
+        return std::nullopt;
+    }
+    FaceStrip out{location.path, std::move(*drawn.strip), {}};
+    for (const char32_t c : out.drawn.symbols) appendUtf8(out.symbols, c);
+    for (const std::string& note : out.drawn.notes) say("note: " + note);
+    if (!out.drawn.skipped.empty()) {
+        std::string list;
+        for (const char32_t c : out.drawn.skipped)
+            list += (list.empty() ? "" : ", ") + symbolName(c);
+        say("left out, for want of a glyph: " + list);
+    }
+    return out;
+}
+
+namespace {
+
 int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     const auto say = [&](const std::string& message) {
         console.err << kSpeaker << message << '\n';
@@ -177,32 +227,22 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
 
     const std::optional<std::string> line = symbolsLine(o, console);
     if (!line) return 1;
-    std::u32string symbols;
-    for (std::string_view rest = *line; !rest.empty();) {
-        const Utf8Char c = decodeUtf8(rest);
-        if (!c) return say("the symbols are not UTF-8 text");
-        symbols.push_back(c.codePoint);
-        rest.remove_prefix(c.length);
-    }
-    if (symbols.empty()) return say("there are no symbols to draw");
+    const std::optional<std::u32string> symbols = symbolCharacters(*line);
+    if (!symbols) return say("the symbols are not UTF-8 text");
+    if (symbols->empty()) return say("there are no symbols to draw");
 
-    // A face given by index keeps it; one found by fontconfig comes with its own.
-    const FaceLocation location = findFace(o.face);
-    if (location.path.empty()) return say(location.error);
     // The strip must never replace the face it is drawn from, nor the symbols it is drawn for.
-    if (isSameFile(o.output, location.path))
+    if (const FaceLocation location = findFace(o.face);
+        !location.path.empty() && isSameFile(o.output, location.path))
         return say(displayText(o.output) + " is the face itself; name another file for the strip");
     if (!o.symbolsFile.empty() && isSameFile(o.output, o.symbolsFile))
         return say(displayText(o.output) + " is the symbols file; name another file for the strip");
-    const std::int64_t index = o.faceIndexGiven ? faceIndex : location.faceIndex;
-    FaceOpening opened = openFaceFile(location.path, index);
-    if (!opened.face) return say(opened.error);
-    RasterResult drawn = opened.face->rasterize(symbols, r);
-    if (!drawn.strip) return say(displayText(location.path) + ": " + drawn.error);
-    const RasterStrip& strip = *drawn.strip;
-
-    std::string kept;
-    for (const char32_t c : strip.symbols) appendUtf8(kept, c);
+    const std::optional<FaceStrip> face =
+        drawFaceStrip(o.face, o.faceIndexGiven ? std::optional<std::int64_t>(faceIndex) : std::nullopt,
+                      *symbols, r, console, "rasterize");
+    if (!face) return 1;
+    const RasterStrip& strip = face->drawn;
+    const std::string& kept = face->symbols;
     const EncodedSymbols encoded = encodeSymbols(kept, o.codePage);
     if (!encoded.bytes) return say(encoded.error);
 
@@ -240,13 +280,7 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
             !written)
             return say(displayText(o.output) + ": cannot be written: " + written.reason);
     }
-    for (const std::string& note : strip.notes) console.err << kSpeaker << "note: " << note << '\n';
-    if (!strip.skipped.empty()) {
-        std::string list;
-        for (const char32_t c : strip.skipped) list += (list.empty() ? "" : ", ") + symbolName(c);
-        console.err << kSpeaker << "left out, for want of a glyph: " << list << '\n';
-        console.out << "symbols: " << displayText(kept) << '\n';
-    }
+    if (!strip.skipped.empty()) console.out << "symbols: " << displayText(kept) << '\n';
     console.out << displayText(o.output) << ": " << strip.symbols.size() << " cells, "
                 << image.width() << " x " << image.height() << ", baseline below row "
                 << strip.baseline - 1 << '\n';
