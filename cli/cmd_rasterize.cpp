@@ -237,9 +237,9 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
         return say(displayText(o.output) + " is the face itself; name another file for the strip");
     if (!o.symbolsFile.empty() && isSameFile(o.output, o.symbolsFile))
         return say(displayText(o.output) + " is the symbols file; name another file for the strip");
-    const std::optional<FaceStrip> face =
-        drawFaceStrip(o.face, o.faceIndexGiven ? std::optional<std::int64_t>(faceIndex) : std::nullopt,
-                      *symbols, r, console, "rasterize");
+    const std::optional<FaceStrip> face = drawFaceStrip(
+        o.face, o.faceIndexGiven ? std::optional<std::int64_t>(faceIndex) : std::nullopt, *symbols,
+        r, console, "rasterize");
     if (!face) return 1;
     const RasterStrip& strip = face->drawn;
     const std::string& kept = face->symbols;
@@ -259,7 +259,7 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
         {"--split-color", colorHex(strip.splitColor), "--size",
          std::to_string(strip.sizeWidth()) + "," + std::to_string(image.height()), "--spacing",
          std::to_string(strip.spacingX()) + ",0", "--colors",
-         r.mode == RasterMode::gray ? std::to_string(r.colors) : "255", "--offset", "0,0"});
+         r.mode != RasterMode::color ? std::to_string(r.colors) : "255", "--offset", "0,0"});
     if (o.codePage != kDefaultCodePage) words.insert(words.end(), {"--codepage", o.codePage});
     // The engine's FNT v1 holds a palette picture; a color strip is made one on the way in.
     if (r.mode == RasterMode::color) words.push_back("--convert");
@@ -327,7 +327,7 @@ void addRasterizeCommand(CLI::App& app, int& status, Console& console) {
         ->capture_default_str()
         ->type_name("#RRGGBB");
     cmd->add_option("--colors", o->colors,
-                    "gray: the font's colour depth; the ramp fills one palette bank of it")
+                    "the font's colour depth; the glyphs' palette entries fit one bank of it")
         ->capture_default_str()
         ->type_name("N");
     cmd->add_option("--outline", o->outline,

@@ -385,8 +385,8 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
         (std::abs(o.shadowX) > kMaxRasterShadow || std::abs(o.shadowY) > kMaxRasterShadow))
         return fail("the shadow may lie at most " + std::to_string(kMaxRasterShadow) +
                     " pixels away");
-    if (o.mode == RasterMode::gray && (o.colors < 1 || o.colors > 255))
-        return fail("Colors must be 1 to 255 for a gray strip");
+    if (o.mode != RasterMode::color && (o.colors < 1 || o.colors > 255))
+        return fail("Colors must be 1 to 255 for a palette strip");
     if (symbols.empty()) return fail("there are no symbols to draw");
 
     State& s = *state_;
@@ -599,8 +599,8 @@ RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOption
         // Gray: the ramp and the outline and shadow entries fill one bank at the top of the
         // palette; the split colour takes an entry no bank recolours, or, when one bank spans the
         // palette, the one entry left below the ramp. Mono: the same with a ramp of one level.
-        const int bank = o.mode == RasterMode::gray ? paletteBankSize(o.colors) : 255;
-        const int banks = o.mode == RasterMode::gray ? paletteBankCount(o.colors) : 1;
+        const int bank = paletteBankSize(o.colors);
+        const int banks = paletteBankCount(o.colors);
         const int freeBelow = 255 - bank * banks;
         const int levels =
             o.mode == RasterMode::gray ? std::max(1, (freeBelow > 0 ? bank : 254) - extras) : 1;

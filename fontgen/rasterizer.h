@@ -24,7 +24,7 @@ struct RasterOptions {
     std::int32_t pixelSize = 16;
     RasterMode mode = RasterMode::mono;
     SplitColor color = makeSplitColor(255, 255, 255);
-    // gray: the font's Colors, whose one bank the ramp must fit.
+    // mono and gray: the font's Colors; the glyphs' entries fit its one bank at the top.
     std::int32_t colors = 255;
     std::int32_t outline = 0;  // the border's width in pixels; 0 for none
     SplitColor outlineColor = makeSplitColor(0, 0, 0);

@@ -130,6 +130,52 @@ TEST_F(Rasterize, ThePrintedGenerateMakesAFontThatDrawsTextAsFreeTypeDrawsTheFac
     }
 }
 
+TEST_F(Rasterize, GenerateWithAFontMakesInOneStepTheFontOfTheTwoSteps) {
+    if (auto why = missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
+    for (const std::string mode : {"mono", "gray"}) {
+        SCOPED_TRACE(mode);
+        const Args common{"--pixel-size", "12", "--symbols", utf8Of(printableAscii()),
+                          "--mode",       mode, "--colors",  "64"};
+        Args rasterize{"rasterize", kDejaVuSans, "-o", dir.file("two.pcx")};
+        rasterize.insert(rasterize.end(), common.begin(), common.end());
+        const CliResult drawn = run(rasterize);
+        ASSERT_EQ(drawn.status, 0) << drawn.err;
+        ASSERT_EQ(runPrinted(lastLine(drawn.out)).status, 0);
+        Args generate{"generate", "--font", kDejaVuSans, "-o", dir.file("one.fnt")};
+        generate.insert(generate.end(), common.begin(), common.end());
+        const CliResult made = run(generate);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.out, "Operation complete. File created.\n");
+        EXPECT_EQ(readBytes(dir.file("one.fnt")), readBytes(dir.file("two.fnt")));
+    }
+    struct Case {
+        Args args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--symbols", "a"}, "--pixel-size is missing"},
+        {{"--symbols", "a", "--pixel-size", "12", "--image", "a.pcx"},
+         "--image and --font cannot be given together"},
+        {{"--symbols", "a", "--pixel-size", "12", "--mode", "color"},
+         "--mode \"color\" is not mono or gray"},
+    };
+    for (const Case& c : cases) {
+        Args args{"generate", "--font", kDejaVuSans, "-o", dir.file("bad.fnt")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult r = run(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.rfind("tessivane-cli generate: " + c.err, 0), 0u) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("bad.fnt")));
+    }
+    // The font is never written over the face it is drawn from.
+    const std::string copy = dir.file("face.fnt");
+    std::filesystem::copy_file(kDejaVuSans, copy);
+    const CliResult over =
+        run({"generate", "--font", copy, "--pixel-size", "12", "--symbols", "a", "-o", copy});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(readBytes(copy), readBytes(kDejaVuSans));
+}
+
 TEST_F(Rasterize, APixelFontsStripMakesAFontWithEveryPixelOfItsGlyphs) {
     if (auto why = missingFace(kPixelFont, "xfonts-base")) GTEST_SKIP() << *why;
     const std::string strip = dir.file("pixel.pcx");

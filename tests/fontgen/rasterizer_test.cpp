@@ -131,9 +131,9 @@ TEST(Rasterizer, APixelFontKeepsEveryPixelOfItsGlyphsInMono) {
     EXPECT_EQ(other.error, "a bitmap face drawn only at 13 pixels, not at 14");
 }
 
-// Gray strips against the engine's palette banks: the glyphs' entries lie in the top bank, every
+// Palette strips against the engine's palette banks: the glyphs' entries lie in the top bank, every
 // bank begins as a copy of it, and the split colour takes an entry no bank recolours.
-TEST(Rasterizer, TheGrayRampFillsOneBankAndTheSplitColourLiesOutsideEveryBank) {
+TEST(Rasterizer, TheGlyphsFillOneBankAndTheSplitColourLiesOutsideEveryBank) {
     if (auto why = missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
     auto face = open(kDejaVuSans);
     ASSERT_TRUE(face);
@@ -141,14 +141,18 @@ TEST(Rasterizer, TheGrayRampFillsOneBankAndTheSplitColourLiesOutsideEveryBank) {
         int colors;
         int outline;
         bool shadow;
+        RasterMode mode = RasterMode::gray;
     };
-    for (const Case c : {Case{255, 0, false}, Case{255, 1, true}, Case{16, 0, false},
-                         Case{16, 2, true}, Case{100, 1, false}, Case{240, 0, true}}) {
+    for (const Case c :
+         {Case{255, 0, false}, Case{255, 1, true}, Case{16, 0, false}, Case{16, 2, true},
+          Case{100, 1, false}, Case{240, 0, true}, Case{16, 1, true, RasterMode::mono},
+          Case{64, 0, false, RasterMode::mono}}) {
         SCOPED_TRACE("Colors " + std::to_string(c.colors) + ", outline " +
-                     std::to_string(c.outline) + (c.shadow ? ", shadow" : ""));
+                     std::to_string(c.outline) + (c.shadow ? ", shadow, " : ", ") +
+                     modeName(c.mode));
         RasterOptions options;
         options.pixelSize = 24;
-        options.mode = RasterMode::gray;
+        options.mode = c.mode;
         options.colors = c.colors;
         options.color = makeSplitColor(255, 200, 0);
         options.outline = c.outline;
@@ -179,7 +183,9 @@ TEST(Rasterizer, TheGrayRampFillsOneBankAndTheSplitColourLiesOutsideEveryBank) {
             EXPECT_LT(split, 256 - bank * banks) << "the split entry in no bank";
         }
         // The ramp uses most of its levels on a large glyph, and ends in the glyph colour.
-        EXPECT_GT(static_cast<int>(glyphEntries.size()), bank / 2);
+        if (c.mode == RasterMode::gray) {
+            EXPECT_GT(static_cast<int>(glyphEntries.size()), bank / 2);
+        }
         EXPECT_EQ(strip.palette()[255], (Rgb{255, 200, 0}));
         for (int b = 1; b < banks; ++b)
             for (int i = 0; i < bank; ++i)
@@ -283,7 +289,7 @@ TEST(Rasterizer, OptionsBeyondTheirBoundsAreRefused) {
         {"shadow far", [](RasterOptions& o) { o.shadow = true, o.shadowY = -257; },
          "the shadow may lie at most 256 pixels away"},
         {"colors 0", [](RasterOptions& o) { o.mode = RasterMode::gray, o.colors = 0; },
-         "Colors must be 1 to 255 for a gray strip"},
+         "Colors must be 1 to 255 for a palette strip"},
     };
     for (const Case& c : cases) {
         RasterOptions options;
