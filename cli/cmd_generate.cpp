@@ -139,7 +139,7 @@ int generateFromFace(const GenerateOptions& o, const std::string& typed, Generat
 
 int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Console& console) {
     if (o.font.empty() && o.image.empty()) {
-        usage(console, "--image is missing");
+        usage(console, "--image or --font is missing");
         return 2;
     }
     if (o.font.empty() && o.splitColor.empty()) {

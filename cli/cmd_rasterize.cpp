@@ -171,7 +171,7 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
         return 1;
     };
     if (!symbolsGiven && o.symbolsFile.empty())
-        return usage(console, "--symbols or --symbols-file is required");
+        return usage(console, "--symbols or --symbols-file is missing");
     RasterOptions r;
     if (!readInt(o.pixelSize, r.pixelSize) || r.pixelSize < 1 || r.pixelSize > kMaxRasterPixelSize)
         return usage(console, "--pixel-size \"" + o.pixelSize +

@@ -242,7 +242,7 @@ TEST_F(Rasterize, BadUsageAndFacesThatCannotBeOpenedAreSaidAndWriteNothing) {
          "--pixel-size \"0\" is not a number of pixels, 1 to 1024"},
         {{face, "--pixel-size", "12", "--output", out},
          2,
-         "--symbols or --symbols-file is required"},
+         "--symbols or --symbols-file is missing"},
         {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--mode", "grey"},
          2,
          "--mode \"grey\" is not mono, gray or color"},
