@@ -232,9 +232,12 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     if (symbols->empty()) return say("there are no symbols to draw");
 
     // The strip must never replace the face it is drawn from, nor the symbols it is drawn for.
-    if (const FaceLocation location = findFace(o.face);
-        !location.path.empty() && isSameFile(o.output, location.path))
+    const FaceLocation location = findFace(o.face);
+    if (!location.path.empty() && isSameFile(o.output, location.path))
         return say(displayText(o.output) + " is the face itself; name another file for the strip");
+    // Nor may the printed command write the font over the face.
+    if (!location.path.empty() && isSameFile(fontPath, location.path))
+        return say(displayText(fontPath) + " is the face itself; name another file for the font");
     if (!o.symbolsFile.empty() && isSameFile(o.output, o.symbolsFile))
         return say(displayText(o.output) + " is the symbols file; name another file for the strip");
     const std::optional<FaceStrip> face = drawFaceStrip(

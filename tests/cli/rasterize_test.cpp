@@ -294,6 +294,12 @@ TEST_F(Rasterize, BadUsageAndFacesThatCannotBeOpenedAreSaidAndWriteNothing) {
     EXPECT_EQ(same.err, "tessivane-cli rasterize: " + copy +
                             " is the face itself; name another file for the strip\n");
     EXPECT_EQ(readBytes(copy), readBytes(kDejaVuSans));
+    const CliResult font = run({"rasterize", copy, "--pixel-size", "12", "--symbols", "a",
+                                "--output", dir.file("s.pcx"), "--font-output", copy});
+    EXPECT_EQ(font.status, 1);
+    EXPECT_EQ(font.err, "tessivane-cli rasterize: " + copy +
+                            " is the face itself; name another file for the font\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("s.pcx")));
 }
 
 TEST_F(Rasterize, ASymbolsFileIsNamedInTheCommandOnlyWhenItHoldsTheSymbolsDrawn) {
