@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/termination_watch.h"
+#include "ui/no_settings.h"
 
 int main(int argc, char** argv) {
     // Decided before Qt takes its own options out of argv.

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <cstring>
 
 namespace tessivane {
@@ -14,13 +13,6 @@ std::unique_ptr<QMessageBox> makeInfoBox() {
     return std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("HiAsm Info"),
                                          QString::fromUtf8("Сделано в HiAsm."), QMessageBox::Ok,
                                          nullptr);
-}
-
-void keepNoSettings() {
-    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(format, scope, QStringLiteral("/dev/null/no-settings"));
-    }
 }
 
 void endAsByExit(QWidget& window) {

@@ -16,6 +16,7 @@
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
 #include "tests/support/font_bytes.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
 
