@@ -69,9 +69,15 @@ if(TESSIVANE_GUI)
     install(FILES ${pack_dir}/tessivane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     configure_file(resources/tessivane.metainfo.xml.in
         ${pack_dir}/io.github.tessivane.Tessivane.metainfo.xml @ONLY)
-    install(FILES resources/tessivane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES resources/io.github.tessivane.Tessivane.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES resources/tessivane-mime.xml RENAME tessivane.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
     install(FILES ${pack_dir}/io.github.tessivane.Tessivane.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    # The window with the example strip, ready to Generate, as the guide photographs it.
+    install(FILES ${PROJECT_BINARY_DIR}/resources/shots/step5.png RENAME main-window.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tessivane/screenshots)
 endif()
 
 set(CPACK_GENERATOR DEB)
