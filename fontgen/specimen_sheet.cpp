@@ -8,9 +8,9 @@
 namespace tessivane {
 namespace {
 
-constexpr int kPad = 3;       // around each cell's contents
-constexpr int kLineGap = 2;   // between label lines
-constexpr int kChecker = 4;   // checkerboard square, in sheet pixels
+constexpr int kPad = 3;      // around each cell's contents
+constexpr int kLineGap = 2;  // between label lines
+constexpr int kChecker = 4;  // checkerboard square, in sheet pixels
 constexpr std::uint8_t kBackground[] = {32, 32, 40};
 constexpr std::uint8_t kCheckerDark[] = {88, 88, 96};
 constexpr std::uint8_t kCheckerLight[] = {136, 136, 144};
@@ -38,7 +38,8 @@ class Canvas {
         if (x < 0 || y < 0 || x >= image_.width || y >= image_.height || rgba[3] == 0) return;
         std::uint8_t* p = &image_.rgba[(static_cast<std::size_t>(y) * image_.width + x) * 4];
         for (int i = 0; i < 3; ++i)
-            p[i] = static_cast<std::uint8_t>((rgba[i] * rgba[3] + p[i] * (255 - rgba[3]) + 127) / 255);
+            p[i] =
+                static_cast<std::uint8_t>((rgba[i] * rgba[3] + p[i] * (255 - rgba[3]) + 127) / 255);
         p[3] = 255;
     }
     void fill(int x, int y, int w, int h, const std::uint8_t* rgb) {
@@ -116,9 +117,8 @@ SheetImage drawSpecimenSheet(std::span<const SheetCell> cells, const SheetOption
         static_cast<std::int64_t>(banks) * (titleHeight + rows * cellHeight) + kPad;
     if (banks == 0 || width * height > kMaxSheetPixels || width > RasterImage::kMaxSide ||
         height > RasterImage::kMaxSide) {
-        out.error = "the sheet would be " + std::to_string(width) + " x " +
-                    std::to_string(height) + " pixels, more than the " +
-                    std::to_string(kMaxSheetPixels >> 20) +
+        out.error = "the sheet would be " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, more than the " + std::to_string(kMaxSheetPixels >> 20) +
                     " megapixels a sheet may have; try a smaller --scale";
         if (banks == 0) out.error = "the font has no glyph to show";
         return out;
@@ -171,8 +171,8 @@ SheetImage drawSpecimenSheet(std::span<const SheetCell> cells, const SheetOption
     return out;
 }
 
-std::vector<SheetCell> fntSheetCells(const EngineFont& font,
-                                     const std::map<std::uint64_t, std::vector<int>>& findingsByLine) {
+std::vector<SheetCell> fntSheetCells(
+    const EngineFont& font, const std::map<std::uint64_t, std::vector<int>>& findingsByLine) {
     std::vector<SheetCell> cells;
     const EngineText& text = font.text();
     const EnginePicture& picture = font.picture();
@@ -192,7 +192,8 @@ std::vector<SheetCell> fntSheetCells(const EngineFont& font,
         if (const auto found = findingsByLine.find(line.line); found != findingsByLine.end())
             cell.findings = found->second;
         const GlyphCut cut = glyphCut(text, line, false);
-        const int w = static_cast<int>(std::clamp<std::int64_t>(cut.width, 0, RasterImage::kMaxSide));
+        const int w =
+            static_cast<int>(std::clamp<std::int64_t>(cut.width, 0, RasterImage::kMaxSide));
         for (const auto& palette : palettes) {
             RgbaPixels g;
             g.width = w;

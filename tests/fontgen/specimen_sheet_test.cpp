@@ -10,8 +10,8 @@ namespace tessivane {
 namespace {
 
 EngineFont digitsFont() {
-    auto load =
-        loadEngineFont(test::readBytes(TESSIVANE_SOURCE_DIR "/tests/fonts/pcx_digits/expected.fnt"));
+    auto load = loadEngineFont(
+        test::readBytes(TESSIVANE_SOURCE_DIR "/tests/fonts/pcx_digits/expected.fnt"));
     EXPECT_TRUE(load.font) << load.error;
     return std::move(*load.font);
 }
@@ -44,7 +44,8 @@ TEST(SpecimenSheet, ShowsEveryKeptGlyphAsTheEngineCutsIt) {
     }
     ASSERT_GE(gx, 0);
     const Rgb want = font.picture().palette[font.picture().index(zero->x + gx, gy)];
-    EXPECT_EQ(pixelAt(glyph, gx, gy), (std::array<std::uint8_t, 4>{want.red, want.green, want.blue, 255}));
+    EXPECT_EQ(pixelAt(glyph, gx, gy),
+              (std::array<std::uint8_t, 4>{want.red, want.green, want.blue, 255}));
 
     const SheetImage sheet = drawSpecimenSheet(cells, {2, 16});
     ASSERT_TRUE(sheet.error.empty()) << sheet.error;

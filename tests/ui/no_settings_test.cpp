@@ -26,7 +26,8 @@ TEST(NoSettings, TheFileDialogsHistoryIsWrittenNowhere) {
     }
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         QSettings qt(format, QSettings::UserScope, QStringLiteral("QtProject"));
-        EXPECT_TRUE(qt.fileName().startsWith(QStringLiteral("/dev/null/"))) << qt.fileName().toStdString();
+        EXPECT_TRUE(qt.fileName().startsWith(QStringLiteral("/dev/null/")))
+            << qt.fileName().toStdString();
         qt.setValue(QStringLiteral("FileDialog/lastVisited"), visited.path());
         qt.sync();
         EXPECT_FALSE(QFileInfo::exists(qt.fileName()));
