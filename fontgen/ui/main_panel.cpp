@@ -216,7 +216,7 @@ MainPanel::~MainPanel() {
 
 std::unique_ptr<QLabel> MainPanel::label(const char* text, int left, int top, int width,
                                          int height) {
-    return placedLabel(this, text, left, top, width, height);
+    return std::unique_ptr<QLabel>(placedLabel(this, text, left, top, width, height));
 }
 
 std::unique_ptr<QLineEdit> MainPanel::fileBox(const char* text, int left, int top, int width) {

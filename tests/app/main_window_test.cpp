@@ -176,6 +176,28 @@ TEST(MainWindow, HelpAndAboutAreMadeOnceAndCloseWithTheWindow) {
     EXPECT_FALSE(window.aboutWindow()->isVisible());
 }
 
+// The window's members go in the reverse of their creation: Help, About, the menu, then the main
+// area with the panel, which Help and About may still reach while they close.
+TEST(MainWindow, DestroysItsMembersInTheReverseOfTheirCreation) {
+    std::vector<std::string> gone;
+    {
+        MainWindow window;
+        window.helpAction()->trigger();
+        window.aboutAction()->trigger();
+        const std::pair<QObject*, const char*> watched[] = {
+            {window.scrollBox(), "main area"},
+            {window.menuBar(), "menu"},
+            {window.aboutWindow(), "About"},
+            {window.helpWindow(), "Help"},
+        };
+        for (const auto& [object, name] : watched) {
+            QObject::connect(object, &QObject::destroyed,
+                             [&gone, name = std::string(name)] { gone.push_back(name); });
+        }
+    }
+    EXPECT_EQ(gone, (std::vector<std::string>{"Help", "About", "menu", "main area"}));
+}
+
 TEST(MainWindow, OpenFontLoadsTheChosenFontIntoThePanel) {
     test::UiTempDir dir;
     const std::string font = dir.file("digits.fnt");
