@@ -13,6 +13,7 @@
 #include "engine_fonts.h"
 #include "image/image_writer.h"
 #include "image/png_codec.h"
+#include "tests/support/fixtures.h"
 
 namespace tessivane::test {
 namespace {
@@ -546,8 +547,7 @@ TEST_F(Cli, InspectTellsReadableFontsFromDamagedOnes) {
 
     // Hand-made in the style of other tools: lower-case keys, comments, 0xHH, Type = Fixed. Its
     // Colors = 32 makes seven banks, which leave the strip's colours 1 and 2 as they are.
-    const std::string fixtures = TESSIVANE_FIXTURES;
-    const CliResult other = run({"inspect", fixtures + "/other_tool.fnt"});
+    const CliResult other = run({"inspect", test::fixture("other_tool.fnt")});
     EXPECT_EQ(other.status, 0) << other.out;
     EXPECT_NE(other.out.find("findings\n  warning: glyph pixels use palette indexes 1, 2, outside "
                              "the top 32 entries that the 7 palette banks replace"),
@@ -628,7 +628,6 @@ TEST_F(Cli, InspectJsonNamesSymbolsInTheCodePageAndKeepsTextUtf8) {
 }
 
 TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
-    const std::string fixtures = TESSIVANE_FIXTURES;
     const std::string fontPath = dir.file("render.fnt");
     writeBytes(fontPath, renderTestFont());
     auto pixels = [](const std::string& path) {
@@ -637,7 +636,7 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
     };
     // Spacing after every character, a space and a missing character both the Size width.
     for (const auto& [bank, expected] :
-         {std::pair{"0", "/render_bank0.png"}, std::pair{"1", "/render_bank1.png"}}) {
+         {std::pair{"0", "render_bank0.png"}, std::pair{"1", "render_bank1.png"}}) {
         SCOPED_TRACE(bank);
         const std::string out = dir.file("text.png");
         const CliResult r =
@@ -645,7 +644,7 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         const auto drawn = pixels(out);
-        const auto want = pixels(fixtures + expected);
+        const auto want = pixels(test::fixture(expected));
         ASSERT_TRUE(drawn && want);
         EXPECT_EQ(drawn->width, want->width);
         EXPECT_EQ(drawn->height, want->height);
@@ -656,7 +655,7 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
         {"render", fontPath, "--text", "A BZA", "--output", dir.file("big.png"), "--scale", "2"});
     ASSERT_EQ(scaled.status, 0) << scaled.err;
     const auto big = pixels(dir.file("big.png"));
-    const auto small = pixels(fixtures + "/render_bank0.png");
+    const auto small = pixels(test::fixture("render_bank0.png"));
     ASSERT_TRUE(big && small);
     ASSERT_EQ(big->width, 2 * small->width);
     bool same = big->height == 2 * small->height;
