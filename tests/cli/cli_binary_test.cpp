@@ -233,12 +233,7 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         args.insert(args.end(), more.begin(), more.end());
         return args;
     };
-    struct Case {
-        Args args;
-        int status;
-        const char* says;
-    };
-    const Case cases[] = {
+    const std::vector<test::Refusal> cases = {
         {{},
          2,
          "a command is required: generate, scan, decode, inspect, render, convert or extract"},
@@ -310,20 +305,9 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
          geteuid() == 0 ? "locked.pcx: it does not decode as a PCX picture"  // root reads it
                         : "locked.pcx: Permission denied"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.args) shown += a + " ";
-        const CliResult r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
-        const std::string speaker =
-            c.args.empty() || c.args[0].rfind("-", 0) == 0 || c.args[0] == "frobnicate"
-                ? "tessivane-cli: "
-                : "tessivane-cli " + c.args[0] + ": ";
-        EXPECT_EQ(r.err.rfind(speaker, 0), 0u) << shown << "\n" << r.err;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("new.fnt"))) << shown;
-    }
+    test::expectRefusals(
+        cases, [&](const Args& args) { return run(args); },
+        [&] { EXPECT_FALSE(std::filesystem::exists(dir.file("new.fnt"))); });
     EXPECT_EQ(readText(font), "old font") << "a failed run leaves the old font alone";
 }
 
@@ -666,14 +650,9 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
                               small->rgba.begin() + 4 * ((y / 2) * small->width + x / 2));
     EXPECT_TRUE(same);
 
-    struct Case {
-        Args args;
-        int status;
-        const char* says;
-    };
     writeText(dir.file("junk.fnt"), "not a font");
     const std::string png = dir.file("x.png");
-    const Case cases[] = {
+    const std::vector<test::Refusal> cases = {
         {{"render", fontPath, "--text", "", "--output", png}, 2, "--text is empty"},
         {{"render", fontPath, "--text", "A", "--output", png, "--bank", "15"},
          1,
@@ -692,14 +671,9 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
          1,
          "the image would be 76736 x 256 pixels, more than 65535 on a side"},
     };
-    for (const Case& c : cases) {
-        const CliResult r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[2] << " " << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(r.err.rfind("tessivane-cli render: ", 0), 0u) << r.err;
-    }
-    EXPECT_FALSE(std::filesystem::exists(png)) << "nothing written for a failure";
+    test::expectRefusals(
+        cases, [&](const Args& args) { return run(args); },
+        [&] { EXPECT_FALSE(std::filesystem::exists(png)) << "nothing written"; });
 }
 
 // The engines place glyphs with 16-bit positions: a strip may be that wide.
