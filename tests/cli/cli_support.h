@@ -79,9 +79,9 @@ struct Refusal {
 };
 
 // Runs each case through `run` and checks what every refusal shares: the exit status, nothing
-// on stdout, and one line on stderr that starts with who speaks ("tessivane-cli COMMAND: ", or
-// "tessivane-cli: " before a command is known) and says why. `leftAlone`, when given, checks
-// after each case what it must not have touched.
+// on stdout, and one line on stderr, in the program's own words, that starts with who speaks
+// ("tessivane-cli COMMAND: ", or "tessivane-cli: " before a command is known) and says why.
+// `leftAlone`, when given, checks after each case what it must not have touched.
 template <typename Run>
 void expectRefusals(const std::vector<Refusal>& cases, Run run,
                     const std::function<void()>& leftAlone = {}) {
@@ -95,6 +95,10 @@ void expectRefusals(const std::vector<Refusal>& cases, Run run,
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        // In our own words, never the argument parser's.
+        for (const char* parserWords :
+             {"The following", "Could not convert", " excludes ", " requires ", "At Most"})
+            EXPECT_EQ(r.err.find(parserWords), std::string::npos) << r.err;
         const bool known = !c.args.empty() &&
                            std::find(commands.begin(), commands.end(), c.args[0]) != commands.end();
         const std::string speaker = known ? "tessivane-cli " + c.args[0] + ": " : "tessivane-cli: ";
