@@ -214,7 +214,7 @@ MainPanel::~MainPanel() {
 }
 
 QLabel* MainPanel::label(const char* text, int left, int top, int width, int height) {
-    return placedLabel(this, text, left, top, width, height).release();  // the panel owns it
+    return placedLabel(this, text, left, top, width, height);  // the panel owns it
 }
 
 QLineEdit* MainPanel::fileBox(const char* text, int left, int top, int width) {

@@ -28,6 +28,7 @@
 #include "image/engine_ready.h"
 #include "image/image_writer.h"
 #include "tests/support/font_cases.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
 
