@@ -8,6 +8,7 @@
 #include "cli/picture_input.h"
 #include "cli/values.h"
 #include "image/engine_ready.h"
+#include "image/picture_formats.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
@@ -120,7 +121,7 @@ void addConvertCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
         "convert", "Convert any picture into an engine-ready 8-bit PCX for a font.");
     auto o = std::make_shared<ConvertOptions>();
-    cmd->add_option("IMAGE", o->image, "the picture (.png, .pcx, .bmp, .ico, .jpg)")
+    cmd->add_option("IMAGE", o->image, "the picture " + pictureExtensionsForHelp())
         ->required()
         ->type_name("PATH");
     cmd->add_option("OUTPUT", o->output, "the PCX file to write")->required()->type_name("OUT.pcx");

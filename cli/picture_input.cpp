@@ -8,6 +8,7 @@
 #include "base/system_message.h"
 #include "cli/inspect_output.h"
 #include "image/pcx_reader.h"
+#include "image/picture_formats.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
@@ -42,6 +43,14 @@ std::string prefixOf(const std::string& command) {
     return "tessivane-cli" + (command.empty() ? "" : " " + command) + ": ";
 }
 
+// The first bytes of a file, for telling its format; empty when it cannot be read.
+std::vector<std::uint8_t> firstBytesOf(const std::string& path) {
+    std::vector<std::uint8_t> head(kPictureSignatureBytes);
+    const ReadableFile file(path);
+    head.resize(file.error() == 0 ? file.readAt(head.data(), head.size(), 0).count : 0);
+    return head;
+}
+
 }  // namespace
 
 std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
@@ -63,7 +72,15 @@ std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& co
                     << '\n';
         return std::nullopt;
     }
+    sayPictureWarnings(path, delivery.warnings, console, command);
     return std::move(delivery.picture);
+}
+
+void sayPictureWarnings(const std::string& path, const std::vector<std::string>& warnings,
+                        Console& console, const std::string& command) {
+    for (const std::string& warning : warnings)
+        console.err << prefixOf(command) << "warning: " << displayText(path) << ": " << warning
+                    << '\n';
 }
 
 namespace {
@@ -87,7 +104,9 @@ class OwnedRasterRows final : public PictureRows {
 
 std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Console& console,
                                                   const std::string& command) {
-    if (pictureExtension(path) != ".pcx") {
+    // Only what is a PCX inside as well is streamed.
+    if (pictureExtension(path) != ".pcx" ||
+        choosePictureFormat(".pcx", firstBytesOf(path), nullptr) != &pictureFormats().front()) {
         std::optional<RasterImage> picture = loadPictureOrSay(path, console, command);
         if (!picture) return nullptr;
         return std::make_unique<OwnedRasterRows>(std::move(*picture));
@@ -172,6 +191,7 @@ PictureFile readPictureOrSay(const std::string& path, Console& console,
         if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] + 32);
         console.err << prefix << displayText(path) << ": " << why << '\n';
     }
+    sayPictureWarnings(path, file.warnings, console, command);
     return file;
 }
 

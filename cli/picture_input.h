@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/console.h"
 #include "image/pcx_reader.h"
@@ -26,6 +27,11 @@ std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Conso
 // the words readPictureOrSay uses.
 std::unique_ptr<PcxRowStream> openPcxOrSay(const std::string& path, Console& console,
                                            const std::string& command = "");
+
+// Each warning about the picture at `path`: "tessivane-cli scan: warning: a.pcx: the picture's
+// data ends early: 3 of 10 rows".
+void sayPictureWarnings(const std::string& path, const std::vector<std::string>& warnings,
+                        Console& console, const std::string& command = "");
 
 // The colour of pixel (x, y) of the rows, read up to that row; the rows are left part used.
 SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y);

@@ -6,6 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <span>
+#include <string_view>
+
+#include "image/picture_formats.h"
 
 namespace tessivane {
 
@@ -20,6 +24,32 @@ QFileDialog* makeFileDialog(QWidget* owner, const QString& caption, const QStrin
     dialog->setWindowTitle(caption);
     dialog->setNameFilter(filter);
     return dialog;
+}
+
+// PCX first, as the program has always offered it, then every picture the loader reads, then
+// each other format on its own.
+QStringList pictureFilters() {
+    const auto patterns = [](const PictureFormat& format) {
+        QStringList names;
+        for (std::string_view extension : format.extensions)
+            if (!extension.empty())
+                names << QStringLiteral("*") +
+                             QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+        return names.join(QLatin1Char(' '));
+    };
+    const auto filter = [](std::string_view name, const QString& patterns) {
+        return QString::fromLatin1(name.data(), qsizetype(name.size())) + QStringLiteral(" (") +
+               patterns + QLatin1Char(')');
+    };
+    const std::span<const PictureFormat> formats = pictureFormats();
+    QStringList all;
+    for (const PictureFormat& format : formats) all << patterns(format);
+    QStringList filters;
+    filters << filter(formats.front().name, patterns(formats.front()));
+    filters << filter("All pictures", all.join(QLatin1Char(' ')));
+    for (const PictureFormat& format : formats.subspan(1))
+        filters << filter(format.name, patterns(format));
+    return filters;
 }
 
 // The name completion's list is a window of its own: left open when Return closes the dialog, it
@@ -85,8 +115,8 @@ QtDialogProvider::~QtDialogProvider() {
 std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
                                                          const QString& initialName) {
     if (!openDialog_) {
-        openDialog_ = makeFileDialog(owner, QStringLiteral("Open PCX File"),
-                                     QStringLiteral("PCX Bitmap (*.pcx)"));
+        openDialog_ = makeFileDialog(owner, QStringLiteral("Open PCX File"), QString());
+        openDialog_->setNameFilters(pictureFilters());
         openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         // Names are not checked: the file need not exist.
         openDialog_->setFileMode(QFileDialog::AnyFile);

@@ -463,6 +463,9 @@ void MainPanel::refreshPairing() {
 
 void MainPanel::showStatus() {
     QString status = pairingStatus_;
+    if (preview_->hasPicture())
+        for (const QString& warning : preview_->pictureWarnings())
+            status += QStringLiteral("; warning: ") + warning;
     for (const std::string& warning : conversionWarnings_)
         status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
     for (const std::string& warning : warnings_) {

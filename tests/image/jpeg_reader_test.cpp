@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "image/picture_loader.h"
 #include "test_support.h"
 
 namespace tessivane {
@@ -29,7 +30,7 @@ TEST(JpegReader, DecodesColorGreyAndCmyk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        auto image = readJpegFile(std::string(TESSIVANE_FIXTURES) + "/" + c.file);
+        auto image = loadPictureFile(std::string(TESSIVANE_FIXTURES) + "/" + c.file).picture;
         ASSERT_TRUE(image);
         ASSERT_EQ(image->width(), 16);
         ASSERT_EQ(image->height(), 16);
