@@ -7,6 +7,7 @@
 #include "cli/file_output.h"
 #include "cli/picture_input.h"
 #include "cli/values.h"
+#include "fontgen/engine_ready_conversion.h"
 #include "image/engine_ready.h"
 #include "image/picture_formats.h"
 #include "image/picture_loader.h"
@@ -108,7 +109,7 @@ int convert(const ConvertOptions& o, Console& console) {
                 << "glyph colours: " << converted.glyphColors;
     if (converted.glyphColors > 0) {
         console.out << " (indexes " << 256 - converted.glyphColors
-                    << " to 255); Colors = " << converted.smallestColors
+                    << " to 255); Colors = " << smallestColorsFor(converted.glyphColors)
                     << " keeps them in one bank";
     }
     console.out << '\n';

@@ -11,6 +11,7 @@
 #include "cli/terminal_prompts.h"
 #include "cli/values.h"
 #include "fontgen/code_page.h"
+#include "fontgen/engine_ready_conversion.h"
 #include "fontgen/generation_run.h"
 #include "fontgen/generation_warnings.h"
 #include "image/engine_ready.h"

@@ -55,12 +55,22 @@ DecodedPicture decodeWithWarnings(std::span<const std::uint8_t> file) {
 }
 
 constexpr PictureFormat kFormats[] = {
-    {"PCX Bitmap", "a PCX picture", {".pcx", ""}, isPcx, decodeWithWarnings<decodePcx>, false,
+    {"PCX Bitmap",
+     "a PCX picture",
+     {".pcx", ""},
+     isPcx,
+     decodeWithWarnings<decodePcx>,
+     false,
      false},
     {"PNG", "a PNG picture", {".png", ""}, isPng, decodeWith<decodePng>, false, false},
     {"Windows bitmap", "a BMP picture", {".bmp", ""}, isBmp, decodeWith<decodeBmp>, false, true},
     {"Windows icon", "an icon", {".ico", ""}, isIco, decodeWith<decodeIco>, false, true},
-    {"JPEG", "a JPEG picture", {".jpg", ".jpeg"}, isJpeg, decodeWithWarnings<decodeJpeg>, true,
+    {"JPEG",
+     "a JPEG picture",
+     {".jpg", ".jpeg"},
+     isJpeg,
+     decodeWithWarnings<decodeJpeg>,
+     true,
      false},
 };
 
@@ -90,8 +100,7 @@ const PictureFormat* choosePictureFormat(std::string_view extension,
     const PictureFormat* named = pictureFormatForExtension(extension);
     if (!named) return nullptr;
     // A file whose first bytes are no format's is left to its extension's reader to judge.
-    if (named->recognises(head.first(std::min(head.size(), kPictureSignatureBytes))))
-        return named;
+    if (named->recognises(head.first(std::min(head.size(), kPictureSignatureBytes)))) return named;
     const PictureFormat* held = pictureFormatOfContent(head);
     if (!held) return named;
     if (warning)

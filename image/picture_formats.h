@@ -26,8 +26,8 @@ struct DecodedPicture {
 };
 
 struct PictureFormat {
-    std::string_view name;     // for dialogs and help: "PCX Bitmap", "PNG"
-    std::string_view article;  // for messages: "a PCX picture"
+    std::string_view name;                       // for dialogs and help: "PCX Bitmap", "PNG"
+    std::string_view article;                    // for messages: "a PCX picture"
     std::array<std::string_view, 2> extensions;  // lower case with the dot; the second may be ""
     // Whether a file's first bytes (up to kPictureSignatureBytes of them) are this format's.
     bool (*recognises)(std::span<const std::uint8_t> head);

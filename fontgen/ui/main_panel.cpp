@@ -21,6 +21,7 @@
 #include "base/file_write.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
+#include "fontgen/engine_ready_conversion.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/generation_warnings.h"
