@@ -9,12 +9,15 @@
 #include "cli/values.h"
 #include "fontgen/engine_ready_conversion.h"
 #include "image/engine_ready.h"
+#include "image/pcx_writer.h"
 #include "image/picture_formats.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
 namespace {
 
+const std::string kTooLargeForPcx =
+    "An engine-ready PCX is at most 65534 pixels wide and 65535 tall.";
 constexpr char kColorForms[] = "is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y";
 
 struct ConvertOptions {
@@ -69,11 +72,17 @@ int convert(const ConvertOptions& o, Console& console) {
         say(console, o.output + ": the output must end in .pcx");
         return 1;
     }
-    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "convert");
-    if (!picture) return 1;
+    // What could not be written is refused before it is decoded.
+    PictureFile file = readPictureOrSay(o.image, console, "convert", [](const PictureSize& size) {
+        return Pcx8Encoder::fits(size.width, size.height) ? std::string() : kTooLargeForPcx;
+    });
+    if (!file.picture) return 1;
+    file.bytes.reset();  // the picture is held once, not its file as well
+    const std::shared_ptr<const RasterImage> picture = std::move(file.picture);
 
     EngineReadyOptions options;
     options.dither = o.dither;
+    options.keepImage = false;
     std::string error;
     if (transparent) {
         options.transparentColor = resolveColor(*transparent, *picture, error);

@@ -171,8 +171,8 @@ SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y) {
     return 0;
 }
 
-PictureFile readPictureOrSay(const std::string& path, Console& console,
-                             const std::string& command) {
+PictureFile readPictureOrSay(const std::string& path, Console& console, const std::string& command,
+                             const PictureSizeCheck& refuseSize) {
     const std::string prefix = prefixOf(command);
     if (const std::string why = unopenable(path); !why.empty()) {
         console.err << prefix << displayText(path) << ": " << why << '\n';
@@ -183,7 +183,7 @@ PictureFile readPictureOrSay(const std::string& path, Console& console,
         sayNotAPictureFile(prefix, path, console);
         return {};
     }
-    PictureFile file = readPictureFile(path);
+    PictureFile file = readPictureFile(path, refuseSize);
     if (!file.picture) {
         // The loader's sentence, in the command line's lower-case style.
         std::string why = file.failure;

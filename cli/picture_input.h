@@ -39,6 +39,7 @@ SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y);
 // The file read once and decoded, its bytes kept (for a font, which carries them); a null
 // picture after saying why not, as loadPictureOrSay does.
 PictureFile readPictureOrSay(const std::string& path, Console& console,
-                             const std::string& command = "");
+                             const std::string& command = "",
+                             const PictureSizeCheck& refuseSize = {});
 
 }  // namespace tessivane::cli

@@ -40,6 +40,48 @@ bool isJpeg(std::span<const std::uint8_t> head) {
     return startsWith(head, {0xFF, 0xD8, 0xFF});
 }
 
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) {
+    return b[at] | (std::uint32_t{b[at + 1]} << 8);
+}
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
+    return le16(b, at) | (le16(b, at + 2) << 16);
+}
+std::uint32_t be16(std::span<const std::uint8_t> b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 8) | b[at + 1];
+}
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
+    return (be16(b, at) << 16) | be16(b, at + 2);
+}
+
+std::optional<PictureSize> pcxSize(std::span<const std::uint8_t> file) {
+    if (file.size() < 12) return std::nullopt;
+    return PictureSize{std::int64_t{le16(file, 8)} - le16(file, 4) + 1,
+                       std::int64_t{le16(file, 10)} - le16(file, 6) + 1};
+}
+std::optional<PictureSize> pngSize(std::span<const std::uint8_t> file) {
+    if (file.size() < 24 || !isPng(file)) return std::nullopt;
+    return PictureSize{be32(file, 16), be32(file, 20)};
+}
+std::optional<PictureSize> bmpSize(std::span<const std::uint8_t> file) {
+    if (file.size() < 26) return std::nullopt;
+    if (le32(file, 14) == 12) return PictureSize{le16(file, 18), le16(file, 20)};
+    const auto height = static_cast<std::int32_t>(le32(file, 22));
+    return PictureSize{static_cast<std::int32_t>(le32(file, 18)),
+                       height < 0 ? -std::int64_t{height} : std::int64_t{height}};
+}
+// The first frame header among the markers.
+std::optional<PictureSize> jpegSize(std::span<const std::uint8_t> file) {
+    std::size_t at = 2;
+    while (at + 9 <= file.size() && file[at] == 0xFF) {
+        const std::uint8_t marker = file[at + 1];
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) return PictureSize{be16(file, at + 7), be16(file, at + 5)};
+        at += 2 + be16(file, at + 2);
+    }
+    return std::nullopt;
+}
+
 template <auto decoder>
 DecodedPicture decodeWith(std::span<const std::uint8_t> file) {
     DecodedPicture out;
@@ -54,24 +96,48 @@ DecodedPicture decodeWithWarnings(std::span<const std::uint8_t> file) {
     return out;
 }
 
+// PCX first: the format the engines embed, and the dialog's first filter.
 constexpr PictureFormat kFormats[] = {
-    {"PCX Bitmap",
-     "a PCX picture",
-     {".pcx", ""},
-     isPcx,
-     decodeWithWarnings<decodePcx>,
-     false,
-     false},
-    {"PNG", "a PNG picture", {".png", ""}, isPng, decodeWith<decodePng>, false, false},
-    {"Windows bitmap", "a BMP picture", {".bmp", ""}, isBmp, decodeWith<decodeBmp>, false, true},
-    {"Windows icon", "an icon", {".ico", ""}, isIco, decodeWith<decodeIco>, false, true},
-    {"JPEG",
-     "a JPEG picture",
-     {".jpg", ".jpeg"},
-     isJpeg,
-     decodeWithWarnings<decodeJpeg>,
-     true,
-     false},
+    {.name = "PCX Bitmap",
+     .article = "a PCX picture",
+     .extensions = {".pcx", ""},
+     .recognises = isPcx,
+     .decode = decodeWithWarnings<decodePcx>,
+     .measure = pcxSize,
+     .decodesSlowly = false,
+     .failureEmptiesPreview = false},
+    {.name = "PNG",
+     .article = "a PNG picture",
+     .extensions = {".png", ""},
+     .recognises = isPng,
+     .decode = decodeWith<decodePng>,
+     .measure = pngSize,
+     .decodesSlowly = false,
+     .failureEmptiesPreview = false},
+    {.name = "Windows bitmap",
+     .article = "a BMP picture",
+     .extensions = {".bmp", ""},
+     .recognises = isBmp,
+     .decode = decodeWith<decodeBmp>,
+     .measure = bmpSize,
+     .decodesSlowly = false,
+     .failureEmptiesPreview = true},
+    {.name = "Windows icon",
+     .article = "an icon",
+     .extensions = {".ico", ""},
+     .recognises = isIco,
+     .decode = decodeWith<decodeIco>,
+     .measure = nullptr,
+     .decodesSlowly = false,
+     .failureEmptiesPreview = true},
+    {.name = "JPEG",
+     .article = "a JPEG picture",
+     .extensions = {".jpg", ".jpeg"},
+     .recognises = isJpeg,
+     .decode = decodeWithWarnings<decodeJpeg>,
+     .measure = jpegSize,
+     .decodesSlowly = true,
+     .failureEmptiesPreview = false},
 };
 
 }  // namespace

@@ -25,6 +25,12 @@ struct DecodedPicture {
     std::vector<std::string> warnings;
 };
 
+// A picture's size as its header gives it, before anything is decoded.
+struct PictureSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
 struct PictureFormat {
     std::string_view name;                       // for dialogs and help: "PCX Bitmap", "PNG"
     std::string_view article;                    // for messages: "a PCX picture"
@@ -32,6 +38,8 @@ struct PictureFormat {
     // Whether a file's first bytes (up to kPictureSignatureBytes of them) are this format's.
     bool (*recognises)(std::span<const std::uint8_t> head);
     DecodedPicture (*decode)(std::span<const std::uint8_t> file);
+    // The size the header claims; null where the format has none to read cheaply (an icon).
+    std::optional<PictureSize> (*measure)(std::span<const std::uint8_t> file);
     // Slow enough to be decoded on the preview's worker thread, the window staying responsive.
     bool decodesSlowly;
     // A file of this format that fails to decode still empties the preview.

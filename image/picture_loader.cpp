@@ -69,12 +69,16 @@ std::string systemReason(int error) {
 
 }  // namespace
 
-PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes) {
+PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes,
+                               const PictureSizeCheck& refuseSize) {
     std::string wrongExtension;
     const PictureFormat* format = choosePictureFormat(extension, bytes, &wrongExtension);
     if (!format) {
         return refused("Tessivane reads only " + readablePictureExtensions() + " pictures.");
     }
+    if (refuseSize && format->measure)
+        if (const std::optional<PictureSize> size = format->measure(bytes))
+            if (std::string why = refuseSize(*size); !why.empty()) return refused(std::move(why));
     DecodedPicture decoded = decodePictureAs(*format, bytes);
     if (!decoded.picture && !decoded.limit.empty())
         return refused("It is too large: " + std::string(decoded.limit) + ".");
@@ -89,7 +93,7 @@ PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint
     return file;
 }
 
-PictureFile readPictureFile(const std::string& path) {
+PictureFile readPictureFile(const std::string& path, const PictureSizeCheck& refuseSize) {
     if (path.empty()) return refused("No such file.");
     const std::string extension = pictureExtension(path);
     // Not blocking on the open: a FIFO named like a picture must not hang the caller.
@@ -127,7 +131,7 @@ PictureFile readPictureFile(const std::string& path) {
         done += static_cast<std::size_t>(got);
     }
     bytes.resize(done);
-    return decodePictureBytes(extension, std::move(bytes));
+    return decodePictureBytes(extension, std::move(bytes), refuseSize);
 }
 
 }  // namespace tessivane

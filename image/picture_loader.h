@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,8 +55,12 @@ struct PictureFile {
 // Refuses, with a reason, what the command line refuses too: a missing file, a folder or other
 // non-file, an extension no reader takes, a file that cannot be read or is too large for any
 // picture, and a file that does not decode or decodes to an empty picture.
-PictureFile readPictureFile(const std::string& path);
+// `refuseSize`, when given, is asked about the size the header claims before anything is
+// decoded: a non-empty answer refuses the file with that reason (one sentence).
+using PictureSizeCheck = std::function<std::string(const PictureSize&)>;
+PictureFile readPictureFile(const std::string& path, const PictureSizeCheck& refuseSize = {});
 // The same decision for bytes already read, the format named by `extension` (".pcx", ...).
-PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes);
+PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes,
+                               const PictureSizeCheck& refuseSize = {});
 
 }  // namespace tessivane

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "image/engine_pcx.h"
+#include "image/engine_ready.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
-#include "image/engine_ready.h"
 #include "tests/image/test_support.h"
 
 namespace tessivane {
