@@ -181,6 +181,23 @@ TEST(PicturePreview, ThePictureIsTheCoresDecodeOfTheFileBytes) {
     }
 }
 
+// The window's status line shows them; the next sound picture clears them.
+TEST(PicturePreview, KeepsWhatIsWrongWithAPictureItShows) {
+    TempDir dir;
+    test::writePcx(test::makeStrip(3, 4, 9), dir.file("strip.pcx"));
+    const std::vector<std::uint8_t> whole = test::readBytes(dir.file("strip.pcx"));
+    test::writeBytes(dir.file("cut.pcx"),
+                     std::vector<std::uint8_t>(whole.begin(), whole.end() - 1));
+    PicturePreview preview;
+    preview.loadPicture(dir.qfile("cut.pcx"));
+    ASSERT_TRUE(preview.hasPicture());
+    EXPECT_EQ(preview.pictureWarnings(),
+              QStringList{"the picture has no 256-colour palette at its end, so every pixel "
+                          "reads as black"});
+    preview.loadPicture(dir.qfile("strip.pcx"));
+    EXPECT_TRUE(preview.pictureWarnings().isEmpty());
+}
+
 TEST(PicturePreview, JpegDecodesOffTheUiThreadAndArrivesThroughTheEventLoop) {
     TempDir dir;
     test::writePcx(test::makeStrip(2, 5, 23), dir.file("previous.pcx"));
