@@ -24,7 +24,8 @@ Bytes fixture(const std::string& name) {
 Bytes pcxStrip(std::int32_t width, std::int32_t height) {
     auto image = RasterImage::create(width, height, PixelFormat::indexed8);
     for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x) image->row(y)[x] = static_cast<std::uint8_t>(y + x);
+        for (std::int32_t x = 0; x < width; ++x)
+            image->row(y)[x] = static_cast<std::uint8_t>(y + x);
     for (int i = 0; i < 256; ++i) image->palette()[i] = {std::uint8_t(i), 0, 0};
     return *encodePcx(*image);
 }
@@ -57,8 +58,8 @@ TEST(PictureFormats, FirstBytesTellTheFormat) {
         {"icon", {0, 0, 1, 0, 1, 0}, "Windows icon"},
         {"cursor", {0, 0, 2, 0, 1, 0}, nullptr},
         {"JPEG", fixture("blocks.jpg"), "JPEG"},
-        {"text that starts BM", Bytes{'B', 'M', ' ', 'b', 'u', 't', ' ', 'n', 'o', 't', 'h', 'i', 'n',
-                                      'g', ' ', 'a', 'f', 't', 'e', 'r'},
+        {"text that starts BM", Bytes{'B', 'M', ' ', 'b', 'u', 't', ' ', 'n', 'o', 't',
+                                      'h', 'i', 'n', 'g', ' ', 'a', 'f', 't', 'e', 'r'},
          nullptr},
         {"nothing", {}, nullptr},
     };
