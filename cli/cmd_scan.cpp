@@ -47,7 +47,7 @@ void sayColorError(const std::string& error, Console& console) {
 // first. Other pictures are decoded whole.
 std::optional<ColumnScan> scanPicture(const std::string& path, const ColorChoice& color,
                                       Console& console) {
-    if (pictureExtension(path) != ".pcx") {
+    if (!streamsAsPcx(path)) {
         // Its warnings are said as it is loaded.
         const std::optional<RasterImage> picture = loadPictureOrSay(path, console, "scan");
         if (!picture) return std::nullopt;

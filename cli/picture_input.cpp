@@ -53,6 +53,11 @@ std::vector<std::uint8_t> firstBytesOf(const std::string& path) {
 
 }  // namespace
 
+bool streamsAsPcx(const std::string& path) {
+    return pictureExtension(path) == ".pcx" &&
+           choosePictureFormat(".pcx", firstBytesOf(path), nullptr) == &pictureFormats().front();
+}
+
 std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
                                             const std::string& command) {
     const std::string prefix = prefixOf(command);
@@ -104,9 +109,7 @@ class OwnedRasterRows final : public PictureRows {
 
 std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Console& console,
                                                   const std::string& command) {
-    // Only what is a PCX inside as well is streamed.
-    if (pictureExtension(path) != ".pcx" ||
-        choosePictureFormat(".pcx", firstBytesOf(path), nullptr) != &pictureFormats().front()) {
+    if (!streamsAsPcx(path)) {
         std::optional<RasterImage> picture = loadPictureOrSay(path, console, command);
         if (!picture) return nullptr;
         return std::make_unique<OwnedRasterRows>(std::move(*picture));

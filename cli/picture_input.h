@@ -14,6 +14,10 @@
 
 namespace tessivane::cli {
 
+// Whether the file is read as a PCX a band at a time: named .pcx and no other format inside
+// (a .pcx that holds a PNG is decoded whole, as a PNG).
+bool streamsAsPcx(const std::string& path);
+
 // `command` names the command in the message: "tessivane-cli decode: a.pcx: no such file".
 std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
                                             const std::string& command = "");

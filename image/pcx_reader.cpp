@@ -528,6 +528,28 @@ std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data, std::st
     return decodeBody(*layout, data.data(), data.subspan(kHeaderSize, take), tail, warnings);
 }
 
+std::vector<std::string> pcxWarnings(std::span<const std::uint8_t> data) {
+    if (data.size() < kHeaderSize) return {};
+    const std::optional<PcxLayout> layout = parseHeader(data.first<kHeaderSize>(), nullptr);
+    if (!layout) return {};
+    const std::size_t take = static_cast<std::size_t>(
+        std::min<std::uint64_t>(data.size() - kHeaderSize, 2 * layout->unpackedSize));
+    Unpacker unpacker(data.subspan(kHeaderSize, take));
+    // Unpacked into a small piece in turn: only how far the data reaches matters.
+    std::vector<std::uint8_t> piece(64 << 10);
+    for (std::uint64_t left = layout->unpackedSize; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        unpacker.fill(piece.data(), piece.data() + n);
+        left -= n;
+    }
+    std::vector<Rgb> palette(static_cast<std::size_t>(RasterImage::paletteSize(layout->format)));
+    const auto tail =
+        data.size() >= kPaletteTail ? data.last(kPaletteTail) : std::span<const std::uint8_t>{};
+    std::vector<std::string> said;
+    sayDamage(*layout, unpacker.written(), setPalettes(*layout, data.data(), tail, palette), &said);
+    return said;
+}
+
 struct PcxRowStream::State {
     std::unique_ptr<const FileSource> file;
     PcxLayout layout{};

@@ -26,6 +26,10 @@ std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data,
                                      std::string_view* limit = nullptr,
                                      std::vector<std::string>* warnings = nullptr);
 
+// The warnings decodePcx gives for these bytes, without making the picture: a hook for what
+// reads an embedded PCX (inspect, the generation warnings). Empty for bytes that do not decode.
+std::vector<std::string> pcxWarnings(std::span<const std::uint8_t> data);
+
 // A PCX file decoded a band of rows at a time as it is read: it holds a band, the palette and a
 // block of the file, whatever the picture's size. The rows are those decodePcx gives for the
 // file's bytes.

@@ -131,6 +131,7 @@ TEST(PictureFormats, CutOffPicturesAreSaid) {
         std::vector<std::string> warnings;
         ASSERT_TRUE(decodePcx(c.pcx, nullptr, &warnings));
         EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(pcxWarnings(c.pcx), c.warnings) << "without decoding";
         test::writeBytes(dir.file("cut.pcx"), c.pcx);
         EXPECT_EQ(readPictureFile(dir.file("cut.pcx")).warnings, c.warnings);
         std::unique_ptr<PcxRowStream> stream = PcxRowStream::open(dir.file("cut.pcx"));

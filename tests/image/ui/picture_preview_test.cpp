@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <random>
 
+#include "image/picture_formats.h"
 #include "image/picture_loader.h"
 #include "image/ui/raster_qimage.h"
 #include "tests/support/ui_test_support.h"
@@ -127,8 +128,10 @@ TEST_P(PreviewPaths, DeliversWhatTheCoreDecodesAndRefusesTheRest) {
     EXPECT_EQ(preview.refusal().toStdString(), c.refusal);
 }
 
-constexpr const char* kOnlyOurs =
-    "Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures.";
+// The list the picture-format table gives, pinned in its own test.
+const std::string kOnlyOursText =
+    "Tessivane reads only " + readablePictureExtensions() + " pictures.";
+const char* const kOnlyOurs = kOnlyOursText.c_str();
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PreviewPaths,
