@@ -97,5 +97,39 @@ TEST(EngineReadyCheck, ARunAcrossALineEndIsWhereTheDecodersDisagree) {
     EXPECT_TRUE(test::samePixels(mended.picture->image, *ours));
 }
 
+// Without the indexed picture kept, the same file is made a row at a time.
+TEST(EngineReadyRemap, TheFileIsTheSameWithOrWithoutThePictureKept) {
+    // Few colours, mapped exactly; then 600, reduced from the counts or, dithered, by
+    // libimagequant from the pixels.
+    RasterImage few = *RasterImage::create(9, 4, PixelFormat::rgb24);
+    for (std::size_t i = 0; i < few.bytes().size(); ++i)
+        few.bytes()[i] = static_cast<std::uint8_t>((i / 3) % 5 * 50);
+    RasterImage many = *RasterImage::create(300, 2, PixelFormat::rgb24);
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 1; x < 300; ++x)
+            many.row(y)[3 * x] = static_cast<std::uint8_t>(x), many.row(y)[3 * x + 2] = 100 * y;
+    const std::pair<const RasterImage*, bool> cases[] = {
+        {&few, false}, {&many, false}, {&many, true}};
+    for (const auto& [source, dither] : cases) {
+        const RasterImage& picture = *source;
+        EngineReadyOptions options;
+        options.splitColor = picture.pixelColor(0, 0);
+        options.separatorColumns = {0};
+        options.dither = dither;
+        const EngineReadyResult kept = remapToEngineReady(picture, options);
+        options.keepImage = false;
+        const EngineReadyResult rows = remapToEngineReady(picture, options);
+        ASSERT_TRUE(kept.picture && rows.picture) << kept.error << rows.error;
+        EXPECT_EQ(rows.picture->quantized, source == &many);
+        EXPECT_EQ(rows.picture->pcx, kept.picture->pcx);
+        EXPECT_TRUE(rows.picture->image.empty());
+        EXPECT_EQ(*decodePcx(kept.picture->pcx), kept.picture->image);
+    }
+    const EngineReadyResult wide =
+        remapToEngineReady(*RasterImage::create(65535, 1, PixelFormat::indexed8));
+    EXPECT_FALSE(wide.picture);
+    EXPECT_NE(wide.error.find("65534"), std::string::npos) << wide.error;
+}
+
 }  // namespace
 }  // namespace tessivane
