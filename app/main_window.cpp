@@ -41,10 +41,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setBackgroundRole(QPalette::Button);
     applyOuterSize();
 
-    scrollBox_ = std::make_unique<MainScrollArea>(this);
-    setCentralWidget(scrollBox_.get());
+    scrollBox_ = new MainScrollArea(this);
+    setCentralWidget(scrollBox_);
 
-    menuBar_ = std::make_unique<QMenuBar>(this);
+    menuBar_ = new QMenuBar(this);
     mainMenu_ = menuBar_->addMenu(QStringLiteral("Main menu"));
     helpAction_ = mainMenu_->addAction(QStringLiteral("Help"));
     aboutAction_ = mainMenu_->addAction(QStringLiteral("About"));
@@ -54,7 +54,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     sampleAction_ = mainMenu_->addAction(QStringLiteral("Sample text"));
     mainMenu_->addSeparator();
     exitAction_ = mainMenu_->addAction(QStringLiteral("Exit"));
-    setMenuBar(menuBar_.get());
+    setMenuBar(menuBar_);
 
     connect(helpAction_, &QAction::triggered, this, &MainWindow::showHelp);
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
@@ -63,7 +63,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(exitAction_, &QAction::triggered, this, &MainWindow::close);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The reverse of the order of creation: Help, About, the menu (with its dispatching actions),
+    // then the main area with the panel. Qt's own deletion of children would go the other way.
+    delete help_;
+    delete about_;
+    delete menuBar_;
+    delete scrollBox_;
+}
 
 QPoint MainWindow::centredPosition() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -112,11 +119,11 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // Measured from the default size, not from the panel: whatever the frame and the menu bar
     // take, the default size shows the panel exactly as laid out.
-    if (scrollBox_) scrollBox_->setPanelGrowth(size() - defaultClientSize_);
+    scrollBox_->setPanelGrowth(size() - defaultClientSize_);
 }
 
 void MainWindow::showHelp() {
-    if (!help_) help_ = std::make_unique<HelpWindow>(this);
+    if (!help_) help_ = new HelpWindow(this);
     help_->showWindow();
 }
 
@@ -125,11 +132,12 @@ void MainWindow::showSample() {
     const int tall = defaultClientSize_.height() + kSampleGrowth;
     if (height() < tall) {
         const QRect frame = frameGeometry();
+        const int margins = frame.height() - height();
         resize(width(), tall);
         // The frame's bottom stays on the screen: the window moves up as far as the screen's top.
         if (const QScreen* screen = this->screen()) {
             const QRect area = screen->availableGeometry();
-            const int bottom = frame.y() + (frame.height() - height()) + tall;
+            const int bottom = frame.y() + margins + tall;
             const int over = bottom - (area.y() + area.height());
             if (over > 0) move(frame.x(), std::max(area.y(), frame.y() - over));
         }
@@ -149,7 +157,7 @@ void MainWindow::openFile(const QString& path) {
 }
 
 void MainWindow::showAbout() {
-    if (!about_) about_ = std::make_unique<AboutWindow>(this);
+    if (!about_) about_ = new AboutWindow(this);
     about_->showWindow();
 }
 

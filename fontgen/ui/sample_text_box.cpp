@@ -28,7 +28,7 @@ int luma(QRgb c) {
 }
 
 QLabel* placed(QWidget* parent, const char* text, int left, int top, int width) {
-    return placedLabel(parent, text, left, top, width, 17).release();  // the box owns it
+    return placedLabel(parent, text, left, top, width, 17);
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ void SampleTextBox::resizeEvent(QResizeEvent* event) {
 }
 
 bool SampleTextBox::eventFilter(QObject* watched, QEvent* event) {
-    if (!view_ || watched != view_->viewport()) return QWidget::eventFilter(watched, event);
+    if (watched != view_->viewport()) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

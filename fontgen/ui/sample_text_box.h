@@ -96,7 +96,8 @@ class SampleTextBox : public QWidget {
     int backgroundIndex_ =
         autoBackground;   // the entry in force, so a cancelled "Color..." goes back
     QString filledText_;  // the text this box last filled in from the font
-    // Owned by this box, their Qt parent, alone; in the order they are made.
+    // Children of the box, the canvas of the view and the message of its viewport; in the order
+    // they are made.
     QLabel* label_ = nullptr;
     QLabel* backgroundLabel_ = nullptr;
     QComboBox* background_ = nullptr;
@@ -106,7 +107,7 @@ class SampleTextBox : public QWidget {
     QLabel* bankLabel_ = nullptr;
     QSpinBox* bank_ = nullptr;
     QScrollArea* view_ = nullptr;
-    SampleCanvas* canvas_ = nullptr;  // owned by the view
+    SampleCanvas* canvas_ = nullptr;
     QLabel* message_ = nullptr;
 };
 

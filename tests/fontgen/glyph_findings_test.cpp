@@ -33,15 +33,15 @@ TEST(WideGlyphWarning, NamesTheGlyphThatLooksLikeTwoAndOnlyThat) {
         {"a narrow font: 3 more pixels at least", spans({2, 2, 4, 2}), "abcd", std::nullopt},
         {"a wide space", spans({6, 6, 20, 6}), "ab c", std::nullopt},
         {"too few to compare", spans({4, 12}), "ab", std::nullopt},
-        {"several, the first five named", spans({6, 12, 6, 13, 6, 12, 6, 12, 6, 14, 6, 12, 6, 6,
-                                                 6, 6, 6, 6}),
-         "",
+        {"several, the first five named",
+         spans({6, 12, 6, 13, 6, 12, 6, 12, 6, 14, 6, 12, 6, 6, 6, 6, 6, 6}), "",
          "6 glyphs are much wider than most (6 pixels): glyph 2, at column 8, 12 pixels wide; "
          "glyph 4, at column 28, 13 pixels wide; glyph 6, at column 49, 12 pixels wide; glyph 8, "
          "at column 69, 12 pixels wide; glyph 10, at column 89, 14 pixels wide; and 1 more: two "
          "glyphs touching? A column of the split colour between them parts them"},
     };
-    for (const Case& c : cases) EXPECT_EQ(wideGlyphWarning(c.glyphs, c.symbols), c.warning) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(wideGlyphWarning(c.glyphs, c.symbols), c.warning) << c.what;
 }
 
 TEST(RepeatedSymbols, OnlyThosePairedWithAGlyphAndTheLastIsUsed) {

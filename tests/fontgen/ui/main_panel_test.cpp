@@ -28,7 +28,9 @@
 #include "fontgen/run_messages.h"
 #include "image/engine_ready.h"
 #include "image/image_writer.h"
+#include "image/picture_formats.h"
 #include "tests/support/font_cases.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
 
@@ -173,6 +175,9 @@ void makeReady(PanelFixture& f) {
 }
 
 TEST(MainPanel, RefusedPictureSaysWhyAndGenerateWritesNothingForIt) {
+    // The list the picture-format table gives, pinned in its own test.
+    const std::string onlyOurs =
+        "Tessivane reads only " + readablePictureExtensions() + " pictures.";
     struct Case {
         const char* file;
         const char* content;  // nullptr: no such file
@@ -184,8 +189,7 @@ TEST(MainPanel, RefusedPictureSaysWhyAndGenerateWritesNothingForIt) {
         {"bad.jpg", "not a picture", "It does not decode as a JPEG picture."},
         {"gone.pcx", nullptr, "No such file."},
         {"bad.png", "not a picture", "It does not decode as a PNG picture."},
-        {"strip.gif", "whatever",
-         "Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures."},
+        {"strip.gif", "whatever", onlyOurs.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -396,8 +400,8 @@ TEST(MainPanel, SymbolsBoxKeepsTheLineThatCountsInViewAndMarksTheRest) {
     QApplication::processEvents();
     EXPECT_EQ(box->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << "the top line shown";
     EXPECT_EQ(f.panel.statusLine()->text(),
-              "4 glyphs, 2 symbols; 2 glyphs without a symbol; only the first line of symbols "
-              "counts");
+              "4 glyphs, 2 symbols; 2 glyphs without a symbol, at columns 15, 22; only the first "
+              "line of symbols counts");
     marks = box->extraSelections();
     ASSERT_EQ(marks.size(), 1);
     EXPECT_EQ(marks.front().cursor.selectedText(), "CD");
@@ -427,7 +431,8 @@ TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
     }
     for (const auto& entry : laidOut(f.panel)) taken.append(entry.second);
     for (QWidget* added :
-         {static_cast<QWidget*>(f.panel.statusLine()), static_cast<QWidget*>(f.panel.zoomBox())}) {
+         {static_cast<QWidget*>(f.panel.statusLine()), static_cast<QWidget*>(f.panel.zoomBox()),
+          static_cast<QWidget*>(f.panel.boxesBox())}) {
         EXPECT_TRUE(f.panel.rect().contains(added->geometry()));
         for (const QRect& other : taken) {
             if (other == added->geometry()) continue;
@@ -514,6 +519,49 @@ TEST(MainPanel, ZoomByEveryMeansAndThePickMapsThroughIt) {
     f.chooseImage(f.dir.qfile("strip.pcx"));
     EXPECT_EQ(preview->zoom(), 1);
     EXPECT_EQ(f.panel.zoomBox()->currentText(), "1x");
+}
+
+// "Fit" in the zoom box and Ctrl+0 take the largest zoom that shows the whole picture; the box
+// then says which. The boxes go off and on by their check box and Ctrl+B.
+TEST(MainPanel, FitAndTheGlyphBoxesByTheirBoxesAndKeys) {
+    PanelFixture f;
+    f.panel.show();
+    f.panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.panel));
+    f.chooseImage(f.dir.qfile("strip.pcx"));  // 29 x 12
+    f.chooseColor(test::kMagenta);
+    PicturePreview* preview = f.panel.preview();
+    const int fit = preview->fitZoom();
+    EXPECT_GT(fit, 4) << "an 8-pixel strip is small in the preview";
+    EXPECT_EQ(preview->zoom(), 1);
+    QComboBox* zoom = f.panel.zoomBox();
+    EXPECT_EQ(zoom->itemText(0), "Fit");
+    zoom->setCurrentIndex(0);
+    EXPECT_EQ(preview->zoom(), fit);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("%1x").arg(fit));
+    EXPECT_FALSE(preview->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(preview->verticalScrollBar()->isVisible());
+    zoom->setCurrentIndex(2);
+    EXPECT_EQ(preview->zoom(), 2);
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(preview->zoom(), fit);
+    EXPECT_EQ(f.panel.symbolsBox()->toPlainText(), "") << "the key typed nothing";
+    // Fit again where it is already: the box still shows the zoom, not "Fit".
+    zoom->setCurrentIndex(0);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("%1x").arg(fit));
+
+    PictureControl* control = preview->pictureControl();
+    QCheckBox* boxes = f.panel.boxesBox();
+    EXPECT_EQ(boxes->accessibleName(), "Glyph boxes");
+    EXPECT_TRUE(boxes->isChecked());
+    EXPECT_TRUE(control->boxesShown());
+    boxes->setChecked(false);
+    EXPECT_FALSE(control->boxesShown());
+    EXPECT_EQ(control->size(), QSize(29 * fit, 12 * fit)) << "no label strip";
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(boxes->isChecked());
+    EXPECT_TRUE(control->boxesShown());
+    EXPECT_EQ(control->boxes().size(), 4u);
 }
 
 // A picture file dropped on the panel, even on the symbols box, is chosen as the open dialog does.
