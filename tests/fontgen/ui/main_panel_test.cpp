@@ -635,6 +635,17 @@ TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) 
     QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
     EXPECT_EQ(f.prompts->warnings, std::vector<std::string>{twice});
 
+    // Two glyphs touching: the wide one is named by its column.
+    RasterImage touching = test::makeStrip(5, 6, 12);
+    for (int y = 0; y < 12; ++y) touching.row(y)[14] = touching.row(y)[13];
+    test::writePcx(touching, f.dir.file("touching.pcx"));
+    f.chooseImage(f.dir.qfile("touching.pcx"));
+    f.panel.symbolsBox()->setPlainText("abcd");
+    f.panel.flushWarnings();
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(
+        "; warning: glyph 2, at column 8, 13 pixels wide, is much wider than most (6)"))
+        << f.panel.statusLine()->text().toStdString();
+
     // A picture the engines cannot read from a font: said before Generate.
     f.chooseImage(
         QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
