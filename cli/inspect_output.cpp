@@ -1,5 +1,6 @@
 #include "cli/inspect_output.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -23,6 +24,15 @@ std::string shown(std::string_view bytes) {
         out += c >= 0x20 && c < 0x7F && c != '\\' ? std::string(1, static_cast<char>(c))
                                                   : escapedByte(c);
     return out;
+}
+
+// A text of the font as `shown` prints it, cut to a length that reads on one line, with its size
+// when it is longer (`size`: what was written, when the report kept less).
+constexpr std::size_t kShownBytes = 100;
+std::string shownCut(std::string_view bytes, std::uint64_t size = 0) {
+    size = std::max<std::uint64_t>(size, bytes.size());
+    if (size <= kShownBytes) return shown(bytes);
+    return shown(bytes.substr(0, kShownBytes)) + "... (" + std::to_string(size) + " bytes)";
 }
 
 std::string hexBytes(const std::uint8_t* p, std::size_t n) {
@@ -54,14 +64,14 @@ Json symbolCharacter(std::int32_t code, const std::string& codePage) {
 std::string mapNote(const FntReport& r, const EngineMapLine& m) {
     if (r.text.def.fixed()) {
         std::string note = "  (fixed width";
-        if (!m.xWord.empty() || !m.widthWord.empty())
-            note += "; written " + (m.xWord.empty() ? std::string("-") : shown(m.xWord)) + " " +
-                    (m.widthWord.empty() ? std::string("-") : shown(m.widthWord));
+        if (m.hasX || m.hasWidth)
+            note += "; written " + (m.hasX ? std::to_string(m.writtenX) : std::string("-")) + " " +
+                    (m.hasWidth ? std::to_string(m.writtenWidth) : std::string("-"));
         return note + ")";
     }
-    if (m.xWord.empty() && m.widthWord.empty()) return "  (no position or width written)";
-    if (m.xWord.empty()) return "  (no position written)";
-    if (m.widthWord.empty()) return "  (no width written: the Size width)";
+    if (!m.hasX && !m.hasWidth) return "  (no position or width written)";
+    if (!m.hasX) return "  (no position written)";
+    if (!m.hasWidth) return "  (no width written: the Size width)";
     return "";
 }
 
@@ -103,13 +113,18 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
     if (t.hasDef) {
         out << "[Def]\n";
         for (const EngineDefEntry& d : t.defEntries)
-            out << "  " << shown(d.key) << " = " << shown(d.value) << '\n';
+            out << "  " << shownCut(d.key, d.keySize) << " = " << shownCut(d.value, d.valueSize)
+                << '\n';
         const int banks = paletteBankCount(t.def.colors);
         out << "palette     " << banks << (banks == 1 ? " bank" : " banks") << " of "
             << paletteBankSize(t.def.colors) << " colours\n";
     }
     if (t.hasMap) {
         out << "[Map]       " << t.map.size() << (t.map.size() == 1 ? " entry" : " entries");
+        if (t.mapSymbolLines != t.map.size()) {
+            out << " from " << t.mapSymbolLines << " lines (a later line for a symbol replaces an "
+                << "earlier one)";
+        }
         if (t.def.fixed()) {
             out << ", fixed width: glyph i at i x " << t.def.sizeWidth << ", " << t.def.sizeWidth
                 << " wide";
@@ -117,7 +132,7 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
         out << '\n';
         for (const EngineMapLine& m : t.map) {
             const GlyphCut cut = r.shownCut(m);
-            out << "  " << shown(m.symbolWord) << ' ' << cut.x << ' ' << cut.width << mapNote(r, m)
+            out << "  " << shownCut(m.symbolWord, m.symbolWordSize) << ' ' << cut.x << ' ' << cut.width << mapNote(r, m)
                 << '\n';
         }
     }
@@ -132,7 +147,9 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
                 << (r.moreFindings == 1 ? " more finding\n" : " more findings\n");
         }
     }
-    out << (r.readable() ? "readable font\n" : "not a readable font\n");
+    out << (r.readable() ? "readable font\n"
+            : r.loads    ? "the engine loads it, but draws it otherwise\n"
+                         : "not a readable font\n");
 }
 
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& r) {
@@ -173,8 +190,10 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
         const EngineDef& d = t.def;
         Json lines = Json::array();
         for (const EngineDefEntry& e : t.defEntries)
-            lines.push_back(
-                {{"key", displayText(e.key)}, {"value", displayText(e.value)}, {"line", e.line}});
+            lines.push_back({{"key", displayText(e.key)},
+                             {"value", displayText(e.value)},
+                             {"valueSize", std::max<std::uint64_t>(e.valueSize, e.value.size())},
+                             {"line", e.line}});
         json["def"] = {{"size", {d.sizeWidth, d.sizeHeight}},
                        {"spacing", {d.spacingX, d.spacingY}},
                        {"colors", d.colors},
@@ -194,15 +213,15 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
             Json entry = {{"code", m.code},
                           {"symbol", symbolCharacter(m.code, r.codePage)},
                           {"written", displayText(m.symbolWord)},
+                          {"writtenSize", m.symbolWordSize},
                           {"x", cut.x},
                           {"width", cut.width}};
             if (t.def.fixed()) {
-                entry["writtenX"] =
-                    m.xWord.empty() ? Json(nullptr) : Json(readEngineNumber(m.xWord).value);
-                entry["writtenWidth"] =
-                    m.widthWord.empty() ? Json(nullptr) : Json(readEngineNumber(m.widthWord).value);
+                entry["writtenX"] = m.hasX ? Json(m.writtenX) : Json(nullptr);
+                entry["writtenWidth"] = m.hasWidth ? Json(m.writtenWidth) : Json(nullptr);
             }
             entry["line"] = m.line;
+            if (m.timesMapped > 1) entry["linesNamingIt"] = m.timesMapped;
             map.push_back(std::move(entry));
         }
         json["map"] = std::move(map);
@@ -215,6 +234,7 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
             {{"severity", severityName(f.severity)}, {"message", displayText(f.message)}});
     json["findings"] = std::move(findings);
     json["moreFindings"] = r.moreFindings;
+    json["loads"] = r.loads;
     json["readable"] = r.readable();
     // Every string went through displayText, so none is ill-formed; replace is only a safeguard.
     out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';

@@ -114,7 +114,7 @@ TEST(EngineModel, TheMapRemembersWhatAReportNeeds) {
     EXPECT_EQ(text.map[1].line, 8u);
     EXPECT_EQ(text.map[1].cell, 3u);
     EXPECT_EQ(text.map[1].skippedBefore, 2u);
-    EXPECT_EQ(text.map[1].xWord, "");
+    EXPECT_FALSE(text.map[1].hasX);
     EXPECT_EQ(text.map[0].nextX, 4) << "1 + 3";
     EXPECT_EQ(text.map[1].nextX, 16);
     EXPECT_EQ(text.mapEndLine, 9u);
