@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/inspect_output.h"
 #include "version.h"
 
 namespace tessivane::cli {
@@ -54,10 +55,11 @@ int runCli(int argc, const char* const* argv, Console& console) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, console.out, console.err);
     } catch (const CLI::ParseError& e) {
-        console.err << speaker() << ": " << e.what() << " (see " << speaker() << " --help)\n";
+        console.err << speaker() << ": " << cutLongWords(e.what()) << " (see " << speaker()
+                    << " --help)\n";
         return 2;
     } catch (const std::exception& e) {
-        console.err << speaker() << ": " << e.what() << '\n';
+        console.err << speaker() << ": " << cutLongWords(e.what()) << '\n';
         return 1;
     }
     if (app.get_subcommands().empty()) {

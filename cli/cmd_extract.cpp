@@ -37,7 +37,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 int extract(const ExtractOptions& o, Console& console) {
     const auto say = [&](const std::string& message) {
-        console.err << "tessivane-cli extract: " << displayText(message) << '\n';
+        console.err << "tessivane-cli extract: " << cutLongWords(displayText(message)) << '\n';
         return 1;
     };
     const bool toFile = !o.symbolsFile.empty();
@@ -88,6 +88,8 @@ int extract(const ExtractOptions& o, Console& console) {
                        o.image + " was written)");
         }
     }
+    for (const std::string& note : font.notes)
+        console.err << "tessivane-cli extract: note: " << note << '\n';
     console.out << "tessivane-cli " << *command << '\n';
     return 0;
 }

@@ -110,7 +110,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
     if (!typed) return 1;
     EncodedSymbols symbols = encodeSymbols(firstLine(*typed), o.codePage);
     if (!symbols.bytes) {
-        console.err << "tessivane-cli generate: " << symbols.error << '\n';
+        console.err << "tessivane-cli generate: " << cutLongWords(symbols.error) << '\n';
         return 1;
     }
     inputs.imagePath = o.image;
@@ -133,7 +133,8 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         if (color.fromPixel) {
             std::string error;
             if (!pixelInside(color, probe->width(), probe->height(), error)) {
-                console.err << "tessivane-cli generate: --split-color " << error << '\n';
+                console.err << "tessivane-cli generate: --split-color " << cutLongWords(error)
+                            << '\n';
                 return 1;
             }
             inputs.splitColor = pixelColorOf(*probe, color.x, color.y);
@@ -158,14 +159,14 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
     std::string error;
     const auto splitColor = resolveColor(color, *picture, error);
     if (!splitColor) {
-        console.err << "tessivane-cli generate: --split-color " << error << '\n';
+        console.err << "tessivane-cli generate: --split-color " << cutLongWords(error) << '\n';
         return 1;
     }
     std::optional<SplitColor> transparent;
     if (transparentChoice) {
         transparent = resolveColor(*transparentChoice, *picture, error);
         if (!transparent) {
-            console.err << "tessivane-cli generate: --transparent " << error << '\n';
+            console.err << "tessivane-cli generate: --transparent " << cutLongWords(error) << '\n';
             return 1;
         }
     }

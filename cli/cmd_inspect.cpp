@@ -18,7 +18,9 @@ struct InspectOptions {
 
 int inspect(const InspectOptions& o, Console& console) {
     if (!decodeSymbol('A', o.codePage)) {
-        console.err << "tessivane-cli inspect: Unknown code page \"" << o.codePage << "\".\n";
+        console.err << "tessivane-cli inspect: "
+                    << cutLongWords("Unknown code page \"" + displayText(o.codePage) + "\".")
+                    << '\n';
         return 1;
     }
     const FntFileRead read = readFntFile(o.font, o.codePage);

@@ -23,7 +23,7 @@ struct RenderCommandOptions {
 
 int render(const RenderCommandOptions& o, Console& console) {
     const auto say = [&](const std::string& message) {
-        console.err << "tessivane-cli render: " << displayText(message) << '\n';
+        console.err << "tessivane-cli render: " << cutLongWords(displayText(message)) << '\n';
     };
     if (o.text.empty()) {
         say("--text is empty; there is nothing to draw (see tessivane-cli render --help)");

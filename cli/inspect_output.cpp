@@ -98,6 +98,27 @@ std::string displayText(std::string_view bytes) {
     return shownName(bytes);
 }
 
+std::string cutLongWords(std::string_view message) {
+    std::string out;
+    while (!message.empty()) {
+        const std::size_t space = std::min(message.find(' '), message.size());
+        const std::string_view word = message.substr(0, space);
+        if (word.size() > kLongestEchoedWord) {
+            // Cut where a UTF-8 character starts, so the line stays well-formed.
+            std::size_t end = kLongestEchoedWord;
+            while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
+            out += std::string(word.substr(0, end)) + "... (" + std::to_string(word.size()) +
+                   " bytes)";
+        } else {
+            out += word;
+        }
+        if (space == message.size()) break;
+        out += ' ';
+        message.remove_prefix(space + 1);
+    }
+    return out;
+}
+
 void printReport(std::ostream& out, const std::string& path, const FntReport& r) {
     out << "file        " << displayText(path) << " (" << r.fileSize << " bytes)\n";
     if (r.headerComplete) {
@@ -132,8 +153,8 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
         out << '\n';
         for (const EngineMapLine& m : t.map) {
             const GlyphCut cut = r.shownCut(m);
-            out << "  " << shownCut(m.symbolWord, m.symbolWordSize) << ' ' << cut.x << ' ' << cut.width << mapNote(r, m)
-                << '\n';
+            out << "  " << shownCut(m.symbolWord, m.symbolWordSize) << ' ' << cut.x << ' '
+                << cut.width << mapNote(r, m) << '\n';
         }
     }
     if (r.findings.empty()) {
@@ -189,11 +210,13 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
     if (t.hasDef) {
         const EngineDef& d = t.def;
         Json lines = Json::array();
-        for (const EngineDefEntry& e : t.defEntries)
-            lines.push_back({{"key", displayText(e.key)},
-                             {"value", displayText(e.value)},
-                             {"valueSize", std::max<std::uint64_t>(e.valueSize, e.value.size())},
-                             {"line", e.line}});
+        for (const EngineDefEntry& e : t.defEntries) {
+            Json line = {{"key", displayText(e.key)}, {"value", displayText(e.value)}};
+            // A value cut short says how long it was.
+            if (e.valueSize > e.value.size()) line["valueSize"] = e.valueSize;
+            line["line"] = e.line;
+            lines.push_back(std::move(line));
+        }
         json["def"] = {{"size", {d.sizeWidth, d.sizeHeight}},
                        {"spacing", {d.spacingX, d.spacingY}},
                        {"colors", d.colors},
@@ -213,9 +236,9 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
             Json entry = {{"code", m.code},
                           {"symbol", symbolCharacter(m.code, r.codePage)},
                           {"written", displayText(m.symbolWord)},
-                          {"writtenSize", m.symbolWordSize},
                           {"x", cut.x},
                           {"width", cut.width}};
+            if (m.symbolWordSize > m.symbolWord.size()) entry["writtenSize"] = m.symbolWordSize;
             if (t.def.fixed()) {
                 entry["writtenX"] = m.hasX ? Json(m.writtenX) : Json(nullptr);
                 entry["writtenWidth"] = m.hasWidth ? Json(m.writtenWidth) : Json(nullptr);

@@ -134,7 +134,7 @@ std::string cut(std::string_view s, std::size_t bytes) {
 
 // The keys the engine reads of [Def]; their values are read whole, while the text is at hand.
 constexpr std::array<std::string_view, 6> kEngineKeys = {"size",   "spacing", "colors",
-                                                          "offset", "type",    "file"};
+                                                         "offset", "type",    "file"};
 
 struct EngineValues {
     std::array<std::optional<std::string_view>, kEngineKeys.size()> values;
@@ -320,8 +320,9 @@ void readDef(Lines& lines, EngineText& text) {
         const std::string_view key = line.substr(0, keyEnd);
         std::string name = toLowerAscii(cut(key, kKeptTextBytes));
         const auto eq = line.find('=');
-        const std::string_view value =
-            eq == std::string_view::npos ? std::string_view{} : trimEngineSpace(line.substr(eq + 1));
+        const std::string_view value = eq == std::string_view::npos
+                                           ? std::string_view{}
+                                           : trimEngineSpace(line.substr(eq + 1));
         const bool repeated = names.count(name) > 0;
         const auto engineKey = std::find(kEngineKeys.begin(), kEngineKeys.end(), name);
         if (!repeated && engineKey == kEngineKeys.end() && names.size() >= kMaxDefKeys) {
@@ -362,7 +363,8 @@ EngineText readText(std::string_view block, const EngineMapVisitor* visit) {
         const std::string_view line = lines.line();
         const std::string name = !line.empty() && line.front() == '[' ? sectionName(line) : "";
         if (name.empty()) {
-            if (!seenSection && text.strayLine == 0 && !trimEngineSpace(beforeComment(line)).empty())
+            if (!seenSection && text.strayLine == 0 &&
+                !trimEngineSpace(beforeComment(line)).empty())
                 text.strayLine = lines.number();
             continue;
         }

@@ -91,7 +91,7 @@ struct EngineDef {
 // an earlier one, so the model keeps one of these per code: the last line naming it.
 struct EngineMapLine {
     std::uint64_t line = 0;
-    std::string symbolWord;  // the first word, as written, at most kKeptWordBytes of it
+    std::string symbolWord;            // the first word, as written, at most kKeptWordBytes of it
     std::uint64_t symbolWordSize = 0;  // its whole size
     bool hasX = false;                 // a second word, the position, is written
     bool hasWidth = false;             // a third word, the width, is written
@@ -126,18 +126,18 @@ struct EngineText {
     std::uint64_t repeatedMapLine = 0;
     std::uint64_t strayLine = 0;  // the first line of text before any section
     EngineDef def;
-    std::vector<EngineDefEntry> defEntries;     // at most kMaxDefKeys; those the engine reads, always
-    std::uint64_t defKeysNotKept = 0;           // lines of keys beyond those
+    std::vector<EngineDefEntry> defEntries;  // at most kMaxDefKeys; those the engine reads, always
+    std::uint64_t defKeysNotKept = 0;        // lines of keys beyond those
     std::vector<EngineDefEntry> repeatedKeys;   // [Def] lines whose key came before, kKeptNotes
     std::uint64_t repeatedKeyCount = 0;         // all of them
     std::vector<std::uint64_t> unreadDefLines;  // [Def] lines that hold no key, kKeptNotes
     std::uint64_t unreadDefLineCount = 0;       // all of them
-    std::vector<EngineMapLine> map;  // one per code, the engine's, in the order of their lines
-    std::uint64_t mapSymbolLines = 0;   // lines of [Map] naming a symbol, repeats included
-    std::uint64_t symbolsNotKept = 0;   // lines naming a code beyond kMaxMapSymbols others
-    std::uint64_t mapLines = 0;      // every line of [Map], blank and comment lines too
-    std::uint16_t mapSizeWidth = 0;  // the Size width in force while [Map] was read
-    std::uint64_t mapEndLine = 0;    // a line starting with "[" that ended [Map]; 0: the text did
+    std::vector<EngineMapLine> map;    // one per code, the engine's, in the order of their lines
+    std::uint64_t mapSymbolLines = 0;  // lines of [Map] naming a symbol, repeats included
+    std::uint64_t symbolsNotKept = 0;  // lines naming a code beyond kMaxMapSymbols others
+    std::uint64_t mapLines = 0;        // every line of [Map], blank and comment lines too
+    std::uint16_t mapSizeWidth = 0;    // the Size width in force while [Map] was read
+    std::uint64_t mapEndLine = 0;      // a line starting with "[" that ended [Map]; 0: the text did
     bool mapEndIsSection = false;
     std::uint64_t lineCount = 0;
 };

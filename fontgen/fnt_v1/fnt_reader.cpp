@@ -406,8 +406,8 @@ void checkMap(const FntReport& report, std::string_view block,
             if (const auto found = repeatLines.find(m.code); found != repeatLines.end())
                 found->second.add(m.line);
         const auto name = [&] { return symbolName(m.code); };
-        const bool hexWord =
-            w.symbol.size() >= 2 && w.symbol[0] == '0' && (w.symbol[1] == 'x' || w.symbol[1] == 'X');
+        const bool hexWord = w.symbol.size() >= 2 && w.symbol[0] == '0' &&
+                             (w.symbol[1] == 'x' || w.symbol[1] == 'X');
         if (!hexWord && w.symbol.size() > 1) {
             lineFindings.warning([&] {
                 return at(m.line) + "symbol " + quoted(w.symbol) +
@@ -524,9 +524,8 @@ void checkMap(const FntReport& report, std::string_view block,
     for (std::size_t i = 0; i < listedRepeats; ++i) {
         const EngineMapLine& m = *repeated[i];
         findings.warning("symbol " + symbolName(m.code) + " is mapped " +
-                         std::to_string(m.timesMapped) + " times (" +
-                         repeatLines[m.code].text() + "); Ikemen GO uses text line " +
-                         std::to_string(m.line));
+                         std::to_string(m.timesMapped) + " times (" + repeatLines[m.code].text() +
+                         "); Ikemen GO uses text line " + std::to_string(m.line));
     }
     findings.warningsNotKept(repeated.size() - listedRepeats);
     if (unreachableCount)

@@ -575,10 +575,10 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
          "not an 8-bit PCX"},
         {"24-bit", *encodePcx(rgb), "ABCDE", test::kMagenta, "not an 8-bit PCX"},
         {"1-bit, black palette", *encodePcx(black), "AB", 0, "all black"},
-        {"more pixels than the engine model takes", *encodePcx(huge), "AB", test::kMagenta,
-         "4200 x 4200"},
-        {"as many, runs across line ends", test::packedAcrossLines(huge), "AB", test::kMagenta,
-         "4200 x 4200"},
+        {"a large picture, which the engine model takes as well", *encodePcx(huge), "AB",
+         test::kMagenta},
+        {"as large, runs across line ends", test::packedAcrossLines(huge), "AB", test::kMagenta,
+         "runs cross line ends"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
