@@ -92,6 +92,23 @@ std::string pictureLine(const FntPicture& p) {
     return line;
 }
 
+Json mapEntry(const FntReport& r, const EngineMapLine& m) {
+    const GlyphCut cut = r.shownCut(m);
+    Json entry = {{"code", m.code},
+                  {"symbol", symbolCharacter(m.code, r.codePage)},
+                  {"written", displayText(m.symbolWord)},
+                  {"x", cut.x},
+                  {"width", cut.width}};
+    if (m.symbolWordSize > m.symbolWord.size()) entry["writtenSize"] = m.symbolWordSize;
+    if (r.text.def.fixed()) {
+        entry["writtenX"] = m.hasX ? Json(m.writtenX) : Json(nullptr);
+        entry["writtenWidth"] = m.hasWidth ? Json(m.writtenWidth) : Json(nullptr);
+    }
+    entry["line"] = m.line;
+    if (m.timesMapped > 1) entry["linesNamingIt"] = m.timesMapped;
+    return entry;
+}
+
 }  // namespace
 
 std::string displayText(std::string_view bytes) {
@@ -229,28 +246,9 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
         json["def"] = nullptr;
     }
     json["fixed"] = t.def.fixed();
-    if (t.hasMap) {
-        Json map = Json::array();
-        for (const EngineMapLine& m : t.map) {
-            const GlyphCut cut = r.shownCut(m);
-            Json entry = {{"code", m.code},
-                          {"symbol", symbolCharacter(m.code, r.codePage)},
-                          {"written", displayText(m.symbolWord)},
-                          {"x", cut.x},
-                          {"width", cut.width}};
-            if (m.symbolWordSize > m.symbolWord.size()) entry["writtenSize"] = m.symbolWordSize;
-            if (t.def.fixed()) {
-                entry["writtenX"] = m.hasX ? Json(m.writtenX) : Json(nullptr);
-                entry["writtenWidth"] = m.hasWidth ? Json(m.writtenWidth) : Json(nullptr);
-            }
-            entry["line"] = m.line;
-            if (m.timesMapped > 1) entry["linesNamingIt"] = m.timesMapped;
-            map.push_back(std::move(entry));
-        }
-        json["map"] = std::move(map);
-    } else {
-        json["map"] = nullptr;
-    }
+    // The map is written an entry at a time below, so that a map of many symbols is never held
+    // as a whole document.
+    json["map"] = t.hasMap ? Json::array() : Json(nullptr);
     Json findings = Json::array();
     for (const FntFinding& f : r.findings)
         findings.push_back(
@@ -260,7 +258,29 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
     json["loads"] = r.loads;
     json["readable"] = r.readable();
     // Every string went through displayText, so none is ill-formed; replace is only a safeguard.
-    out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    const auto dumped = [](const Json& value, std::size_t indent) {
+        std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+        const std::string margin = "\n" + std::string(indent, ' ');
+        for (std::size_t at = text.find('\n'); at != std::string::npos;
+             at = text.find('\n', at + margin.size()))
+            text.replace(at, 1, margin);
+        return text;
+    };
+    out << "{\n";
+    bool first = true;
+    for (const auto& [key, value] : json.items()) {
+        out << (first ? "" : ",\n") << "  " << Json(key).dump() << ": ";
+        first = false;
+        if (key != "map" || !t.hasMap || t.map.empty()) {
+            out << dumped(value, 2);
+            continue;
+        }
+        out << "[\n";
+        for (std::size_t i = 0; i < t.map.size(); ++i)
+            out << (i ? ",\n" : "") << "    " << dumped(mapEntry(r, t.map[i]), 4);
+        out << "\n  ]";
+    }
+    out << "\n}\n";
 }
 
 }  // namespace tessivane::cli

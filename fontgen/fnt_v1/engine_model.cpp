@@ -209,13 +209,13 @@ class MapSink {
             (*visit_)(m, words);
             return;
         }
-        std::uint32_t& slot = slot_(m.code);
+        const std::uint32_t slot = find(m.code);
         if (slot == kNone) {
             if (text_.map.size() >= kMaxMapSymbols) {
                 ++text_.symbolsNotKept;
                 return;
             }
-            slot = static_cast<std::uint32_t>(text_.map.size());
+            place(m.code, static_cast<std::uint32_t>(text_.map.size()));
             m.firstLine = m.line;
             text_.map.push_back(std::move(m));
             return;
@@ -234,9 +234,17 @@ class MapSink {
 
   private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
-    std::uint32_t& slot_(std::int32_t code) {
+    std::uint32_t find(std::int32_t code) const {
         if (code >= 0 && code < 256) return small_[static_cast<std::size_t>(code)];
-        return large_.try_emplace(code, kNone).first->second;
+        const auto found = large_.find(code);
+        return found == large_.end() ? kNone : found->second;
+    }
+    void place(std::int32_t code, std::uint32_t slot) {
+        if (code >= 0 && code < 256) {
+            small_[static_cast<std::size_t>(code)] = slot;
+        } else {
+            large_.emplace(code, slot);
+        }
     }
     EngineText& text_;
     const EngineMapVisitor* visit_;
