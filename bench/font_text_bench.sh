@@ -38,7 +38,7 @@ make_font() {
 { printf '[Def]\nSize = 1,1\nName = '; head -c 100000000 /dev/zero | tr '\0' x; printf '\n[Map]\nA 0 1\n'; } |
     make_font "$work/longvalue.fnt"
 
-printf '%-18s %-16s %9s %11s %13s\n' font command seconds "peak MiB" "output bytes"
+printf '%-14s %-13s %7s %9s %13s %s\n' font command seconds "peak MiB" "output bytes" "exit, last message"
 for font in zeros triples positionless longvalue; do
     for command in inspect inspect-json render extract; do
         case $command in
@@ -47,9 +47,12 @@ for font in zeros triples positionless longvalue; do
             render) args=(render "$work/$font.fnt" --text A0 --output "$work/out.png") ;;
             extract) args=(extract "$work/$font.fnt" --image "$work/strip.pcx") ;;
         esac
-        /usr/bin/time -f '%e %M' -o "$work/time" "$cli" "${args[@]}" >"$work/out" 2>"$work/err" || true
-        read -r seconds kib <"$work/time"
-        printf '%-18s %-16s %9s %11s %13s\n' "$font" "$command" "$seconds" $((kib / 1024)) \
-            "$(($(stat -c %s "$work/out") + $(stat -c %s "$work/err")))"
+        status=0
+        /usr/bin/time -f '%e %M' -o "$work/time" "$cli" "${args[@]}" >"$work/out" 2>"$work/err" ||
+            status=$?
+        read -r seconds kib < <(tail -n 1 "$work/time")
+        printf '%-14s %-13s %7s %9s %13s %s\n' "$font" "$command" "$seconds" $((kib / 1024)) \
+            "$(($(stat -c %s "$work/out") + $(stat -c %s "$work/err")))" \
+            "$status $(tail -c 200 "$work/err" | tail -n 1 | cut -c 1-60)"
     done
 done

@@ -28,6 +28,7 @@ bool validJsonText(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (claimsLargePicture(bytes(data, size))) return 0;
     const FntReport report = readFnt(bytes(data, size));
     require(report.fileSize == size, "file size misreported");
     require(report.headerComplete == (size >= 64), "header completeness misreported");

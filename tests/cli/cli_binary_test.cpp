@@ -294,6 +294,12 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {{"render", font, "--text", "A", "--output", dir.file("x.png"), "--bank", "x"},
          2,
          "--bank"},
+        // Echoed arguments are cut to a readable length, with their size.
+        {{"render", font, "--text", "A", "--output", dir.file("x.png"), "--bank",
+          std::string(1000, '7')},
+         2,
+         "... (1000 bytes)"},
+        {{"inspect", font, "--codepage", std::string(100000, 'c')}, 1, "... (100003 bytes)"},
         {{"decode", dir.file("loop.pcx"), "--output", dir.file("x.png")},
          1,
          "loop.pcx: Too many levels of symbolic links"},
@@ -316,6 +322,7 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
+        EXPECT_LT(r.err.size(), 1000u) << r.err;
         const std::string speaker =
             c.args.empty() || c.args[0].rfind("-", 0) == 0 || c.args[0] == "frobnicate"
                 ? "tessivane-cli: "
@@ -554,6 +561,38 @@ TEST_F(Cli, InspectTellsReadableFontsFromDamagedOnes) {
               std::string::npos)
         << other.out;
     EXPECT_NE(other.out.find("  0x20 8 4  (fixed width)\n"), std::string::npos) << other.out;
+}
+
+// Fonts the engine loads but draws otherwise, or not at all: what inspect, render and extract
+// say of them, and a [Def] value too long to print whole.
+TEST_F(Cli, FontsTheEngineLoadsButDrawsOtherwise) {
+    const std::string noMap = dir.file("no_map.fnt");
+    writeBytes(noMap, fontFile(stripePicture(4, 2),
+                               "[Def]\nSize = 2,2\nName = " + std::string(5000, 'n') + "\n"));
+    const CliResult text = run({"inspect", noMap});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("  Name = " + std::string(100, 'n') + "... (5000 bytes)\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("\nthe engine loads it, but draws it otherwise\n"), std::string::npos)
+        << text.out;
+    const Json json = parseJson(run({"inspect", noMap, "--json"}).out);
+    EXPECT_EQ(json["loads"], true);
+    EXPECT_EQ(json["readable"], false);
+    EXPECT_EQ(json["def"]["lines"][1]["valueSize"], 5000);
+
+    const std::string trueType = dir.file("truetype.fnt");
+    writeBytes(trueType,
+               fontFile(stripePicture(4, 2), "[Def]\nSize = 2,2\nType = TrueType\n[Map]\nA 0 2\n"));
+    const CliResult drawn = run({"render", trueType, "--text", "A", "--output", dir.file("a.png")});
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_NE(drawn.err.find("its Type is TrueType"), std::string::npos) << drawn.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.png")));
+    const CliResult extracted = run({"extract", trueType, "--image", dir.file("strip.pcx")});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_NE(extracted.err.find("note: the font's Type is TrueType"), std::string::npos)
+        << extracted.err;
+    EXPECT_EQ(parseJson(run({"inspect", trueType, "--json"}).out)["loads"], true);
 }
 
 TEST_F(Cli, InspectJudgesFontsShapedLikeRealOnesAsTheEngineReadsThem) {
