@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/inspect_output.h"
+#include "cli/usage_errors.h"
 #include "version.h"
 
 namespace tessivane::cli {
@@ -55,7 +56,9 @@ int runCli(int argc, const char* const* argv, Console& console) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, console.out, console.err);
     } catch (const CLI::ParseError& e) {
-        console.err << speaker() << ": " << cutLongWords(e.what()) << " (see " << speaker()
+        const auto commands = app.get_subcommands();
+        const CLI::App& reading = commands.empty() ? app : *commands.back();
+        console.err << speaker() << ": " << usageMessage(e, reading) << " (see " << speaker()
                     << " --help)\n";
         return 2;
     } catch (const std::exception& e) {

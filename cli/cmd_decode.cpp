@@ -57,7 +57,7 @@ void addDecodeCommand(CLI::App& app, int& status, Console& console) {
     cmd->add_option("IMAGE", o->image, "the picture to decode (.pcx, .png, .bmp, .ico, .jpg)")
         ->required()
         ->type_name("PATH");
-    cmd->add_option("--output", o->output,
+    cmd->add_option("-o,--output", o->output,
                     "where the pixels go, by extension; - for PPM on "
                     "standard output")
         ->required()

@@ -103,7 +103,7 @@ void addExtractCommand(CLI::App& app, int& status, Console& console) {
         "font again from it.");
     auto o = std::make_shared<ExtractOptions>();
     cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
-    cmd->add_option("--image", o->image,
+    cmd->add_option("-o,--output,--image", o->image,
                     "the strip to write: every glyph in map order, each followed by one column of "
                     "a split colour no glyph uses")
         ->required()

@@ -125,7 +125,7 @@ std::string cutLongWords(std::string_view message) {
             std::size_t end = kLongestEchoedWord;
             while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
             out += std::string(word.substr(0, end)) + "... (" + std::to_string(word.size()) +
-                   " bytes)";
+                   " characters)";
         } else {
             out += word;
         }
