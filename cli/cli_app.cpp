@@ -1,4 +1,5 @@
 #include <exception>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -61,6 +62,12 @@ int runCli(int argc, const char* const* argv, Console& console) {
         console.err << speaker() << ": " << usageMessage(e, reading) << " (see " << speaker()
                     << " --help)\n";
         return 2;
+    } catch (const std::bad_alloc&) {
+        // Every reader bounds what it holds, so this is a machine short of memory (or a limit
+        // set on it) meeting a large picture or font.
+        console.err << speaker()
+                    << ": there is not enough memory to finish (the system refused more)\n";
+        return 1;
     } catch (const std::exception& e) {
         console.err << speaker() << ": " << cutLongWords(e.what()) << '\n';
         return 1;
