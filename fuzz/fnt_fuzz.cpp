@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "readable() disagrees with the findings");
     // What render draws with: whatever the engine loads must draw without reading outside it.
     const EngineFontLoad font = loadEngineFont(bytes(data, size));
+    require(report.loads == font.font.has_value(), "loads disagrees with the engine's loading");
     if (font.font) {
         for (const EngineMapLine& line : font.font->text().map)
             require(line.cell < font.font->text().mapLines, "a map line outside [Map]");

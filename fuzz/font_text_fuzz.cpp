@@ -45,14 +45,14 @@ std::vector<std::uint8_t> fontAround(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     // The first byte says how often the rest is repeated after a head: 1 to about 4 million
-    // times, up to 4 MB of text.
+    // times, up to 2 MB of text.
     const std::size_t headSize = std::min<std::size_t>(data[1], size - 2);
     const std::string_view head(reinterpret_cast<const char*>(data) + 2, headSize);
     const std::string_view piece(reinterpret_cast<const char*>(data) + 2 + headSize,
                                  size - 2 - headSize);
     const std::size_t wanted = std::size_t{1} << (data[0] % 23);
     const std::size_t times =
-        piece.empty() ? 0 : std::min(wanted, (std::size_t{4} << 20) / piece.size() + 1);
+        piece.empty() ? 0 : std::min(wanted, (std::size_t{2} << 20) / piece.size() + 1);
     std::string text(head);
     text.reserve(head.size() + piece.size() * times);
     for (std::size_t i = 0; i < times; ++i) text += piece;

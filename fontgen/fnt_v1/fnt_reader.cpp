@@ -600,8 +600,8 @@ FntReport readFnt(std::span<const std::uint8_t> bytes, std::string_view codePage
 
     const FntHeader& h = report.header;
     std::optional<EnginePicture> picture;
-    const bool pictureRead = checkBlock("PCX", h.pcxOffset, h.pcxSize, bytes.size(), findings);
-    if (pictureRead) picture = readPicture(bytes.subspan(h.pcxOffset, h.pcxSize), report, findings);
+    if (checkBlock("PCX", h.pcxOffset, h.pcxSize, bytes.size(), findings))
+        picture = readPicture(bytes.subspan(h.pcxOffset, h.pcxSize), report, findings);
     if (checkBlock("text", h.textOffset, h.textSize, bytes.size(), findings)) {
         report.textReadable = true;
         const std::uint64_t pcxEnd = std::uint64_t{h.pcxOffset} + h.pcxSize;
@@ -619,12 +619,11 @@ FntReport readFnt(std::span<const std::uint8_t> bytes, std::string_view codePage
         report.text = readEngineText(block);
         checkText(report, block, picture, findings);
     }
-    // The blocks as read here are the blocks the engine loads; a header that lets the engine
-    // read blocks this report does not (a picture inside the header) is loaded as the engine
-    // does, to tell.
-    report.loads = pictureRead && report.textReadable
-                       ? h.signatureRight() && picture && report.text.hasDef
-                       : loadEngineFont(bytes).font.has_value();
+    // A picture the engine decoded here is the one it loads, and the rest is known; without one
+    // (a block in the header, a first byte other than 10, which the engine does not look at, or
+    // a picture it cannot load) the font is loaded as the engine loads it, to tell.
+    report.loads = picture ? h.signatureRight() && report.textReadable && report.text.hasDef
+                           : loadEngineFont(bytes).font.has_value();
     return report;
 }
 
