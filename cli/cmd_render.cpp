@@ -66,7 +66,7 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
     }
     const EngineFontLoad load = loadEngineFont(*file.bytes);
     if (!load.font) {
-        say(o.font + ": the engine cannot load this font: " + load.error);
+        say(o.font + ": " + fontLoadFailure(load));
         return 1;
     }
     RenderOptions options;

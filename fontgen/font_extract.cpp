@@ -203,7 +203,7 @@ FontExtraction extractFontFile(const std::string& path) {
     }
     const EngineFontLoad load = loadEngineFont(*file.bytes);
     if (!load.font) {
-        out.error = path + ": the engine cannot load this font: " + load.error;
+        out.error = path + ": " + fontLoadFailure(load);
         return out;
     }
     out = extractFont(*load.font);

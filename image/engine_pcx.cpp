@@ -139,6 +139,7 @@ std::optional<EngineLayout> headerLayoutAsEngine(std::span<const std::uint8_t> h
         out.error = "the picture claims " + sizeText(l.width, l.height) +
                     " pixels, more than the " + std::to_string(kMaxEnginePixels) +
                     " a picture may hold in Tessivane (a limit of Tessivane's, not the engine's)";
+        out.limitOfOurs = true;
         return std::nullopt;
     }
     const std::uint64_t dataSize = blockSize - kHeaderSize - kPaletteBytes;

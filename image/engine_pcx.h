@@ -39,6 +39,7 @@ struct EnginePcx {
     std::optional<EnginePicture> picture;
     EnginePcxNotes notes;
     std::string error;  // when there is no picture: what the engine does instead of drawing one
+    bool limitOfOurs = false;  // the error is a limit of Tessivane's; the engine would load it
 };
 
 // Pictures beyond this many pixels are not modelled: the most that any picture may hold here (and

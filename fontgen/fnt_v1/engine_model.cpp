@@ -559,6 +559,7 @@ EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt) {
         fnt.subspan(h.pcxOffset, std::min<std::uint64_t>(h.pcxSize, fnt.size() - h.pcxOffset)));
     if (!picture.picture) {
         out.error = picture.error;
+        out.limitOfOurs = picture.limitOfOurs;
         return out;
     }
     EngineText text =
@@ -570,6 +571,12 @@ EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt) {
     }
     out.font.emplace(std::move(text), std::move(*picture.picture));
     return out;
+}
+
+std::string fontLoadFailure(const EngineFontLoad& load) {
+    return (load.limitOfOurs ? "Tessivane cannot load this font: "
+                             : "the engine cannot load this font: ") +
+           load.error;
 }
 
 FontFileBytes readFontFile(const std::string& path) {

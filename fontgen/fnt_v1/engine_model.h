@@ -200,8 +200,13 @@ class EngineFont {
 
 struct EngineFontLoad {
     std::optional<EngineFont> font;
-    std::string error;  // why the engine cannot load it, when there is no font
+    std::string error;         // why the engine cannot load it, when there is no font
+    bool limitOfOurs = false;  // the engine would; a limit of Tessivane's keeps it from the model
 };
+
+// "the engine cannot load this font: ERROR", or for a limit of ours "Tessivane cannot load this
+// font: ERROR": for messages of the commands that load a font.
+std::string fontLoadFailure(const EngineFontLoad& load);
 
 // The whole font file, as the engine loads it: the header, the picture decoded its way, the text.
 EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt);

@@ -256,7 +256,18 @@ TEST(EngineModel, LoadsAFontAsTheEngineDoesOrSaysWhyNot) {
         const EngineFontLoad load = loadEngineFont(row.bytes);
         EXPECT_FALSE(load.font) << row.what;
         EXPECT_NE(load.error.find(row.error), std::string::npos) << row.what << ": " << load.error;
+        EXPECT_EQ(fontLoadFailure(load).rfind("the engine cannot load this font: ", 0), 0u);
     }
+    // A picture beyond what Tessivane holds is our limit, and said so; the engine would load it.
+    const EngineFontLoad huge = loadEngineFont(
+        test::fontFile(test::pcxBlock(test::PcxBlock().size(65535, 65535).data({1})), text));
+    EXPECT_FALSE(huge.font);
+    EXPECT_TRUE(huge.limitOfOurs);
+    EXPECT_EQ(fontLoadFailure(huge).rfind("Tessivane cannot load this font: the picture claims "
+                                          "65535 x 65535 pixels",
+                                          0),
+              0u)
+        << fontLoadFailure(huge);
 }
 
 // The engine files glyphs in a map by code, a later line replacing an earlier one: the model
