@@ -31,7 +31,7 @@ std::string shown(std::string_view bytes) {
 constexpr std::size_t kShownBytes = 100;
 std::string shownCut(std::string_view bytes, std::uint64_t size = 0) {
     size = std::max<std::uint64_t>(size, bytes.size());
-    if (size <= kShownBytes) return shown(bytes);
+    if (size <= kShownBytes && size == bytes.size()) return shown(bytes);
     return shown(bytes.substr(0, kShownBytes)) + "... (" + std::to_string(size) + " bytes)";
 }
 

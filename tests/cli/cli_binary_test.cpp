@@ -637,8 +637,13 @@ TEST_F(Cli, FontsTheEngineLoadsButDrawsOtherwise) {
     EXPECT_EQ(json["def"]["lines"][1]["valueSize"], 5000);
 
     const std::string trueType = dir.file("truetype.fnt");
-    writeBytes(trueType,
-               fontFile(stripePicture(4, 2), "[Def]\nSize = 2,2\nType = TrueType\n[Map]\nA 0 2\n"));
+    writeBytes(trueType, fontFile(stripePicture(4, 2),
+                                  "[Def]\nSize = 2,2\nType = TrueType\n[Map]\n"
+                                  "ABCDEFGHIJKLMNOPQRST 0 2\n"));
+    const CliResult shown = run({"inspect", trueType});
+    EXPECT_NE(shown.out.find("\n  ABCDEFGHIJKLMNO... (20 bytes) 0 2\n"), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("\nthe engine loads it, but draws it otherwise\n"), std::string::npos);
     const CliResult drawn = run({"render", trueType, "--text", "A", "--output", dir.file("a.png")});
     EXPECT_EQ(drawn.status, 1);
     EXPECT_NE(drawn.err.find("its Type is TrueType"), std::string::npos) << drawn.err;
