@@ -69,6 +69,11 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
         say(o.font + ": " + fontLoadFailure(load));
         return 1;
     }
+    if (const std::string limit = keptLimitMessage(load.font->text()); !limit.empty()) {
+        // Drawn all the same: the symbols beyond the limit are drawn as characters the font lacks.
+        say("warning: " + o.font + ": " + limit + "; render draws those as characters the font " +
+            "lacks");
+    }
     RenderOptions options;
     options.bank = o.bank;
     options.scale = o.scale;

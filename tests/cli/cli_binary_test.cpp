@@ -11,6 +11,7 @@
 
 #include "cli_support.h"
 #include "engine_fonts.h"
+#include "fontgen/fnt_v1/engine_model.h"
 #include "image/image_writer.h"
 #include "image/png_codec.h"
 
@@ -653,6 +654,22 @@ TEST_F(Cli, FontsTheEngineLoadsButDrawsOtherwise) {
     EXPECT_NE(extracted.err.find("note: the font's Type is TrueType"), std::string::npos)
         << extracted.err;
     EXPECT_EQ(parseJson(run({"inspect", trueType, "--json"}).out)["loads"], true);
+
+    // More symbols than Tessivane keeps: drawn all the same, with one line that says so.
+    std::string many = "[Def]\nSize = 2,2\n[Map]\nA 0 2\n";
+    for (std::size_t i = 0; i < kMaxMapSymbols; ++i)
+        many += "0x" + std::to_string(100000 + i) + "\n";
+    const std::string manyFont = dir.file("many.fnt");
+    writeBytes(manyFont, fontFile(stripePicture(4, 2), many));
+    const CliResult manyDrawn =
+        run({"render", manyFont, "--text", "A", "--output", dir.file("many.png")});
+    EXPECT_EQ(manyDrawn.status, 0) << manyDrawn.err;
+    EXPECT_NE(manyDrawn.err.find("warning: " + manyFont +
+                                 ": Tessivane keeps the first 131072 different symbols of [Map], "
+                                 "and 1 line names others"),
+              std::string::npos)
+        << manyDrawn.err;
+    EXPECT_EQ(std::count(manyDrawn.err.begin(), manyDrawn.err.end(), '\n'), 1);
 }
 
 TEST_F(Cli, InspectJudgesFontsShapedLikeRealOnesAsTheEngineReadsThem) {
