@@ -2,7 +2,7 @@
 #include <ostream>
 #include <string>
 
-#include "base/file_system.h"
+#include "base/file_output.h"
 #include "cli/commands.h"
 #include "cli/file_output.h"
 #include "cli/picture_input.h"
@@ -68,6 +68,10 @@ int convert(const ConvertOptions& o, Console& console) {
         say(console, o.output + ": the output must end in .pcx");
         return 1;
     }
+    if (isSameFile(o.output, o.image)) {
+        say(console, o.output + " is the picture itself; name another file");
+        return 1;
+    }
     const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "convert");
     if (!picture) return 1;
 
@@ -96,11 +100,12 @@ int convert(const ConvertOptions& o, Console& console) {
     const EngineReadyPicture& converted = *result.picture;
     for (const std::string& warning : converted.warnings) say(console, "warning: " + warning);
 
-    PosixFileSystem posix;
-    FileSystem& fs = console.fileSystem ? *console.fileSystem : posix;
-    const std::string failure = writeWholeFile(fs, o.output, converted.pcx);
-    if (!failure.empty()) {
-        say(console, o.output + ": " + failure);
+    if (const AtomicWriteResult written =
+            writeFileAtomically(o.output, converted.pcx, writeOptions(console, "convert"));
+        !written) {
+        const bool created = written.failure == AtomicWriteResult::Failure::create;
+        say(console, o.output + (created ? ": cannot be created: " : ": cannot be written: ") +
+                         written.reason);
         return 1;
     }
     console.out << "transparent (index 0): " << transparencyText(converted, transparent.has_value())

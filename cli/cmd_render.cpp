@@ -2,7 +2,9 @@
 #include <ostream>
 #include <string>
 
+#include "base/file_output.h"
 #include "cli/commands.h"
+#include "cli/file_output.h"
 #include "cli/inspect_output.h"
 #include "cli/text_file.h"
 #include "fontgen/engine_render.h"
@@ -59,6 +61,10 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
         say(o.output + ": render writes PNG; name the output .png");
         return 1;
     }
+    if (isSameFile(o.output, o.font)) {
+        say("--output " + o.output + " is the font itself; name another file");
+        return 1;
+    }
     const FontFileBytes file = readFontFile(o.font);
     if (!file.bytes) {
         say(file.error);
@@ -83,7 +89,8 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
         say(drawn.error);
         return 1;
     }
-    const PictureWriteResult written = writePng(*drawn.image, o.output);
+    const PictureWriteResult written =
+        writePng(*drawn.image, o.output, writeOptions(console, "render"));
     if (!written) {
         say(o.output + ": " + written.error);
         return 1;

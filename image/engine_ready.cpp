@@ -15,9 +15,7 @@
 #include <new>
 #include <utility>
 
-#include "base/file_read.h"
 #include "image/pcx_writer.h"
-#include "image/picture_loader.h"
 
 namespace tessivane {
 namespace {
@@ -144,14 +142,6 @@ PcxEngineCheck checkEngineReady(std::span<const std::uint8_t> pcx) {
     EngineReadyCheck check(pcx.size());
     check.add(pcx);
     return check.result();
-}
-
-PcxEngineCheck checkEngineReadyFile(const std::string& path) {
-    if (pictureExtension(path) != ".pcx") return {PcxEngineProblem::notPcx};
-    // Only a regular file is read: a pipe named like a picture would block.
-    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
-    if (!file) return {PcxEngineProblem::notPcx};
-    return checkEngineReady(file.bytes);
 }
 
 std::string describeEngineProblem(PcxEngineProblem problem) {

@@ -62,8 +62,6 @@ class EngineReadyCheck {
     bool awaitingData_ = false;  // a run's count was the last byte: its value comes next
     unsigned runLength_ = 0;
 };
-// The same for a picture file; a file not named .pcx, or one that cannot be read, is notPcx.
-PcxEngineCheck checkEngineReadyFile(const std::string& path);
 
 // The problem as the end of a sentence about the picture: "its runs cross line ends".
 std::string describeEngineProblem(PcxEngineProblem problem);

@@ -523,9 +523,9 @@ void checkMap(const FntReport& report, std::string_view block,
     }
     for (std::size_t i = 0; i < listedRepeats; ++i) {
         const EngineMapLine& m = *repeated[i];
-        findings.warning("symbol " + symbolName(m.code) + " is mapped " +
-                         std::to_string(m.timesMapped) + " times (" + repeatLines[m.code].text() +
-                         "); Ikemen GO uses text line " + std::to_string(m.line));
+        findings.warning(repeatedSymbolMessage(symbolName(m.code), m.timesMapped,
+                                               repeatLines[m.code].text(),
+                                               "text line " + std::to_string(m.line)));
     }
     findings.warningsNotKept(repeated.size() - listedRepeats);
     if (unreachableCount)

@@ -189,14 +189,15 @@ TEST_F(Convert, TheFontOfAPngDrawsTransparentWhereThePngWas) {
 
 TEST_F(Convert, GenerateConvertEmbedsWhatConvertWrites) {
     ASSERT_EQ(run({"convert", png, out, "--split-color", "pixel:0,0"}).status, 0);
-    const Outcome warned = generate(png);
-    EXPECT_EQ(warned.status, 0) << warned.err;
-    EXPECT_EQ(
-        warned.err,
-        "tessivane-cli generate: warning: the picture is not an 8-bit PCX in one plane with a "
-        "256-colour palette; engines read only those from a font; add --convert to embed an "
-        "engine-ready copy\n");
-    EXPECT_EQ(pictureBlock(readText(dir.file("font.fnt"))), bytesOf(readText(png)));
+    // The engines load no picture from a PNG in a font: without --convert there is no font.
+    const Outcome refused = generate(png);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("the engine cannot load the picture: "), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("; add --convert to embed an engine-ready copy.\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("font.fnt")));
 
     const Outcome made = generate(png, {"--convert"});
     EXPECT_EQ(made.status, 0) << made.err;
@@ -314,11 +315,7 @@ TEST_F(Convert, BadInputIsOneLineAndWritesNothing) {
     ASSERT_EQ(::mkfifo(dir.file("fifo.png").c_str(), 0600), 0);
     const std::string old = dir.file("old.pcx");
     writeText(old, "old picture");
-    struct Case {
-        Args args;
-        int status;
-        std::string says;
-    } cases[] = {
+    const std::vector<test::Refusal> cases = {
         {{"convert", png}, 2, "OUTPUT is missing"},
         {{"convert", dir.file("missing.png"), old}, 1, "missing.png: no such file"},
         {{"convert", dir.path(), old}, 1, "is a directory, not a picture"},
@@ -336,18 +333,7 @@ TEST_F(Convert, BadInputIsOneLineAndWritesNothing) {
          "out.pcx: cannot be created: No such file or directory"},
         {{"convert", png, dir.path() + "/"}, 1, "the output must end in .pcx"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.args) shown += a + " ";
-        const Outcome o = run(c.args);
-        EXPECT_EQ(o.status, c.status) << shown << "\n" << o.err;
-        EXPECT_NE(o.err.find(c.says), std::string::npos) << shown << "\n" << o.err;
-        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << shown << "\n" << o.err;
-        if (c.status == 1) {
-            EXPECT_EQ(o.err.rfind("tessivane-cli convert: ", 0), 0u) << o.err;
-        }
-        EXPECT_EQ(o.out, "") << shown;
-    }
+    test::expectRefusals(cases, [&](const Args& args) { return run(args); });
     EXPECT_EQ(readText(old), "old picture");
     EXPECT_EQ(dir.names(".old.pcx"), std::vector<std::string>{}) << "no temporary left";
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "test_support.h"
+#include "tests/support/fixtures.h"
 
 namespace tessivane {
 namespace {
@@ -29,7 +30,7 @@ TEST(JpegReader, DecodesColorGreyAndCmyk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        auto image = readJpegFile(std::string(TESSIVANE_FIXTURES) + "/" + c.file);
+        auto image = readJpegFile(test::fixture(c.file));
         ASSERT_TRUE(image);
         ASSERT_EQ(image->width(), 16);
         ASSERT_EQ(image->height(), 16);
@@ -40,7 +41,7 @@ TEST(JpegReader, DecodesColorGreyAndCmyk) {
 }
 
 TEST(JpegReader, DamagedDataNeverEndsTheProcess) {
-    const test::Bytes good = test::readBytes(std::string(TESSIVANE_FIXTURES) + "/blocks.jpg");
+    const test::Bytes good = test::fixtureBytes("blocks.jpg");
     ASSERT_GT(good.size(), 200u);
     test::Bytes header = good;
     header.resize(20);

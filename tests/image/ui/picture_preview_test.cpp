@@ -18,6 +18,7 @@
 
 #include "image/picture_loader.h"
 #include "image/ui/raster_qimage.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/ui_test_support.h"
 
 namespace tessivane {
@@ -46,10 +47,6 @@ void writeQtImage(const QString& path, int width, int height, QColor color, cons
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     ASSERT_TRUE(image.save(path, format)) << path.toStdString();
-}
-
-std::string fixture(const char* name) {
-    return std::string(TESSIVANE_SOURCE_DIR "/tests/image/fixtures/") + name;
 }
 
 // Records refusals as the main panel receives them.
@@ -187,7 +184,7 @@ TEST(PicturePreview, JpegDecodesOffTheUiThreadAndArrivesThroughTheEventLoop) {
     PicturePreview preview;
     preview.loadPicture(dir.qfile("previous.pcx"));
     DeliveryLog log(preview);
-    preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    preview.loadPicture(QString::fromStdString(test::fixture("blocks.jpg")));
     EXPECT_TRUE(log.withPicture.empty());
     EXPECT_TRUE(preview.isLoading());
     // Nothing of the previous picture is left to scan or pick while the decode runs.
@@ -209,14 +206,14 @@ TEST(PicturePreview, NewerLoadReplacesAPendingJpeg) {
     test::writePcx(test::makeStrip(3, 4, 9), dir.file("strip.pcx"));
     PicturePreview preview;
     DeliveryLog log(preview);
-    preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    preview.loadPicture(QString::fromStdString(test::fixture("blocks.jpg")));
     preview.loadPicture(dir.qfile("strip.pcx"));
     QThread::msleep(50);
     settle();
     EXPECT_EQ(log.sizes, std::vector<QSize>{QSize(16, 9)});
 
     // Waiting for a decode delivers it at once, and only once.
-    preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    preview.loadPicture(QString::fromStdString(test::fixture("blocks.jpg")));
     preview.finishLoading();
     EXPECT_EQ(log.sizes.back(), QSize(16, 16));
     settle();
@@ -226,7 +223,7 @@ TEST(PicturePreview, NewerLoadReplacesAPendingJpeg) {
 TEST(PicturePreview, GoingAwayWhileAJpegDecodesIsSafe) {
     {
         PicturePreview preview;
-        preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+        preview.loadPicture(QString::fromStdString(test::fixture("blocks.jpg")));
     }
     settle();  // the worker's posted result must find nothing to call
 }
