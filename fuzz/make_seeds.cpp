@@ -128,6 +128,79 @@ void fntSeeds() {
     put("fnt", "not_pcx.fnt", *FntWriter::writeFnt(std::vector<std::uint8_t>(40, 7), text));
 }
 
+// For render_fuzz: the length of a text, the text, a byte of options, then a font.
+void renderSeed(const std::string& name, const std::string& text, std::uint8_t flags,
+                const std::vector<std::uint8_t>& font) {
+    std::vector<std::uint8_t> b{static_cast<std::uint8_t>(text.size())};
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(flags);
+    b.insert(b.end(), font.begin(), font.end());
+    put("render", name, b);
+}
+
+void renderSeeds() {
+    const std::vector<std::uint8_t> image = pcx(strip(15, 4, PixelFormat::indexed8));
+    FontProperties properties{4, 4, 1, 0, 32, 0, 0};
+    TextBlock text = FntWriter::buildTextBlock(properties);
+    text.append(FntWriter::renderMapLine(GlyphEntry{'A', 0, 7}));
+    text.append(FntWriter::renderMapLine(GlyphEntry{'b', 8, 6}));
+    text.append("0xFFFD 14 1");
+    const std::vector<std::uint8_t> font = *FntWriter::writeFnt(image, text);
+    renderSeed("banks.fnt", "Ab A", 0x13, font);
+    renderSeed("utf8.fnt",
+               "A\xC3\xA9"
+               "b\xE2\x82\xAC \xF0\x9F\x98\x80\xFF",
+               0x02, font);
+    TextBlock fixed;
+    for (const char* line : {"[Def]", "Size = 3,4", "Spacing = -2,0", "Colors = 255",
+                             "Type = Fixed", "[Map]", "A", "b 20 -3", "", "c 0 70000"})
+        fixed.append(line);
+    renderSeed("fixed.fnt", "Abc", 0x28, *FntWriter::writeFnt(image, fixed));
+}
+
+// For font_text_fuzz: how often to repeat (a power of two), the head's length, the head, then
+// the piece that is repeated.
+void fontTextSeed(const std::string& name, std::uint8_t power, const std::string& head,
+                  const std::string& piece) {
+    put("font_text", name,
+        std::string(1, static_cast<char>(power)) + static_cast<char>(head.size()) + head + piece);
+}
+
+void fontTextSeeds() {
+    const std::string def = "[Def]\r\nSize = 3,4\r\nColors = 16\r\n[Map]\r\n";
+    fontTextSeed("zeros", 20, def, "0\r\n");
+    fontTextSeed("triples", 16, def, "0 1 7\r\n");
+    fontTextSeed("positionless", 14, def, "\r\nA\r\n");
+    fontTextSeed("hex_codes", 12, def, "0x1F60 0 1\r\n0x41 3 -2\r\n");
+    fontTextSeed("def_keys", 12, "[Def]\n", "Size = 1,1\nkey = value\n=\n");
+    fontTextSeed("long_value", 18, "[Def]\nName = ", "xxxxxxxx");
+    fontTextSeed("sections", 8, "", "[Def]\nSize=2,2\n[Map]\nA 0 2 ; c\n[Map ]\n");
+}
+
+// For convert_fuzz: an engine-ready PCX and other PCX files for the check, and small pictures in
+// each of the forms the target makes from its input (a mode byte, the width, the options, a
+// spare byte, then the pixels; or, for mode 3, a PNG).
+void convertSeeds() {
+    put("convert", "ready.pcx", pcx(strip(13, 5, PixelFormat::indexed8)));
+    PcxWriteOptions planes;
+    planes.layout = PcxLayoutKind::bits8planes3;
+    put("convert", "rgb_planes.pcx", pcx(strip(9, 4, PixelFormat::rgb24), planes));
+    const auto picture = [](std::uint8_t mode, std::uint8_t width, std::uint8_t options,
+                            std::size_t bytes) {
+        std::vector<std::uint8_t> b{mode, width, options, 0};
+        for (std::size_t i = 0; i < bytes; ++i)
+            b.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? 0 : (i * 37) % 251));
+        return b;
+    };
+    put("convert", "indexed_split", picture(0, 12, 0x01, 12 * 6));
+    put("convert", "rgb_dither", picture(1, 10, 0x81, 10 * 5 * 3));
+    put("convert", "rgba_transparent", picture(2, 11, 0x07, 11 * 6));
+    std::vector<std::uint8_t> pngSeed{3};
+    const std::vector<std::uint8_t> encoded = png(strip(8, 5, PixelFormat::rgb24));
+    pngSeed.insert(pngSeed.end(), encoded.begin(), encoded.end());
+    put("convert", "png", pngSeed);
+}
+
 void packedSeeds() {
     const std::string guide = "{\\rtf1 a small guide}";
     const std::vector<std::uint8_t> bytes(guide.begin(), guide.end());
@@ -179,6 +252,9 @@ int main(int argc, char** argv) {
     root = argv[1];
     pcxSeeds();
     fntSeeds();
+    renderSeeds();
+    fontTextSeeds();
+    convertSeeds();
     packedSeeds();
     rtfSeeds();
     intFieldSeeds();
