@@ -208,7 +208,7 @@ PictureWriteResult writePng(const RasterImage& image, const std::string& path) {
 PictureWriteResult writePng(PictureRows& rows, const std::string& path) {
     if (rows.width() < 1 || rows.height() < 1)
         return {false, "the picture is empty; nothing to write"};
-    return writeThroughTemporary(path, [&](std::FILE* file) { return encodePngRgb(rows, file); });
+    return writeThroughTemporary(path, [&](std::FILE* file) { return encodePng(rows, file); });
 }
 
 PictureWriteResult writePng(const RgbaPixels& image, const std::string& path) {

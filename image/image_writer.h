@@ -19,9 +19,9 @@ struct PictureWriteResult {
 
 // Both write a temporary file beside `path` and move it into place only when it is complete, so a
 // failure never leaves a partial picture (an old file of that name survives it).
-PictureWriteResult writePng(const RasterImage& image, const std::string& path);  // 8-bit RGB
+PictureWriteResult writePng(const RasterImage& image, const std::string& path);  // see encodePng
 PictureWriteResult writePpm(const RasterImage& image, const std::string& path);  // binary P6
-PictureWriteResult writePng(const RgbaPixels& image, const std::string& path);   // 8-bit RGBA
+PictureWriteResult writePng(const RgbaPixels& image, const std::string& path);   // encodePngRgba
 // Binary P6 to a stream, such as standard output; what reached it before a failure stays there.
 PictureWriteResult writePpm(const RasterImage& image, std::ostream& out);
 

@@ -3,9 +3,13 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -167,34 +171,53 @@ void writeData(png_structp png, png_bytep data, png_size_t length) {
 }
 void flushData(png_structp) {}
 
-bool writeRows(WriteJob& job, PictureRows& rows) {
+// How a picture goes into the file: its header, and the rows as libpng takes them.
+struct PngLayout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitDepth = 8;
+    int colorType = PNG_COLOR_TYPE_RGB;
+    std::vector<png_color> palette;  // palette pictures only
+    std::vector<png_byte>
+        opacity;  // a tRNS chunk: the palette's opacities up to the last below 255
+    int level = Z_BEST_SPEED;
+};
+
+// Hands libpng one row at a time: the row, or nullptr when there is none (a short picture).
+using PngRowSource = std::function<const std::uint8_t*()>;
+
+bool writeRows(WriteJob& job, const PngLayout& layout, const PngRowSource& nextRow) {
     if (setjmp(job.jump)) return false;
     png_set_write_fn(job.png, &job, writeData, flushData);
-    png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(rows.width()),
-                 static_cast<png_uint_32>(rows.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // A decoded picture is looked at, not archived: speed over the last few per cent of size.
-    png_set_compression_level(job.png, Z_BEST_SPEED);
+    png_set_IHDR(job.png, job.info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!layout.palette.empty())
+        png_set_PLTE(job.png, job.info, layout.palette.data(),
+                     static_cast<int>(layout.palette.size()));
+    if (!layout.opacity.empty())
+        png_set_tRNS(job.png, job.info, layout.opacity.data(),
+                     static_cast<int>(layout.opacity.size()), nullptr);
+    // A picture we write is looked at, not archived: speed over the last few per cent of size.
+    // Trying every filter on every row is most of the work at libpng's default, and saves little
+    // on drawn text or decoded pictures; a fixed filter and a fast level keep the size near.
+    png_set_compression_level(job.png, layout.level);
     png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // Large IDAT chunks: fewer writes and chunk headers for large pictures.
+    png_set_compression_buffer_size(job.png, 256 << 10);
     png_write_info(job.png, job.info);
-    const std::size_t rowBytes = static_cast<std::size_t>(rows.width()) * 3;
-    for (PictureRows::Band band = rows.nextRgbBand(); band.count > 0; band = rows.nextRgbBand())
-        for (std::size_t r = 0; r < band.count; ++r)
-            png_write_row(job.png, band.rows + r * rowBytes);
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        const std::uint8_t* row = nextRow();
+        if (!row) {
+            job.failure = "the picture ended early";
+            return false;
+        }
+        png_write_row(job.png, row);
+    }
     png_write_end(job.png, job.info);
     return true;
 }
 
-}  // namespace
-
-std::string encodePngRgb(const RasterImage& image, std::FILE* file) {
-    if (image.empty()) return "the picture is empty";
-    RasterRows rows(image);
-    return encodePngRgb(rows, file);
-}
-
-std::string encodePngRgb(PictureRows& rows, std::FILE* file) {
-    if (rows.width() < 1 || rows.height() < 1) return "the picture is empty";
+std::string writePng(std::FILE* file, const PngLayout& layout, const PngRowSource& nextRow) {
     WriteJob job;
     job.file = file;
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, writeFailed, stayQuiet);
@@ -204,24 +227,225 @@ std::string encodePngRgb(PictureRows& rows, std::FILE* file) {
         png_destroy_write_struct(&job.png, nullptr);
         return "not enough memory";
     }
-    const bool written = writeRows(job, rows);
+    const bool written = writeRows(job, layout, nextRow);
     png_destroy_write_struct(&job.png, &job.info);
     return written ? std::string{} : job.failure;
 }
 
+// Deflate saves next to nothing on noise and takes the most of the time on it; a sample of the
+// first rows tells such a picture, whose blocks are then stored as they are.
+int levelFor(const std::uint8_t* bytes, std::size_t size) {
+    constexpr std::size_t kSampleBytes = 128 << 10;
+    size = std::min(size, kSampleBytes);
+    if (size < 4096) return Z_BEST_SPEED;
+    uLongf packed = compressBound(static_cast<uLong>(size));
+    std::vector<Bytef> out;
+    try {
+        out.resize(packed);
+    } catch (const std::bad_alloc&) {
+        return Z_BEST_SPEED;
+    }
+    if (compress2(out.data(), &packed, bytes, static_cast<uLong>(size), Z_BEST_SPEED) != Z_OK)
+        return Z_BEST_SPEED;
+    return packed * 100 >= size * 97 ? Z_NO_COMPRESSION : Z_BEST_SPEED;
+}
+
+int bitDepthFor(std::size_t colors) {
+    return colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
+}
+
+// The rows of a picture handed out a band at a time, a row at a time.
+class BandRows {
+  public:
+    BandRows(PictureRows::Band first, std::size_t rowBytes) : band_(first), rowBytes_(rowBytes) {}
+    template <typename Next>
+    const std::uint8_t* next(Next nextBand) {
+        if (done_ == band_.count) {
+            band_ = nextBand();
+            done_ = 0;
+            if (band_.count == 0) return nullptr;
+        }
+        return band_.rows + done_++ * rowBytes_;
+    }
+
+  private:
+    PictureRows::Band band_;
+    std::size_t rowBytes_;
+    std::size_t done_ = 0;
+};
+
+// An RGBA picture's colours when there are at most 256 of them: those with some transparency
+// first (so the tRNS chunk is short), each colour a 32-bit key in the pixels' byte order.
+class RgbaPalette {
+  public:
+    static constexpr std::size_t kMaxColors = 256;
+
+    // False once a 257th colour is seen.
+    bool collect(const RgbaPixels& image) {
+        const auto width = static_cast<std::size_t>(image.width);
+        const std::uint8_t* previousRow = nullptr;
+        std::uint32_t last = 0;
+        bool any = false;
+        for (std::int32_t y = 0; y < image.height; ++y) {
+            const std::uint8_t* row = image.rgba.data() + y * width * 4;
+            // Enlarged text repeats each row and each pixel: those are seen once.
+            if (previousRow && std::memcmp(row, previousRow, width * 4) == 0) continue;
+            previousRow = row;
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint32_t key = keyAt(row, x);
+                if (any && key == last) continue;
+                any = true;
+                last = key;
+                if (find(key) < 0) {
+                    if (colors_.size() == kMaxColors) return false;
+                    insert(key, static_cast<int>(colors_.size()));
+                    colors_.push_back(key);
+                }
+            }
+        }
+        // Reordered, transparent colours first, by value otherwise: the same pixels give the
+        // same file.
+        std::sort(colors_.begin(), colors_.end(), [](std::uint32_t a, std::uint32_t b) {
+            const bool aSeeThrough = alphaOf(a) != 255, bSeeThrough = alphaOf(b) != 255;
+            return aSeeThrough != bSeeThrough ? aSeeThrough : a < b;
+        });
+        slots_.fill(kEmpty);
+        for (std::size_t i = 0; i < colors_.size(); ++i) insert(colors_[i], static_cast<int>(i));
+        return true;
+    }
+
+    PngLayout layout(const RgbaPixels& image) const {
+        PngLayout layout;
+        layout.width = static_cast<std::uint32_t>(image.width);
+        layout.height = static_cast<std::uint32_t>(image.height);
+        layout.colorType = PNG_COLOR_TYPE_PALETTE;
+        layout.bitDepth = bitDepthFor(colors_.size());
+        for (const std::uint32_t key : colors_) {
+            std::uint8_t c[4];
+            std::memcpy(c, &key, 4);
+            layout.palette.push_back({c[0], c[1], c[2]});
+            if (c[3] != 255) layout.opacity.push_back(c[3]);
+        }
+        return layout;
+    }
+
+    // One row as palette indices packed at `bitDepth` bits, first pixel in the high bits.
+    void indexRow(const std::uint8_t* row, std::size_t width, int bitDepth,
+                  std::uint8_t* out) const {
+        const int perByte = 8 / bitDepth;
+        std::memset(out, 0, (width * static_cast<std::size_t>(bitDepth) + 7) / 8);
+        std::uint32_t last = keyAt(row, 0);
+        int index = find(last);
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t key = keyAt(row, x);
+            if (key != last) last = key, index = find(key);
+            const int shift = 8 - bitDepth * (1 + static_cast<int>(x % perByte));
+            out[x / perByte] |= static_cast<std::uint8_t>(index << shift);
+        }
+    }
+
+  private:
+    static constexpr int kEmpty = -1;
+    static constexpr std::size_t kSlots = 1024;  // a power of two, well above kMaxColors
+
+    static std::uint32_t keyAt(const std::uint8_t* row, std::size_t x) {
+        std::uint32_t key;
+        std::memcpy(&key, row + 4 * x, 4);
+        return key;
+    }
+    static std::uint8_t alphaOf(std::uint32_t key) {
+        std::uint8_t c[4];
+        std::memcpy(c, &key, 4);
+        return c[3];
+    }
+    static std::size_t slotOf(std::uint32_t key) {
+        return (key * 2654435761u) >> 22;  // the top ten bits of a Fibonacci hash
+    }
+    int find(std::uint32_t key) const {
+        for (std::size_t s = slotOf(key);; s = (s + 1) % kSlots) {
+            if (slots_[s] == kEmpty) return -1;
+            if (keys_[s] == key) return slots_[s];
+        }
+    }
+    void insert(std::uint32_t key, int index) {
+        std::size_t s = slotOf(key);
+        while (slots_[s] != kEmpty) s = (s + 1) % kSlots;
+        keys_[s] = key;
+        slots_[s] = index;
+    }
+
+    std::vector<std::uint32_t> colors_;
+    std::array<std::uint32_t, kSlots> keys_{};
+    std::array<int, kSlots> slots_ = [] {
+        std::array<int, kSlots> empty;
+        empty.fill(kEmpty);
+        return empty;
+    }();
+};
+
+}  // namespace
+
+std::string encodePng(const RasterImage& image, std::FILE* file) {
+    if (image.empty()) return "the picture is empty";
+    RasterRows rows(image);
+    return encodePng(rows, file);
+}
+
+std::string encodePng(PictureRows& rows, std::FILE* file) {
+    if (rows.width() < 1 || rows.height() < 1) return "the picture is empty";
+    PngLayout layout;
+    layout.width = static_cast<std::uint32_t>(rows.width());
+    layout.height = static_cast<std::uint32_t>(rows.height());
+    const PixelFormat format = rows.pixelFormat();
+    if (format == PixelFormat::indexed1 || format == PixelFormat::indexed4 ||
+        format == PixelFormat::indexed8) {
+        // An indexed picture's rows are laid out as a palette PNG's already.
+        layout.colorType = PNG_COLOR_TYPE_PALETTE;
+        layout.bitDepth = format == PixelFormat::indexed1   ? 1
+                          : format == PixelFormat::indexed4 ? 4
+                                                            : 8;
+        for (const Rgb& c : rows.palette()) layout.palette.push_back({c.red, c.green, c.blue});
+        const PictureRows::Band first = rows.nextBand();
+        layout.level = levelFor(first.rows, first.count * rows.stride());
+        BandRows bands(first, rows.stride());
+        return writePng(file, layout, [&] { return bands.next([&] { return rows.nextBand(); }); });
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(rows.width()) * 3;
+    const PictureRows::Band first = rows.nextRgbBand();
+    layout.level = levelFor(first.rows, first.count * rowBytes);
+    BandRows bands(first, rowBytes);
+    return writePng(file, layout, [&] { return bands.next([&] { return rows.nextRgbBand(); }); });
+}
+
 std::string encodePngRgba(const RgbaPixels& image, std::FILE* file) {
     if (image.width < 1 || image.height < 1) return "the picture is empty";
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_stdio(&png, file, 0, image.rgba.data(), 0, nullptr)) {
-        std::string reason = png.message;
-        png_image_free(&png);
-        return reason.empty() ? "libpng could not write the picture" : reason;
+    const auto width = static_cast<std::size_t>(image.width);
+    std::int32_t y = 0;
+    const auto rgbaRow = [&]() -> const std::uint8_t* {
+        return y < image.height ? image.rgba.data() + width * 4 * static_cast<std::size_t>(y++)
+                                : nullptr;
+    };
+    auto palette = std::make_unique<RgbaPalette>();
+    if (!palette->collect(image)) {
+        PngLayout layout;
+        layout.width = static_cast<std::uint32_t>(image.width);
+        layout.height = static_cast<std::uint32_t>(image.height);
+        layout.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        return writePng(file, layout, rgbaRow);
     }
-    return {};
+    // Drawn text takes its colours from one palette bank: a palette PNG, a quarter of the bytes
+    // or fewer to pack.
+    const PngLayout layout = palette->layout(image);
+    std::vector<std::uint8_t> indexed((width * static_cast<std::size_t>(layout.bitDepth) + 7) / 8);
+    const std::uint8_t* previous = nullptr;
+    return writePng(file, layout, [&]() -> const std::uint8_t* {
+        const std::uint8_t* row = rgbaRow();
+        if (!row) return nullptr;
+        if (!previous || std::memcmp(row, previous, width * 4) != 0)
+            palette->indexRow(row, width, layout.bitDepth, indexed.data());
+        previous = row;
+        return indexed.data();
+    });
 }
 
 }  // namespace tessivane

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "image/png_codec.h"
 #include "test_support.h"
@@ -129,11 +131,84 @@ TEST(ImageWriter, PngRowsMatchEveryPixel) {
     }
 }
 
+// The bit depth and colour type a PNG's header gives.
+std::pair<int, int> pngDepthAndType(const test::Bytes& file) {
+    return file.size() > 25 ? std::pair<int, int>{file[24], file[25]} : std::pair<int, int>{};
+}
+
+// Drawn text is written as a palette PNG of the smallest depth its colours allow, the opacity of
+// each colour kept; a picture of more colours than a palette holds stays RGBA. The widths leave
+// the last byte of each packed row part filled, and the rows repeat, as enlarged text does.
+TEST(ImageWriter, RgbaPngIsAPaletteWhereTheColoursFit) {
+    test::TempDir dir;
+    struct Case {
+        int colors;
+        int depth;
+        int type;
+    };
+    for (const Case c : {Case{1, 1, 3}, Case{2, 1, 3}, Case{3, 2, 3}, Case{5, 4, 3}, Case{17, 8, 3},
+                         Case{256, 8, 3}, Case{257, 8, 6}}) {
+        SCOPED_TRACE(c.colors);
+        RgbaPixels pixels;
+        pixels.width = 13 + c.colors;
+        pixels.height = 3;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x) {
+                // Colour 0 transparent, colour 1 half so, the rest opaque; a repeated row.
+                const int n = (y == 2 ? x + 1 : x) % c.colors;
+                const auto alpha = static_cast<std::uint8_t>(n == 0 ? 0 : n == 1 ? 128 : 255);
+                pixels.rgba.insert(pixels.rgba.end(),
+                                   {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                    static_cast<std::uint8_t>(255 - n), alpha});
+            }
+        std::copy_n(pixels.rgba.begin(), pixels.width * 4, pixels.rgba.begin() + pixels.width * 4);
+        ASSERT_TRUE(writePng(pixels, dir.file("text.png")));
+        const test::Bytes file = test::readBytes(dir.file("text.png"));
+        EXPECT_EQ(pngDepthAndType(file), (std::pair<int, int>{c.depth, c.type}));
+        const auto back = decodePngRgba(file);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->rgba, pixels.rgba);
+    }
+}
+
+// An indexed picture keeps its depth as a palette PNG; noise is stored, not deflated, and a
+// picture of runs is still packed small.
+TEST(ImageWriter, PngTakesThePicturesFormAndPacksWhatPacks) {
+    test::TempDir dir;
+    for (const auto& [format, depth, type] :
+         {std::tuple{PixelFormat::indexed1, 1, 3}, std::tuple{PixelFormat::indexed4, 4, 3},
+          std::tuple{PixelFormat::indexed8, 8, 3}, std::tuple{PixelFormat::rgb24, 8, 2}}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        std::mt19937 random(3);
+        RasterImage noise = *RasterImage::create(512, 256, format);
+        for (auto& b : noise.bytes()) b = static_cast<std::uint8_t>(random());
+        ASSERT_TRUE(writePng(noise, dir.file("noise.png")));
+        const test::Bytes file = test::readBytes(dir.file("noise.png"));
+        EXPECT_EQ(pngDepthAndType(file), (std::pair<int, int>{depth, type}));
+        const std::size_t raw = (noise.stride() + 1) * 256;  // a filter byte a row
+        EXPECT_GT(file.size(), raw);
+        EXPECT_LT(file.size(), raw + raw / 50);
+        test::Bytes bgra(512 * 256 * 4);
+        ASSERT_TRUE(decodePngBgra(file, bgra.data(), 512 * 4));
+        for (int y = 0; y < 256; y += 17)
+            for (int x = 0; x < 512; x += 3) {
+                const std::uint8_t* p = bgra.data() + 4 * (512 * y + x);
+                ASSERT_EQ(makeSplitColor(p[2], p[1], p[0]), noise.pixelColor(x, y));
+            }
+
+        RasterImage runs = *RasterImage::create(512, 256, format);
+        for (std::size_t i = 0; i < runs.bytes().size(); ++i)
+            runs.bytes()[i] = static_cast<std::uint8_t>(i / 1000);
+        ASSERT_TRUE(writePng(runs, dir.file("runs.png")));
+        EXPECT_LT(test::readBytes(dir.file("runs.png")).size(), raw / 20);
+    }
+}
+
 TEST(ImageWriter, PngWriteFailureGivesTheSystemsReason) {
     std::FILE* full = std::fopen("/dev/full", "wb");
     if (!full) GTEST_SKIP() << "no /dev/full";
     std::setvbuf(full, nullptr, _IONBF, 0);
-    const std::string reason = encodePngRgb(sample(PixelFormat::rgb24), full);
+    const std::string reason = encodePng(sample(PixelFormat::rgb24), full);
     std::fclose(full);
     EXPECT_EQ(reason, std::strerror(ENOSPC));
 }
