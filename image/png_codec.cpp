@@ -15,6 +15,7 @@
 
 #include "base/byte_fields.h"
 #include "base/file_read.h"
+#include "image/writeback.h"
 
 namespace tessivane {
 namespace {
@@ -149,6 +150,7 @@ struct WriteJob {
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::FILE* file = nullptr;
+    std::uint64_t written = 0, handedOn = 0;
     std::jmp_buf jump;
     std::string failure;
 };
@@ -167,6 +169,11 @@ void writeData(png_structp png, png_bytep data, png_size_t length) {
     if (std::fwrite(data, 1, length, job->file) != length) {
         job->failure = std::strerror(errno);
         png_error(png, "write error");
+    }
+    job->written += length;
+    if (job->written - job->handedOn >= kWritebackBytes) {
+        startWriteback(::fileno(job->file), job->handedOn, job->written - job->handedOn);
+        job->handedOn = job->written;
     }
 }
 void flushData(png_structp) {}
