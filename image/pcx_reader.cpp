@@ -666,26 +666,16 @@ PictureRows::Band PcxRowStream::nextRgbBand() {
     State& s = *state_;
     const PcxLayout& l = s.layout;
     if (l.source != Source::bits8planes3) return PictureRows::nextRgbBand();
-    // Red, green and blue planes woven straight into the output's order, a few bands of lines
-    // gathered into one of kRgbBandBytes or more.
+    // Red, green and blue planes woven straight into the output's order.
+    const std::size_t rows = s.unpackBand();
     const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
+    if (rows == 0) return {};
     const auto width = static_cast<std::size_t>(l.width);
-    const std::size_t bands =
-        (kRgbBandBytes + s.bandRows * 3 * width - 1) / (s.bandRows * 3 * width);
-    const std::size_t most =
-        std::min(bands * s.bandRows, static_cast<std::size_t>(l.height - s.next));
-    if (most == 0) return {};
-    std::uint8_t* rgb = rgbBuffer(most * 3 * width);
-    std::size_t rows = 0;
-    while (rows < most) {
-        const std::size_t count = s.unpackBand();
-        if (count == 0) break;
-        for (std::size_t r = 0; r < count; ++r) {
-            const std::uint8_t* line = s.lines.data() + r * lineBytes;
-            interleavePlanes(line, line + l.bytesPerLine, line + 2 * l.bytesPerLine,
-                             rgb + (rows + r) * 3 * width, width);
-        }
-        rows += count;
+    std::uint8_t* rgb = rgbBuffer(rows * 3 * width);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint8_t* line = s.lines.data() + r * lineBytes;
+        interleavePlanes(line, line + l.bytesPerLine, line + 2 * l.bytesPerLine,
+                         rgb + r * 3 * width, width);
     }
     return {rgb, rows};
 }

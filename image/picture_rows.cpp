@@ -72,22 +72,14 @@ void RgbRowConverter::operator()(const std::uint8_t* in, std::uint8_t* out) cons
 }
 
 PictureRows::Band PictureRows::nextRgbBand() {
-    Band band = nextBand();
+    const Band band = nextBand();
     if (band.count == 0) return band;
     if (!convert_) convert_.emplace(*this);
     const auto rowBytes = static_cast<std::size_t>(width()) * 3;
-    std::vector<std::uint8_t>& rgb = rgb_[rgbTurn_];
-    rgbTurn_ ^= 1;
-    // Small bands are gathered into one of kRgbBandBytes or more, so a writer writes fewer and
-    // larger pieces (and a writing thread is woken fewer times).
-    std::size_t rows = 0;
-    do {
-        rgb.resize((rows + band.count) * rowBytes + 1);  // + 1: see RgbRowConverter
-        for (std::size_t r = 0; r < band.count; ++r)
-            (*convert_)(band.rows + r * stride(), rgb.data() + (rows + r) * rowBytes);
-        rows += band.count;
-    } while (rows * rowBytes < kRgbBandBytes && (band = nextBand()).count > 0);
-    return {rgb.data(), rows};
+    std::uint8_t* rgb = rgbBuffer(band.count * rowBytes);
+    for (std::size_t r = 0; r < band.count; ++r)
+        (*convert_)(band.rows + r * stride(), rgb + r * rowBytes);
+    return {rgb, band.count};
 }
 
 std::uint8_t* PictureRows::rgbBuffer(std::size_t bytes) {

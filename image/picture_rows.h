@@ -53,8 +53,6 @@ class PictureRows {
     // row without padding; uses up the rows nextBand would give. Valid until the second call
     // after this one, so a band can be written out while the next one is made.
     virtual Band nextRgbBand();
-    // How much nextRgbBand gathers at the least, where the picture has that many rows left.
-    static constexpr std::size_t kRgbBandBytes = 1 << 20;
     // nextRgbBand in two steps, for a writer that makes the bytes on another thread while the
     // next band is decoded: rows as the picture has them at hand, rgbSourceStride() bytes apart
     // and valid as nextRgbBand's, and what turns one of them into the 3 * width() bytes (and one

@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/byte_fields.h"
@@ -261,14 +266,90 @@ int bitDepthFor(std::size_t colors) {
     return colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
 }
 
+// Makes each band on a second thread while the band before is packed: the picture's decoding
+// overlaps deflate and the writes. A band stays valid until the second take after its own, as
+// the rows give it (see nextBand). Without a thread to be had each band is made when taken.
+class BandsAhead {
+  public:
+    using Next = std::function<PictureRows::Band()>;
+    explicit BandsAhead(Next next) : next_(std::move(next)) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    BandsAhead(const BandsAhead&) = delete;
+    BandsAhead& operator=(const BandsAhead&) = delete;
+    ~BandsAhead() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    PictureRows::Band take() {
+        if (ended_) return {};
+        if (!thread_.joinable()) return make();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return ready_.has_value(); });
+        const PictureRows::Band band = *ready_;
+        ready_.reset();
+        ended_ = band.count == 0;  // the thread has stopped making bands
+        wanted_ = true;  // the band before this one is done with: the next may take its place
+        lock.unlock();
+        changed_.notify_all();
+        return band;
+    }
+
+  private:
+    PictureRows::Band make() {
+        try {
+            return next_();
+        } catch (const std::bad_alloc&) {
+            return {};  // taken as the end of the rows, which the writer reports
+        }
+    }
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return wanted_ || stop_; });
+            if (stop_) return;
+            wanted_ = false;
+            lock.unlock();
+            const PictureRows::Band band = make();
+            lock.lock();
+            ready_ = band;
+            lock.unlock();
+            changed_.notify_all();
+            lock.lock();
+            if (band.count == 0) return;
+        }
+    }
+
+    Next next_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<PictureRows::Band> ready_;
+    bool wanted_ = true;
+    bool stop_ = false;
+    bool ended_ = false;  // the taking side's own
+};
+
 // The rows of a picture handed out a band at a time, a row at a time.
 class BandRows {
   public:
-    BandRows(PictureRows::Band first, std::size_t rowBytes) : band_(first), rowBytes_(rowBytes) {}
-    template <typename Next>
-    const std::uint8_t* next(Next nextBand) {
+    BandRows(BandsAhead& bands, std::size_t rowBytes) : bands_(bands), rowBytes_(rowBytes) {}
+    PictureRows::Band first() {
+        band_ = bands_.take();
+        return band_;
+    }
+    const std::uint8_t* next() {
         if (done_ == band_.count) {
-            band_ = nextBand();
+            band_ = bands_.take();
             done_ = 0;
             if (band_.count == 0) return nullptr;
         }
@@ -276,6 +357,7 @@ class BandRows {
     }
 
   private:
+    BandsAhead& bands_;
     PictureRows::Band band_;
     std::size_t rowBytes_;
     std::size_t done_ = 0;
@@ -412,16 +494,18 @@ std::string encodePng(PictureRows& rows, std::FILE* file) {
                           : format == PixelFormat::indexed4 ? 4
                                                             : 8;
         for (const Rgb& c : rows.palette()) layout.palette.push_back({c.red, c.green, c.blue});
-        const PictureRows::Band first = rows.nextBand();
+        BandsAhead ahead([&] { return rows.nextBand(); });
+        BandRows bands(ahead, rows.stride());
+        const PictureRows::Band first = bands.first();
         layout.level = levelFor(first.rows, first.count * rows.stride());
-        BandRows bands(first, rows.stride());
-        return writePng(file, layout, [&] { return bands.next([&] { return rows.nextBand(); }); });
+        return writePng(file, layout, [&] { return bands.next(); });
     }
     const std::size_t rowBytes = static_cast<std::size_t>(rows.width()) * 3;
-    const PictureRows::Band first = rows.nextRgbBand();
+    BandsAhead ahead([&] { return rows.nextRgbBand(); });
+    BandRows bands(ahead, rowBytes);
+    const PictureRows::Band first = bands.first();
     layout.level = levelFor(first.rows, first.count * rowBytes);
-    BandRows bands(first, rowBytes);
-    return writePng(file, layout, [&] { return bands.next([&] { return rows.nextRgbBand(); }); });
+    return writePng(file, layout, [&] { return bands.next(); });
 }
 
 std::string encodePngRgba(const RgbaPixels& image, std::FILE* file) {

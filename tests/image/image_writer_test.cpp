@@ -241,9 +241,7 @@ TEST(ImageWriter, PpmWriteFailureStopsAndGivesTheSystemsReason) {
     const PictureWriteResult written = writePpm(rows, full);
     EXPECT_FALSE(written);
     EXPECT_EQ(written.error, std::string("cannot be written: ") + std::strerror(ENOSPC));
-    // The first band fails; at most the one made meanwhile and the one asked for follow it.
-    const auto bandRows = static_cast<int>(PictureRows::kRgbBandBytes / (3 * 4096)) + 1;
-    EXPECT_LE(rows.asked, 3 * bandRows);
+    EXPECT_LT(rows.asked, 10);
 
     CountingRows all;
     std::ostringstream stream;
