@@ -221,11 +221,12 @@ class CountingRows final : public PictureRows {
     PixelFormat pixelFormat() const override { return PixelFormat::rgb24; }
     const std::vector<Rgb>& palette() const override { return palette_; }
     Band nextBand() override {
-        if (asked >= height()) return {};
+        if (asked >= height() || asked >= rowsThere) return {};
         ++asked;
         return {row_.data(), 1};
     }
     int asked = 0;
+    int rowsThere = 1000;  // fewer: the rows end before the height says
 
   private:
     std::vector<Rgb> palette_;
@@ -248,6 +249,36 @@ TEST(ImageWriter, PpmWriteFailureStopsAndGivesTheSystemsReason) {
     ASSERT_TRUE(writePpm(all, stream));
     EXPECT_EQ(all.asked, 1000);
     EXPECT_EQ(stream.str().size(), std::string("P6\n4096 1000\n255\n").size() + 3 * 4096 * 1000);
+}
+
+// The next band is made on a second thread while one is packed: a failed write stops it, and
+// rows that end early are a failure, not a short picture or a wait for rows that never come.
+TEST(ImageWriter, PngFromBandsStopsOnAFailureAndRefusesShortRows) {
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    CountingRows rows;
+    EXPECT_EQ(encodePng(rows, full), std::strerror(ENOSPC));
+    std::fclose(full);
+    EXPECT_LT(rows.asked, 1000);
+
+    test::TempDir dir;
+    for (const int there : {0, 1, 300}) {
+        SCOPED_TRACE(there);
+        CountingRows shortRows;
+        shortRows.rowsThere = there;
+        const PictureWriteResult written = writePng(shortRows, dir.file("short.png"));
+        EXPECT_FALSE(written);
+        EXPECT_NE(written.error.find("the picture ended early"), std::string::npos)
+            << written.error;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("short.png")));
+    }
+    CountingRows all;
+    ASSERT_TRUE(writePng(all, dir.file("all.png")));
+    const auto back = decodePngRgba(test::readBytes(dir.file("all.png")));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->height, 1000);
+    EXPECT_EQ(back->rgba[4 * 4096 * 999], 0x5A);
 }
 
 // Rows that leave making their RGB bytes to the writer: one byte a pixel, the row's number, in
