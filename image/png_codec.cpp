@@ -267,12 +267,15 @@ int bitDepthFor(std::size_t colors) {
 }
 
 // Makes each band on a second thread while the band before is packed: the picture's decoding
-// overlaps deflate and the writes. A band stays valid until the second take after its own, as
-// the rows give it (see nextBand). Without a thread to be had each band is made when taken.
+// overlaps deflate and the writes. A band must stay valid until the second take after its own,
+// as nextRgbBand's do. Without a thread to be had each band is made when taken.
 class BandsAhead {
   public:
     using Next = std::function<PictureRows::Band()>;
-    explicit BandsAhead(Next next) : next_(std::move(next)) {
+    // With `ahead` false every band is made when it is taken, for rows whose band is valid only
+    // until the next call (nextBand).
+    BandsAhead(Next next, bool ahead) : next_(std::move(next)) {
+        if (!ahead) return;
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
@@ -494,14 +497,14 @@ std::string encodePng(PictureRows& rows, std::FILE* file) {
                           : format == PixelFormat::indexed4 ? 4
                                                             : 8;
         for (const Rgb& c : rows.palette()) layout.palette.push_back({c.red, c.green, c.blue});
-        BandsAhead ahead([&] { return rows.nextBand(); });
+        BandsAhead ahead([&] { return rows.nextBand(); }, false);
         BandRows bands(ahead, rows.stride());
         const PictureRows::Band first = bands.first();
         layout.level = levelFor(first.rows, first.count * rows.stride());
         return writePng(file, layout, [&] { return bands.next(); });
     }
     const std::size_t rowBytes = static_cast<std::size_t>(rows.width()) * 3;
-    BandsAhead ahead([&] { return rows.nextRgbBand(); });
+    BandsAhead ahead([&] { return rows.nextRgbBand(); }, true);
     BandRows bands(ahead, rowBytes);
     const PictureRows::Band first = bands.first();
     layout.level = levelFor(first.rows, first.count * rowBytes);

@@ -281,6 +281,46 @@ TEST(ImageWriter, PngFromBandsStopsOnAFailureAndRefusesShortRows) {
     EXPECT_EQ(back->rgba[4 * 4096 * 999], 0x5A);
 }
 
+// An indexed picture's bands, each in the one buffer the next band overwrites, as a PCX decoded
+// from its file gives them: the PNG must hold every band as it was when handed out.
+class IndexedRowsInOneBuffer final : public PictureRows {
+  public:
+    std::int32_t width() const override { return 4096; }
+    std::int32_t height() const override { return 300; }
+    PixelFormat pixelFormat() const override { return PixelFormat::indexed8; }
+    const std::vector<Rgb>& palette() const override { return palette_; }
+    Band nextBand() override {
+        if (next_ >= height()) return {};
+        for (std::size_t r = 0; r < 10; ++r)
+            std::fill_n(band_.begin() + static_cast<std::ptrdiff_t>(r * 4096), 4096,
+                        static_cast<std::uint8_t>(next_ + static_cast<std::int32_t>(r)));
+        next_ += 10;
+        return {band_.data(), 10};
+    }
+
+  private:
+    std::vector<Rgb> palette_ = [] {
+        std::vector<Rgb> grey(256);
+        for (int i = 0; i < 256; ++i) grey[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
+        return grey;
+    }();
+    std::vector<std::uint8_t> band_ = std::vector<std::uint8_t>(10 * 4096);
+    std::int32_t next_ = 0;
+};
+
+TEST(ImageWriter, PngOfBandsInOneBufferHoldsEveryBand) {
+    test::TempDir dir;
+    IndexedRowsInOneBuffer rows;
+    ASSERT_TRUE(writePng(rows, dir.file("bands.png")));
+    const auto back = decodePngRgba(test::readBytes(dir.file("bands.png")));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->height, 300);
+    for (int y = 0; y < 300; ++y)
+        ASSERT_EQ(back->rgba[4 * 4096 * static_cast<std::size_t>(y) + 4095 * 4],
+                  static_cast<std::uint8_t>(y))
+            << y;
+}
+
 // Rows that leave making their RGB bytes to the writer: one byte a pixel, the row's number, in
 // bands of 50 rows, more than the writer makes at a time.
 class GreyRowsToMake final : public PictureRows {
