@@ -190,8 +190,8 @@ struct PngLayout {
     int bitDepth = 8;
     int colorType = PNG_COLOR_TYPE_RGB;
     std::vector<png_color> palette;  // palette pictures only
-    std::vector<png_byte>
-        opacity;  // a tRNS chunk: the palette's opacities up to the last below 255
+    // A tRNS chunk: the opacities of the palette's first colours, up to the last below 255.
+    std::vector<png_byte> opacity;
     int level = Z_BEST_SPEED;
 };
 
