@@ -1,5 +1,6 @@
 #include "image/png_codec.h"
 
+#include <immintrin.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -366,6 +367,128 @@ class BandRows {
     std::size_t done_ = 0;
 };
 
+constexpr std::uint32_t kAdlerBase = 65521;
+
+__attribute__((target("avx2"))) std::uint64_t laneSum(__m256i v) {
+    alignas(32) std::uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+    std::uint64_t total = 0;
+    for (const std::uint32_t lane : lanes) total += lane;
+    return total;
+}
+
+// 32 bytes at a time: the sum of the bytes from SAD against zero, the weighted sum (32 for the
+// first byte down to 1 for the last) from a multiply-add, and 32 times the running sum before
+// each step; reduced modulo 65521 after at most 173 steps, before anything can overflow.
+__attribute__((target("avx2"))) std::uint32_t adlerAvx2(std::uint32_t adler,
+                                                        const std::uint8_t* bytes,
+                                                        std::size_t size) {
+    std::uint32_t s1 = adler & 0xFFFF, s2 = adler >> 16;
+    const __m256i weights =
+        _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                         13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i zero = _mm256_setzero_si256();
+    while (size >= 32) {
+        const std::size_t steps = std::min<std::size_t>(size / 32, 173);
+        __m256i v1 = _mm256_setr_epi32(static_cast<int>(s1), 0, 0, 0, 0, 0, 0, 0);
+        __m256i v2 = _mm256_setr_epi32(static_cast<int>(s2), 0, 0, 0, 0, 0, 0, 0);
+        __m256i before = zero;
+        for (std::size_t i = 0; i < steps; ++i, bytes += 32) {
+            const __m256i data = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+            before = _mm256_add_epi32(before, v1);
+            v1 = _mm256_add_epi32(v1, _mm256_sad_epu8(data, zero));
+            v2 = _mm256_add_epi32(v2, _mm256_madd_epi16(_mm256_maddubs_epi16(data, weights), ones));
+        }
+        size -= steps * 32;
+        v2 = _mm256_add_epi32(v2, _mm256_slli_epi32(before, 5));
+        s1 = static_cast<std::uint32_t>(laneSum(v1) % kAdlerBase);
+        s2 = static_cast<std::uint32_t>(laneSum(v2) % kAdlerBase);
+    }
+    for (; size > 0; --size, ++bytes) {
+        s1 += *bytes;
+        s2 += s1;
+    }
+    return (s2 % kAdlerBase) << 16 | (s1 % kAdlerBase);
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+// An RGB picture whose blocks are stored, written without libpng or deflate: each row (its filter
+// byte and its pixels) goes into stored blocks of at most 65535 bytes, gathered into IDAT chunks
+// of about 1 MiB; `adler` is the checksum of all the rows, read once the last is taken.
+std::string writeStoredPng(std::FILE* file, const PngLayout& layout, std::size_t rowBytes,
+                           BandRows& bands, const uLong& adler) {
+    std::uint64_t written = 0, handedOn = 0;
+    std::vector<std::uint8_t> chunk;
+    const auto put = [&](const std::uint8_t* bytes, std::size_t n) {
+        if (std::fwrite(bytes, 1, n, file) != n) return false;
+        written += n;
+        if (written - handedOn >= kWritebackBytes) {
+            startWriteback(::fileno(file), handedOn, written - handedOn);
+            handedOn = written;
+        }
+        return true;
+    };
+    const auto be32 = [](std::vector<std::uint8_t>& to, std::uint32_t v) {
+        to.insert(to.end(), {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8),
+                             std::uint8_t(v)});
+    };
+    // `chunk` holds the type and the data; the length before them and the CRC after.
+    const auto putChunk = [&] {
+        std::vector<std::uint8_t> length;
+        be32(length, static_cast<std::uint32_t>(chunk.size() - 4));
+        std::vector<std::uint8_t> crc;
+        be32(crc, static_cast<std::uint32_t>(crc32_z(0, chunk.data(), chunk.size())));
+        const bool ok =
+            put(length.data(), 4) && put(chunk.data(), chunk.size()) && put(crc.data(), 4);
+        chunk.assign({'I', 'D', 'A', 'T'});
+        return ok;
+    };
+    const auto failed = [] {
+        return std::string(errno ? std::strerror(errno) : "the bytes were refused");
+    };
+    try {
+        chunk.reserve((1 << 20) + 65536 + 16);
+        errno = 0;
+        if (!put(kSignature, sizeof kSignature)) return failed();
+        chunk.assign({'I', 'H', 'D', 'R'});
+        be32(chunk, layout.width);
+        be32(chunk, layout.height);
+        chunk.insert(chunk.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+        if (!putChunk()) return failed();
+        chunk.insert(chunk.end(), {0x78, 0x01});  // deflate, a 32 KiB window, no dictionary
+        for (std::uint32_t y = 0; y < layout.height; ++y) {
+            const std::uint8_t* row = bands.next();
+            if (!row) return "the picture ended early";
+            // The filter byte (none) and the row, cut where a stored block must end.
+            std::size_t done = 0;
+            bool filterByte = true;
+            while (filterByte || done < rowBytes) {
+                const std::size_t n = std::min<std::size_t>(rowBytes - done, 65535 - filterByte);
+                const bool last = y + 1 == layout.height && done + n == rowBytes;
+                const auto size = static_cast<std::uint16_t>(n + filterByte);
+                chunk.insert(chunk.end(),
+                             {std::uint8_t(last), std::uint8_t(size), std::uint8_t(size >> 8),
+                              std::uint8_t(~size), std::uint8_t(~size >> 8)});
+                if (filterByte) chunk.push_back(0);
+                chunk.insert(chunk.end(), row + done, row + done + n);
+                done += n;
+                filterByte = false;
+                if (chunk.size() >= (1 << 20) && !putChunk()) return failed();
+            }
+        }
+        if (bands.next() != nullptr) return "the picture has more rows than it says";
+        be32(chunk, static_cast<std::uint32_t>(adler));
+        if (!putChunk()) return failed();
+        chunk.assign({'I', 'E', 'N', 'D'});
+        if (!putChunk()) return failed();
+    } catch (const std::bad_alloc&) {
+        return "not enough memory";
+    }
+    return {};
+}
+
 // An RGBA picture's colours when there are at most 256 of them: those with some transparency
 // first (so the tRNS chunk is short), each colour a 32-bit key in the pixels' byte order.
 class RgbaPalette {
@@ -477,6 +600,11 @@ class RgbaPalette {
 
 }  // namespace
 
+std::uint32_t adler32Sum(std::uint32_t adler, const std::uint8_t* bytes, std::size_t size) {
+    if (kHaveAvx2) return adlerAvx2(adler, bytes, size);
+    return static_cast<std::uint32_t>(adler32_z(adler, bytes, size));
+}
+
 std::string encodePng(const RasterImage& image, std::FILE* file) {
     if (image.empty()) return "the picture is empty";
     RasterRows rows(image);
@@ -504,10 +632,31 @@ std::string encodePng(PictureRows& rows, std::FILE* file) {
         return writePng(file, layout, [&] { return bands.next(); });
     }
     const std::size_t rowBytes = static_cast<std::size_t>(rows.width()) * 3;
-    BandsAhead ahead([&] { return rows.nextRgbBand(); }, true);
+    // The thread that makes the bands judges the first and, for a picture to be stored, sums the
+    // checksum of the zlib stream as it goes, which takes about as long as the rest of the
+    // writing; the level and the sum are read only after the band they belong to is taken.
+    bool judged = false, store = false;
+    uLong adler = adler32(0, nullptr, 0);
+    BandsAhead ahead(
+        [&] {
+            const PictureRows::Band band = rows.nextRgbBand();
+            if (!judged) {
+                judged = true;
+                store = levelFor(band.rows, band.count * rowBytes) == Z_NO_COMPRESSION;
+            }
+            if (store)
+                for (std::size_t r = 0; r < band.count; ++r) {
+                    constexpr Bytef kNoFilter = 0;
+                    adler = adler32Sum(static_cast<std::uint32_t>(adler), &kNoFilter, 1);
+                    adler = adler32Sum(static_cast<std::uint32_t>(adler), band.rows + r * rowBytes,
+                                       rowBytes);
+                }
+            return band;
+        },
+        true);
     BandRows bands(ahead, rowBytes);
-    const PictureRows::Band first = bands.first();
-    layout.level = levelFor(first.rows, first.count * rowBytes);
+    bands.first();
+    if (store) return writeStoredPng(file, layout, rowBytes, bands, adler);
     return writePng(file, layout, [&] { return bands.next(); });
 }
 

@@ -57,6 +57,10 @@ bool decodePngBgra(std::span<const std::uint8_t> data, std::uint8_t* pixels, std
 std::string encodePng(const RasterImage& image, std::FILE* file);
 std::string encodePng(PictureRows& rows, std::FILE* file);
 
+// The zlib stream's checksum (Adler-32) of `size` more bytes, as zlib's adler32 gives it, started
+// from 1; with AVX2 where the processor has it, several times as fast.
+std::uint32_t adler32Sum(std::uint32_t adler, const std::uint8_t* bytes, std::size_t size);
+
 // Writes the pixels to an open file: as a palette PNG, with the opacity of each colour, when they
 // hold at most 256 colours (drawn text holds the colours of one palette bank), else as 8-bit RGBA.
 // Empty on success, else libpng's reason.

@@ -206,6 +206,36 @@ TEST(ImageWriter, PngTakesThePicturesFormAndPacksWhatPacks) {
     }
 }
 
+// Stored noise is written without deflate: rows longer than a stored block are cut into several,
+// and libpng (which checks every CRC and the zlib checksum) reads it back exact; a full disk
+// still gives the system's reason.
+TEST(ImageWriter, StoredPngOfWideNoiseReadsBackExact) {
+    test::TempDir dir;
+    std::mt19937 random(11);
+    for (const std::int32_t width : {21845, 21846, 30000}) {  // 65535, 65538, 90000 bytes a row
+        SCOPED_TRACE(width);
+        RasterImage noise = *RasterImage::create(width, 5, PixelFormat::rgb24);
+        for (auto& b : noise.bytes()) b = static_cast<std::uint8_t>(random());
+        ASSERT_TRUE(writePng(noise, dir.file("wide.png")));
+        const auto back = decodePngRgba(test::readBytes(dir.file("wide.png")));
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->width, width);
+        for (std::int32_t y = 0; y < 5; ++y)
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::uint8_t* p = back->rgba.data() + 4 * (std::size_t(y) * width + x);
+                ASSERT_EQ(makeSplitColor(p[0], p[1], p[2]), noise.pixelColor(x, y))
+                    << x << "," << y;
+            }
+    }
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    RasterImage noise = *RasterImage::create(4096, 64, PixelFormat::rgb24);
+    for (auto& b : noise.bytes()) b = static_cast<std::uint8_t>(random());
+    EXPECT_EQ(encodePng(noise, full), std::strerror(ENOSPC));
+    std::fclose(full);
+}
+
 TEST(ImageWriter, PngWriteFailureGivesTheSystemsReason) {
     std::FILE* full = std::fopen("/dev/full", "wb");
     if (!full) GTEST_SKIP() << "no /dev/full";
