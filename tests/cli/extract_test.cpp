@@ -63,7 +63,8 @@ std::vector<RoundTripCase> roundTripCases() {
     cases.push_back(
         {"a space glyph, a symbol mapped twice, no Colors or Offset",
          fontFile(picture(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}),
-                  "[Def]\nSize = 4,2\nSpacing = 2,0\n[Map]\n0x20 0 2\nA 2 2\n! 0 4\nA 1 3\n")});
+                  "[Def]\nSize = 4,2\nSpacing = 2,0\n[Map]\n0x20 0 2\nA 2 2\n! 0 4\nA 1 3\n"),
+         false, "symbol \"A\" (0x41) is mapped 2 times (glyphs 2, 4); Ikemen GO uses glyph 4"});
     // Two banks of the top 112 entries: bank 1 draws entry 144 in the colour of entry 32, which no
     // pixel uses; entries 1 to 31 are used, and entry 5 is magenta.
     std::vector<int> banked;
@@ -203,12 +204,7 @@ TEST_F(Extract, BadInputGivesOneLineAndWritesNothing) {
     writeText(dir.file("notes.txt"), "hello");
     std::filesystem::create_symlink(font, dir.file("link.pcx"));
     const std::string strip = dir.file("strip.pcx");
-    struct Case {
-        Args args;
-        int status;
-        const char* says;
-    };
-    const Case cases[] = {
+    const std::vector<test::Refusal> cases = {
         {{"extract", font}, 2, "--output is missing"},
         {{"extract", "--image", strip}, 2, "FONT is missing"},
         {{"extract", dir.file("missing.fnt"), "--image", strip}, 1, "missing.fnt: no such file"},
@@ -233,17 +229,9 @@ TEST_F(Extract, BadInputGivesOneLineAndWritesNothing) {
          1,
          "strip.pcx: cannot be written: No such file or directory"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.args) shown += a + " ";
-        const CliResult r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
-        EXPECT_EQ(r.err.rfind("tessivane-cli extract: ", 0), 0u) << shown << "\n" << r.err;
-        EXPECT_EQ(r.out, "") << shown;
-        EXPECT_FALSE(std::filesystem::exists(strip)) << shown;
-    }
+    test::expectRefusals(
+        cases, [&](const Args& args) { return run(args); },
+        [&] { EXPECT_FALSE(std::filesystem::exists(strip)); });
     EXPECT_EQ(readBytes(font), fontBytes) << "the font is never touched";
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.pcx")));
     std::vector<std::string> left;

@@ -21,13 +21,16 @@
 #include "base/byte_fields.h"
 #include "base/file_system.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/font_format.h"
 #include "fontgen/generation_warnings.h"
 #include "fontgen/run_messages.h"
+#include "fontgen/run_preparation.h"
 #include "image/engine_ready.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/strips.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +40,7 @@ namespace {
 
 using test::FaultyFileSystem;
 using test::FileSystemFaults;
+using test::fixtureBytes;
 using test::kAlways;
 using test::readBytes;
 using test::ScriptedPrompts;
@@ -45,10 +49,6 @@ using test::writeBytes;
 using Calls = std::vector<std::string>;
 
 const std::vector<std::uint8_t> kOldFont = {'o', 'l', 'd', ' ', 'f', 'o', 'n', 't'};
-
-std::vector<std::uint8_t> fixture(const std::string& name) {
-    return readBytes(std::string(TESSIVANE_FIXTURES) + "/" + name);
-}
 
 // A 15 x 2 strip whose glyphs are A at column 0 (7 columns) and B at column 8 (6 columns).
 RasterImage twoGlyphPicture() {
@@ -65,7 +65,7 @@ class GenerationRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.ok());
-        writeBytes(imagePath(), fixture("image_1000.bin"));
+        writeBytes(imagePath(), fixtureBytes("image_1000.bin"));
     }
 
     std::string imagePath() const { return dir.file("strip.pcx"); }
@@ -74,7 +74,7 @@ class GenerationRunTest : public ::testing::Test {
     GenerationInputs inputs(std::string symbols = "AB") const {
         GenerationInputs in;
         in.symbols = std::move(symbols);
-        in.image = std::make_shared<const RasterImage>(twoGlyphPicture());
+        in.picture = HeldPicture{std::make_shared<const RasterImage>(twoGlyphPicture()), {}, {}};
         in.imagePath = imagePath();
         in.splitColor = makeSplitColor(255, 0, 255);
         in.outputPath = outputPath();
@@ -84,8 +84,7 @@ class GenerationRunTest : public ::testing::Test {
     // The run reads the picture itself, as a PCX, as it copies it into the font.
     GenerationInputs streamedInputs(std::string symbols = "AB") const {
         GenerationInputs in = inputs(std::move(symbols));
-        in.image = nullptr;
-        in.streamPicture = true;
+        in.picture = StreamedPcx{};
         return in;
     }
 
@@ -123,7 +122,7 @@ TEST_F(GenerationRunTest, WritesTheGoldenFontOnTheRealFileSystem) {
         ScriptedPrompts prompts;
         EXPECT_EQ(run.run(inputs(symbols), prompts), RunOutcome::written);
         EXPECT_EQ(prompts.calls, Calls{"reportWritten"});
-        EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt")) << symbols;
+        EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt")) << symbols;
         EXPECT_FALSE(run.retryPending());
         EXPECT_EQ(strayFiles(), Calls{});
     }
@@ -137,7 +136,8 @@ TEST_F(GenerationRunTest, APictureLoadedAsThePreviewDoesBecomesTheFont) {
     PictureDelivery delivery = loadPictureFile(imagePath());
     ASSERT_TRUE(delivery.delivered && delivery.picture);
     GenerationInputs in = inputs();
-    in.image = std::make_shared<const RasterImage>(std::move(*delivery.picture));
+    in.picture =
+        HeldPicture{std::make_shared<const RasterImage>(std::move(*delivery.picture)), {}, {}};
     GenerationRun run;
     ScriptedPrompts prompts;
     ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
@@ -159,11 +159,12 @@ TEST_F(GenerationRunTest, APictureLoadedAsThePreviewDoesBecomesTheFont) {
 // the old map nor reported; the caller reloads it and tells the user.
 TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
     const auto decoded =
-        std::make_shared<const std::vector<std::uint8_t>>(fixture("image_1000.bin"));
+        std::make_shared<const std::vector<std::uint8_t>>(fixtureBytes("image_1000.bin"));
     GenerationRun run;
     putOldFont();
     GenerationInputs in = inputs();
-    in.decodedFrom = decoded;
+    auto& held = std::get<HeldPicture>(in.picture);
+    held.bytes = held.loadedFrom = decoded;
     const std::vector<std::uint8_t>& was = *decoded;
     std::vector<std::uint8_t> edited = was, grown = was, cut = was;
     edited[500] ^= 1;
@@ -180,7 +181,7 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
     for (const auto& [name, now] : changes) {
         SCOPED_TRACE(name);
         if (std::string(name) == "a large file changed far in") {
-            in.decodedFrom = std::make_shared<const std::vector<std::uint8_t>>(large);
+            held.bytes = held.loadedFrom = std::make_shared<const std::vector<std::uint8_t>>(large);
         }
         writeBytes(imagePath(), now);
         ScriptedPrompts prompts;
@@ -189,12 +190,12 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
         EXPECT_EQ(readBytes(outputPath()), kOldFont);
         EXPECT_EQ(strayFiles(), Calls{});
     }
-    in.decodedFrom = decoded;
+    held.bytes = held.loadedFrom = decoded;
     ScriptedPrompts prompts;
 
     writeBytes(imagePath(), *decoded);
     EXPECT_EQ(run.run(in, prompts), RunOutcome::written);
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
     EXPECT_EQ(pictureChangedText("a.pcx"),
               "The picture <a.pcx> has changed since it was loaded.\r\n\r\nIt has been loaded "
               "again: check the glyphs and press Generate again.\r\n\r\nNothing was written.");
@@ -209,7 +210,7 @@ TEST_F(GenerationRunTest, NoGlyphsStillWritesAFontEndingInTheMapLine) {
     const auto font = readBytes(outputPath());
     ASSERT_EQ(font.size(), 64u + 1000u + 88u);
     EXPECT_EQ(std::vector<std::uint8_t>(font.begin() + 1064, font.end()),
-              fixture("text_block_fresh.txt"));
+              fixtureBytes("text_block_fresh.txt"));
 }
 
 TEST_F(GenerationRunTest, NewFontGetsThePermissionsOfANewFile) {
@@ -230,7 +231,7 @@ TEST_F(GenerationRunTest, ShortWritesAreCarriedOnToTheEnd) {
     ScriptedPrompts prompts;
     putOldFont();
     EXPECT_EQ(run.run(inputs(), prompts), RunOutcome::written);
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
 }
 
 // Every transition of the retry state, replacing the old font by renaming the new one over it.
@@ -331,7 +332,7 @@ TEST_F(GenerationRunTest, RetryStateTransitions) {
         EXPECT_EQ(fs->replaceAttempts, c.replaceAttempts);
         EXPECT_EQ(run.retryPending(), c.outcome != RunOutcome::written);
         EXPECT_EQ(readBytes(outputPath()),
-                  c.outcome == RunOutcome::written ? fixture("font_1166.fnt") : kOldFont);
+                  c.outcome == RunOutcome::written ? fixtureBytes("font_1166.fnt") : kOldFont);
         EXPECT_EQ(strayFiles(), Calls{});
     }
 }
@@ -465,7 +466,7 @@ TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
     };
     for (const bool streamed : {false, true}) {
         SCOPED_TRACE(streamed ? "read by the run" : "decoded before");
-        std::size_t fontSize = fixture("font_1166.fnt").size();
+        std::size_t fontSize = fixtureBytes("font_1166.fnt").size();
         if (streamed) {
             writeBytes(imagePath(), pcx);
             GenerationRun run;
@@ -488,7 +489,7 @@ TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
             } else {
                 writeBytes(imagePath(), streamed && c.before != Before::imageIsNoPcx
                                             ? pcx
-                                            : fixture("image_1000.bin"));
+                                            : fixtureBytes("image_1000.bin"));
             }
             GenerationInputs in = streamed ? streamedInputs() : inputs();
             if (c.before == Before::imageIsDevice) in.imagePath = "/dev/zero";
@@ -560,6 +561,7 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         std::string symbols = "ABCDE";
         SplitColor split = test::kMagenta;
         const char* warned = nullptr;  // a warning that must be among them
+        std::string refused = {};      // the reason nothing is written
     };
     const Case cases[] = {
         {"engine-ready", ready},
@@ -574,7 +576,13 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         {"marker 10", withByte(ready, ready.size() - 769, 10), "ABCDE", test::kMagenta,
          "not an 8-bit PCX"},
         {"24-bit", *encodePcx(rgb), "ABCDE", test::kMagenta, "not an 8-bit PCX"},
-        {"1-bit, black palette", *encodePcx(black), "AB", 0, "all black"},
+        // The engines load only 8-bit pictures: a font of it would show nothing.
+        {"1-bit, black palette", *encodePcx(black), "AB", 0, nullptr,
+         ">:\r\nthe engine cannot load the picture: the picture block is 160 bytes; the engine "
+         "needs at least 896 (the 128-byte header and the 768-byte palette); ADVICE.\r\n\r\nNo "
+         "file was written."},
+        {"a symbol twice", ready, "ABCDA", test::kMagenta,
+         "is mapped 2 times (glyphs 1, 5); Ikemen GO uses glyph 5"},
         {"more pixels than the engine model takes", *encodePcx(huge), "AB", test::kMagenta,
          "4200 x 4200"},
         {"as many, runs across line ends", test::packedAcrossLines(huge), "AB", test::kMagenta,
@@ -586,35 +594,48 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(c.pcx);
         std::optional<RasterImage> decoded = decodePcx(*bytes);
         ASSERT_TRUE(decoded);
-        GenerationInputs held = inputs(c.symbols);
-        held.image = std::make_shared<const RasterImage>(std::move(*decoded));
-        held.decodedFrom = bytes;
-        held.decodedJustNow = true;
-        held.splitColor = c.split;
-        const bool isReady = checkEngineReady(c.pcx).ready();
-        held.warnings = generationWarnings(held, kDefaultCodePage, isReady ? "" : "ADVICE");
+        RunRequest request;
+        request.typedSymbols = c.symbols;
+        request.imagePath = imagePath();
+        request.outputPath = outputPath();
+        request.splitColor = c.split;
+        request.pictureAdvice = "ADVICE";
+        ASSERT_TRUE(streamsPicture(request));
+        const PreparedRun held = prepareRun(
+            request, {std::make_shared<const RasterImage>(std::move(*decoded)), bytes, false});
+        ASSERT_TRUE(held.inputs);
         GenerationRun run;
         ScriptedPrompts heldPrompts;
-        ASSERT_EQ(run.run(held, heldPrompts), RunOutcome::written);
+        const RunOutcome heldOutcome = run.run(*held.inputs, heldPrompts);
         const std::vector<std::uint8_t> heldFont = readBytes(outputPath());
 
-        GenerationInputs streamed = streamedInputs(c.symbols);
-        streamed.splitColor = c.split;
-        streamed.notEngineReadyAdvice = "ADVICE";
         std::vector<std::string> warned;
-        streamed.warned = [&](const std::vector<std::string>& w) { warned = w; };
+        const PreparedRun streamed =
+            prepareStreamedRun(request, 0, [&](const std::vector<std::string>& w) { warned = w; });
+        ASSERT_TRUE(streamed.inputs);
         auto fs = std::make_shared<FaultyFileSystem>();
         GenerationRun streaming(fs);
         ScriptedPrompts prompts;
-        ASSERT_EQ(streaming.run(streamed, prompts), RunOutcome::written);
+        EXPECT_EQ(streaming.run(*streamed.inputs, prompts), heldOutcome);
+        EXPECT_EQ(prompts.failures, heldPrompts.failures);
+        EXPECT_EQ(strayFiles(), Calls{});
+        if (!c.refused.empty()) {
+            // Nothing written either way, and the same words for why.
+            EXPECT_EQ(heldOutcome, RunOutcome::failed);
+            ASSERT_EQ(prompts.failures.size(), 1u);
+            EXPECT_EQ(prompts.failures[0], "Cannot make a font of <" + imagePath() + c.refused);
+            EXPECT_FALSE(outputExists());
+            continue;
+        }
+        ASSERT_EQ(heldOutcome, RunOutcome::written);
         EXPECT_EQ(readBytes(outputPath()), heldFont);
-        EXPECT_EQ(warned, held.warnings);
-        EXPECT_EQ(prompts.warnings, held.warnings);
+        EXPECT_EQ(warned, held.inputs->warnings);
+        EXPECT_EQ(prompts.warnings, held.inputs->warnings);
         if (c.warned) {
             const std::string all = ::testing::PrintToString(warned);
             EXPECT_NE(all.find(c.warned), std::string::npos) << all;
         }
-        EXPECT_EQ(strayFiles(), Calls{});
+        std::remove(outputPath().c_str());
     }
 }
 
@@ -835,7 +856,7 @@ TEST_F(GenerationRunTest, ALinkAtTheOutputHasItsFileReplacedAndStays) {
     ScriptedPrompts prompts;
     EXPECT_EQ(run.run(inputs(), prompts), RunOutcome::written);
     EXPECT_TRUE(std::filesystem::is_symlink(outputPath()));
-    EXPECT_EQ(readBytes(kept), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(kept), fixtureBytes("font_1166.fnt"));
     struct stat info {};
     ASSERT_EQ(::stat(kept.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0604u);
@@ -859,7 +880,7 @@ TEST_F(GenerationRunTest, TheReplacedFontKeepsItsPermissionsAndOwner) {
     const RunOutcome outcome = run.run(inputs(), prompts);
     ::umask(saved);
     ASSERT_EQ(outcome, RunOutcome::written);
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
     struct stat info {};
     ASSERT_EQ(::stat(outputPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0660u);
@@ -911,7 +932,7 @@ TEST_F(GenerationRunTest, AWriteProtectedFontIsNotReplacedUnasked) {
     EXPECT_EQ(run.run(inputs(), mended), RunOutcome::written);
     EXPECT_EQ(mended.calls, (Calls{"confirmRetry", "confirmRetry", "reportWritten"}));
     EXPECT_TRUE(mended.questions[0].writeProtected);
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
     struct stat info {};
     ASSERT_EQ(::stat(outputPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
@@ -962,29 +983,91 @@ TEST_F(GenerationRunTest, AKilledRunLeavesOnlyItsTemporaryWhichALaterRunClears) 
     ScriptedPrompts old;
     EXPECT_EQ(run.run(inputs(), old), RunOutcome::written);
     EXPECT_EQ(strayFiles(), Calls{});
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
 }
 
 // Bytes read for this very run (the command line) are taken as the file's: the run does not read
 // the file again, and the font carries exactly the bytes the map was cut from.
 TEST_F(GenerationRunTest, BytesReadForThisRunAreNotReadAgain) {
     const auto decoded =
-        std::make_shared<const std::vector<std::uint8_t>>(fixture("image_1000.bin"));
+        std::make_shared<const std::vector<std::uint8_t>>(fixtureBytes("image_1000.bin"));
     writeBytes(imagePath(), std::vector<std::uint8_t>(10, 0));  // replaced after the read
     for (const bool justNow : {true, false}) {
         SCOPED_TRACE(justNow ? "read just now" : "read at loading");
         GenerationInputs in = inputs();
-        in.decodedFrom = decoded;
-        in.decodedJustNow = justNow;
+        in.picture = HeldPicture{std::get<HeldPicture>(in.picture).image, decoded,
+                                 justNow ? nullptr : decoded};
         auto fs = std::make_shared<FaultyFileSystem>();
         GenerationRun run(fs);
         ScriptedPrompts prompts;
         EXPECT_EQ(run.run(in, prompts), justNow ? RunOutcome::written : RunOutcome::pictureChanged);
         EXPECT_EQ(fs->imageReads, justNow ? 0 : 1);
         if (justNow) {
-            EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+            EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
         }
     }
+}
+
+// A format of two files, as NAME.def beside NAME.sff: its own map text and the picture file.
+class TwoFileFormat final : public FontFormat {
+  public:
+    std::string_view name() const override { return "two files"; }
+    std::vector<std::string> outputFiles(const std::string& outputPath) const override {
+        const std::string stem = outputPath.substr(0, outputPath.rfind('.'));
+        return {stem + ".def", stem + ".sff"};
+    }
+    EncodedSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override {
+        return tessivane::encodeSymbols(firstLine(typed), codePage);
+    }
+    std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
+        const FontContent& content) const override {
+        std::string map;
+        for (const GlyphEntry& glyph : content.glyphs)
+            map += FntWriter::renderMapLine(glyph) + "\n";
+        return std::vector<std::vector<std::uint8_t>>{
+            {map.begin(), map.end()}, {content.pictureFile.begin(), content.pictureFile.end()}};
+    }
+    EngineFontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
+};
+
+// A format's files are written as one set: a failed write or move of the second leaves the old
+// first one as it was.
+TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
+    const TwoFileFormat format;
+    GenerationInputs in = inputs();
+    in.format = &format;
+    const std::string def = dir.file("font.def"), sff = dir.file("font.sff");
+    GenerationRun run;
+    ScriptedPrompts prompts;
+    ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
+    EXPECT_EQ(test::readText(def), "A 0 7\nB 8 6\n");
+    EXPECT_EQ(readBytes(sff), fixtureBytes("image_1000.bin"));
+
+    writeBytes(def, kOldFont);
+    writeBytes(sff, kOldFont);
+    auto fs = std::make_shared<FaultyFileSystem>();
+    // The map is 18 bytes: the disk fills up within the second file.
+    fs->faults.diskFullAfter = 18 + 10;
+    GenerationRun failing(fs);
+    ScriptedPrompts told;
+    in.symbols = "BA";
+    EXPECT_EQ(failing.run(in, told), RunOutcome::failed);
+    EXPECT_EQ(told.calls, Calls{"reportFailure"});
+    EXPECT_EQ(readBytes(def), kOldFont);
+    EXPECT_EQ(readBytes(sff), kOldFont);
+    EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"}));
+
+    // The second file cannot be moved into place: the first is put back as it was.
+    auto locked = std::make_shared<FaultyFileSystem>();
+    locked->faults.replacesBeforeRefusals = 1;
+    locked->faults.replaceRefusals = kAlways;
+    GenerationRun refused(locked);
+    ScriptedPrompts saidWhy;
+    EXPECT_EQ(refused.run(in, saidWhy), RunOutcome::failed);
+    EXPECT_EQ(saidWhy.calls, Calls{"reportFailure"});
+    EXPECT_EQ(readBytes(def), kOldFont);
+    EXPECT_EQ(readBytes(sff), kOldFont);
+    EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"}));
 }
 
 }  // namespace
