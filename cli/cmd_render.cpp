@@ -101,8 +101,8 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
 }  // namespace
 
 void addRenderCommand(CLI::App& app, int& status, Console& console) {
-    auto* cmd = app.add_subcommand(
-        "render", "Draw a text with a font as the engine draws it, into an RGBA PNG.");
+    auto* cmd =
+        app.add_subcommand("render", "Draw a text with a font as the engine draws it, into a PNG.");
     auto o = std::make_shared<RenderCommandOptions>();
     cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
     auto* text = cmd->add_option("--text", o->text,

@@ -52,7 +52,7 @@ std::vector<std::uint8_t> pcx(const RasterImage& image, PcxWriteOptions options 
 
 std::vector<std::uint8_t> png(const RasterImage& image) {
     std::FILE* file = std::tmpfile();
-    encodePngRgb(image, file);
+    encodePng(image, file);
     std::vector<std::uint8_t> bytes;
     std::rewind(file);
     for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));

@@ -48,12 +48,20 @@ std::optional<PngSize> checkPngComplete(std::span<const std::uint8_t> data);
 // when libpng cannot read the data.
 bool decodePngBgra(std::span<const std::uint8_t> data, std::uint8_t* pixels, std::size_t stride);
 
-// Writes the picture as 8-bit RGB to an open file, a row at a time, so nothing near the picture's
-// size is held besides it. Empty on success, else the reason.
-std::string encodePngRgb(const RasterImage& image, std::FILE* file);
-std::string encodePngRgb(PictureRows& rows, std::FILE* file);
+// Writes the picture to an open file, a band of rows at a time, so nothing near the picture's size
+// is held besides it: an indexed picture as a palette PNG of its depth, any other as 8-bit RGB.
+// A picture that deflate would not make smaller (noise, judged on its first rows) is stored
+// uncompressed. Empty on success, else the reason.
+std::string encodePng(const RasterImage& image, std::FILE* file);
+std::string encodePng(PictureRows& rows, std::FILE* file);
 
-// Writes the pixels as 8-bit RGBA to an open file. Empty on success, else libpng's reason.
+// The zlib stream's checksum (Adler-32) of `size` more bytes, as zlib's adler32 gives it, started
+// from 1; with AVX2 where the processor has it, several times as fast.
+std::uint32_t adler32Sum(std::uint32_t adler, const std::uint8_t* bytes, std::size_t size);
+
+// Writes the pixels to an open file: as a palette PNG, with the opacity of each colour, when they
+// hold at most 256 colours (drawn text holds the colours of one palette bank), else as 8-bit RGBA.
+// Empty on success, else libpng's reason.
 std::string encodePngRgba(const RgbaPixels& image, std::FILE* file);
 
 }  // namespace tessivane

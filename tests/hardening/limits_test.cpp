@@ -233,7 +233,7 @@ bool decodesToPng(const Bytes& pcxFile) {
     if (!picture) return false;
     std::FILE* sink = std::fopen("/dev/null", "wb");
     if (!sink) return false;
-    const std::string failure = encodePngRgb(*picture, sink);
+    const std::string failure = encodePng(*picture, sink);
     std::fclose(sink);
     return failure.empty();
 }
