@@ -24,7 +24,7 @@ struct FontDefSection {
 struct FontDef {
     // The values as the engine holds them once every [Def] section is read (each one read
     // over the last, as the engine does).
-    std::string type;               // lower-cased
+    std::string type;                  // lower-cased
     std::string bankType = "palette";  // lower-cased
     std::uint16_t sizeWidth = 0;
     std::uint16_t sizeHeight = 0;

@@ -73,10 +73,12 @@ EngineFontV2Load loadEngineFontV2(const FontDef& def, std::span<const std::uint8
         if (!s.kept) continue;
         // The engine takes every sprite's palette as it loads, whatever its group.
         if (sff.major() == 2 && s.colorDepth <= 8 &&
-            (s.paletteIndex < 0 || static_cast<std::size_t>(s.paletteIndex) >= sff.palettes.size())) {
+            (s.paletteIndex < 0 ||
+             static_cast<std::size_t>(s.paletteIndex) >= sff.palettes.size())) {
             out.error = "sprite " + std::to_string(i) + " (" + std::to_string(s.group) + "," +
                         std::to_string(s.number) + ") names palette " +
-                        std::to_string(s.paletteIndex) + ", which the file does not hold: the "
+                        std::to_string(s.paletteIndex) +
+                        ", which the file does not hold: the "
                         "engine stops there";
             return out;
         }
@@ -106,8 +108,9 @@ EngineFontV2Load loadEngineFontV2(const FontDef& def, std::span<const std::uint8
                 }
                 pixelBytes += p.pixels.size();
                 if (pixelBytes > kMaxFontV2PixelBytes) {
-                    out.error = "its sprites hold more than 512 MiB of pixels, more than this "
-                                "program draws";
+                    out.error =
+                        "its sprites hold more than 512 MiB of pixels, more than this "
+                        "program draws";
                     return out;
                 }
                 found = decoded.emplace(s.source, std::move(p)).first;
@@ -235,8 +238,8 @@ RenderedText renderTextV2(const EngineFontV2& font, std::string_view text,
     const std::int64_t width = right - left;
     const std::int64_t height = bottom - top;
     if (width <= 0 || height <= 0) {
-        out.error = "the text draws nothing: the image would be " + std::to_string(width) +
-                    " x " + std::to_string(height) + " pixels";
+        out.error = "the text draws nothing: the image would be " + std::to_string(width) + " x " +
+                    std::to_string(height) + " pixels";
         return out;
     }
     const std::int64_t scaledWidth = width * options.scale;
@@ -306,8 +309,8 @@ RenderedText renderTextV2(const EngineFontV2& font, std::string_view text,
                 }
                 if (a == 0) continue;
                 a /= 255.0f;
-                float* d = canvas.data() +
-                           static_cast<std::size_t>(((p.y - top + y) * width + (p.x - left + x)) * 4);
+                float* d = canvas.data() + static_cast<std::size_t>(
+                                               ((p.y - top + y) * width + (p.x - left + x)) * 4);
                 const float keep = 1.0f - a;
                 d[0] = r / 255.0f * a + d[0] * keep;
                 d[1] = gr / 255.0f * a + d[1] * keep;

@@ -21,13 +21,13 @@ namespace tessivane {
 struct EngineGlyphV2 {
     std::int32_t code = 0;  // the sprite number, a signed 16-bit value
     std::int16_t group = 0;
-    std::size_t sprite = 0;  // its entry in the sprite file
+    std::size_t sprite = 0;   // its entry in the sprite file
     std::uint16_t width = 0;  // how far the pen moves on (the sprite's width)
     std::uint16_t height = 0;
     std::int16_t axisX = 0;
     std::int16_t axisY = 0;
-    std::uint8_t colorDepth = 0;  // as the engine takes it: 0 for SFF 1 sprites
-    SpritePicture picture;        // none: the engine draws nothing and does not move the pen
+    std::uint8_t colorDepth = 0;       // as the engine takes it: 0 for SFF 1 sprites
+    SpritePicture picture;             // none: the engine draws nothing and does not move the pen
     std::vector<SffColor> ownPalette;  // the palette the sprite names itself
 };
 

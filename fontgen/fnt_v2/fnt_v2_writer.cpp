@@ -76,8 +76,7 @@ RgbaPixels glyphRgba(const RasterImage& picture, const GlyphEntry& g) {
             const std::int64_t x = std::int64_t{g.x} + col;
             if (x < 0 || x >= picture.width()) continue;
             const std::uint8_t* p = row + x * step;
-            std::uint8_t* o =
-                out.rgba.data() + (static_cast<std::size_t>(y) * g.width + col) * 4;
+            std::uint8_t* o = out.rgba.data() + (static_cast<std::size_t>(y) * g.width + col) * 4;
             o[0] = p[2];
             o[1] = p[1];
             o[2] = p[0];
@@ -125,10 +124,10 @@ FntV2Symbols readFntV2Symbols(std::string_view utf8) {
         for (std::size_t i = 0; i < unreached.size() && i < 8; ++i)
             list += (i ? ", " : "") + codeName(unreached[i]);
         if (unreached.size() > 8) list += " and " + std::to_string(unreached.size() - 8) + " more";
-        out.warnings.push_back(std::string(unreached.size() == 1 ? "symbol " : "symbols ") + list +
-                               (unreached.size() == 1 ? " is a control character" :
-                                                        " are control characters") +
-                               ", which the engines' text never reaches");
+        out.warnings.push_back(
+            std::string(unreached.size() == 1 ? "symbol " : "symbols ") + list +
+            (unreached.size() == 1 ? " is a control character" : " are control characters") +
+            ", which the engines' text never reaches");
     }
     return out;
 }
@@ -183,18 +182,20 @@ FntV2Files FntV2Writer::build(const RasterImage& picture, std::span<const GlyphE
         std::string list;
         for (std::size_t i = 0; i < repeated.size() && i < 8; ++i)
             list += (i ? ", " : "") + codeName(repeated[i]);
-        out.warnings.push_back("repeated " + std::string(repeated.size() == 1 ? "symbol " : "symbols ") +
-                               list + ": the last glyph of each is the one written");
+        out.warnings.push_back("repeated " +
+                               std::string(repeated.size() == 1 ? "symbol " : "symbols ") + list +
+                               ": the last glyph of each is the one written");
     }
 
     const bool indexed = indexedPicture(picture);
     const std::int32_t colors = std::clamp(properties.colors.value_or(0), 1, 255);
     const int banks = indexed ? paletteBankCount(colors) : 0;
     if (!indexed && paletteBankCount(colors) > 1)
-        out.warnings.push_back("the picture is true colour, so the font has no palette banks "
-                               "(Colors = " + std::to_string(colors) + " would give " +
-                               std::to_string(paletteBankCount(colors)) +
-                               "); convert it to 8 bits for banks");
+        out.warnings.push_back(
+            "the picture is true colour, so the font has no palette banks "
+            "(Colors = " +
+            std::to_string(colors) + " would give " + std::to_string(paletteBankCount(colors)) +
+            "); convert it to 8 bits for banks");
 
     std::vector<std::vector<std::uint8_t>> blobs;
     std::map<std::vector<std::uint8_t>, std::size_t> blobIndex;
@@ -240,14 +241,16 @@ FntV2Files FntV2Writer::build(const RasterImage& picture, std::span<const GlyphE
                 appendLe32(sized, static_cast<std::uint32_t>(px.size()));
                 blob.insert(blob.begin(), sized.begin(), sized.end());
             } else {
-                std::optional<std::vector<std::uint8_t>> png = encodePngRgbaBytes(glyphRgba(picture, g));
+                std::optional<std::vector<std::uint8_t>> png =
+                    encodePngRgbaBytes(glyphRgba(picture, g));
                 if (!png) {
                     out.error = "glyph " + std::to_string(i + 1) + " could not be packed as PNG";
                     return out;
                 }
                 s.format = 12;
                 s.depth = 32;
-                appendLe32(blob, static_cast<std::uint32_t>(std::uint64_t{s.width} * picture.height() * 4));
+                appendLe32(blob, static_cast<std::uint32_t>(std::uint64_t{s.width} *
+                                                            picture.height() * 4));
                 blob.insert(blob.end(), png->begin(), png->end());
             }
             const auto found = blobIndex.find(blob);

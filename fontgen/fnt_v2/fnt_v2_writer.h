@@ -28,7 +28,7 @@ struct FntV2Symbols {
 FntV2Symbols readFntV2Symbols(std::string_view utf8);
 
 struct FntV2Files {
-    std::string def;               // the .def text
+    std::string def;                // the .def text
     std::vector<std::uint8_t> sff;  // the .sff file
     std::vector<std::string> warnings;
     std::string error;  // nothing built when set

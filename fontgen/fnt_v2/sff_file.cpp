@@ -41,7 +41,8 @@ struct Reader {
 
     bool readHeader() {
         if (bytes.size() < 12 || std::memcmp(bytes.data(), kSignature, 12) != 0)
-            return fail("it is not an Elecbyte sprite file (it does not start with \"ElecbyteSpr\")");
+            return fail(
+                "it is not an Elecbyte sprite file (it does not start with \"ElecbyteSpr\")");
         if (bytes.size() < 16) return fail("its header is cut short");
         file.version = {bytes[15], bytes[14], bytes[13], bytes[12]};
         if (file.major() == 1) {
@@ -99,7 +100,8 @@ struct Reader {
                 const std::size_t known = std::max<std::size_t>(kEnginePresetPalettes, i);
                 if (n.link >= known)
                     return fail("palette " + std::to_string(i) + " links to palette " +
-                                std::to_string(n.link) + ", which does not exist yet: the "
+                                std::to_string(n.link) +
+                                ", which does not exist yet: the "
                                 "engine stops there");
                 n.listIndex = n.link;
                 pal = file.palettes[n.link];
@@ -107,7 +109,8 @@ struct Reader {
                 const std::uint32_t data = file.literalOffset + n.offset;  // wraps as the engine's
                 const std::uint32_t entries = std::min<std::uint32_t>(n.length / 4, 256);
                 if (!holds(bytes, data, std::uint64_t{entries} * 4))
-                    return fail("palette " + std::to_string(i) + "'s colours lie past the file's "
+                    return fail("palette " + std::to_string(i) +
+                                "'s colours lie past the file's "
                                 "end");
                 for (std::uint32_t e = 0; e < entries; ++e) {
                     const std::uint8_t* c = bytes.data() + data + e * 4;
@@ -157,19 +160,20 @@ struct Reader {
             case 3:
             case 4:
                 if (!holds(bytes, s.dataOffset, std::max<std::uint32_t>(s.dataLength, 4)))
-                    return fail(spriteName(s, i) + "'s data runs past the file's end: the "
+                    return fail(spriteName(s, i) +
+                                "'s data runs past the file's end: the "
                                 "engine stops there");
                 break;
             case 10:
             case 11:
             case 12:
                 if (!holds(bytes, s.dataOffset + 4, 0))
-                    return fail(spriteName(s, i) + "'s data lies past the file's end: the "
+                    return fail(spriteName(s, i) +
+                                "'s data lies past the file's end: the "
                                 "engine stops there");
                 break;
             default:
-                return fail(spriteName(s, i) + " has sprite format " +
-                            std::to_string(s.format) +
+                return fail(spriteName(s, i) + " has sprite format " + std::to_string(s.format) +
                             ", which the engine does not know: it stops there");
         }
         keep(std::move(s));
@@ -218,19 +222,20 @@ struct Reader {
         const std::uint64_t pcx = header + 32;
         header = next;
         if (size == 0) return link(s, i);
-        if (!holds(bytes, pcx - 14, 1))
-            return fail(spriteName(s, i) + "'s entry is cut short");
+        if (!holds(bytes, pcx - 14, 1)) return fail(spriteName(s, i) + "'s entry is cut short");
         const bool samePalette = bytes[pcx - 14] != 0 && prev >= 0;
         if (next > pcx) size = next - static_cast<std::uint32_t>(pcx);
         const std::uint32_t paletteSize = samePalette ? 0 : 768;
         size = std::max(size, 128 + paletteSize);
         if (!holds(bytes, pcx, 68) || !holds(bytes, pcx, size))
-            return fail(spriteName(s, i) + "'s picture runs past the file's end: the engine "
+            return fail(spriteName(s, i) +
+                        "'s picture runs past the file's end: the engine "
                         "stops there");
         if (bytes[pcx + 3] != 8)
             return fail(spriteName(s, i) + "'s picture has " + std::to_string(bytes[pcx + 3]) +
                         " bits per pixel; the engine reads only 8 and stops there");
-        s.width = static_cast<std::uint16_t>(readLe16(bytes, pcx + 8) - readLe16(bytes, pcx + 4) + 1);
+        s.width =
+            static_cast<std::uint16_t>(readLe16(bytes, pcx + 8) - readLe16(bytes, pcx + 4) + 1);
         s.height =
             static_cast<std::uint16_t>(readLe16(bytes, pcx + 10) - readLe16(bytes, pcx + 6) + 1);
         s.pcxBytesPerLine = bytes[pcx + 2] == 1 ? readLe16(bytes, pcx + 66) : 0;
@@ -306,8 +311,9 @@ UnpackedSprite unpackPcx(std::span<const std::uint8_t> rle, std::size_t width, s
             advance();
         }
         if (n == 0 && stuck) {
-            out.failure = "its PCX data ends in an empty run, where the engine's decoder never "
-                          "stops";
+            out.failure =
+                "its PCX data ends in an empty run, where the engine's decoder never "
+                "stops";
             return out;
         }
         for (; n > 0; --n) {
@@ -383,8 +389,9 @@ SpritePicture decodeSprite(const SffFile& file, std::span<const std::uint8_t> by
     p.height = s.height;
     const auto available = [&](std::uint64_t at, std::uint64_t length) {
         if (at >= bytes.size()) return std::span<const std::uint8_t>{};
-        return bytes.subspan(static_cast<std::size_t>(at),
-                             static_cast<std::size_t>(std::min<std::uint64_t>(length, bytes.size() - at)));
+        return bytes.subspan(
+            static_cast<std::size_t>(at),
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, bytes.size() - at)));
     };
     UnpackedSprite unpacked;
     if (file.major() == 1) {
@@ -484,8 +491,10 @@ SpritePicture decodeSprite(const SffFile& file, std::span<const std::uint8_t> by
         }
     }
     if (!unpacked.pixels) {
-        if (!unpacked.failure.empty()) bad(p, unpacked.failure);
-        else p.note = "it has no pixel data: the engine shows nothing";
+        if (!unpacked.failure.empty())
+            bad(p, unpacked.failure);
+        else
+            p.note = "it has no pixel data: the engine shows nothing";
         return p;
     }
     if (unpacked.pixels->empty() || unpacked.pixels->size() != count) {

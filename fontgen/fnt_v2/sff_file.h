@@ -57,8 +57,8 @@ struct SffSprite {
     std::int16_t axisX = 0;
     std::int16_t axisY = 0;
     std::uint16_t link = 0;
-    std::uint8_t format = 0;      // SFF 2 only
-    std::uint8_t colorDepth = 0;  // a linked sprite takes its source's; 0 in SFF 1
+    std::uint8_t format = 0;       // SFF 2 only
+    std::uint8_t colorDepth = 0;   // a linked sprite takes its source's; 0 in SFF 1
     std::uint64_t dataOffset = 0;  // in the file; for SFF 1 the PCX pixel data
     std::uint32_t dataLength = 0;
     std::int64_t paletteIndex = -1;  // in the engine's palette list

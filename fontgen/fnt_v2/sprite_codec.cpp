@@ -54,8 +54,9 @@ UnpackedSprite unpackRle8(std::span<const std::uint8_t> data, std::size_t count)
         }
         // On its last byte a zero-length run never ends.
         if (n == 0 && stuck) {
-            out.failure = "its RLE8 data ends in an empty run, where the engine's decoder never "
-                          "stops";
+            out.failure =
+                "its RLE8 data ends in an empty run, where the engine's decoder never "
+                "stops";
             return out;
         }
         for (; n > 0 && j < count; --n) p[j++] = d;
@@ -135,8 +136,9 @@ UnpackedSprite unpackLz5(std::span<const std::uint8_t> data, std::size_t count) 
             for (;;) {
                 if (j < count) {
                     if (static_cast<std::size_t>(d) > j) {
-                        out.failure = "its LZ5 data copies from before the sprite's first pixel, "
-                                      "which stops the engine";
+                        out.failure =
+                            "its LZ5 data copies from before the sprite's first pixel, "
+                            "which stops the engine";
                         return out;
                     }
                     p[j] = p[j - static_cast<std::size_t>(d)];
