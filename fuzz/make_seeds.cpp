@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/fnt_v2/fnt_v2_writer.h"
 #include "fontgen/glyph_entry.h"
 #include "help/packed_stream.h"
 #include "image/pcx_writer.h"
@@ -128,6 +129,26 @@ void fntSeeds() {
     put("fnt", "not_pcx.fnt", *FntWriter::writeFnt(std::vector<std::uint8_t>(40, 7), text));
 }
 
+// FNT v2: 8-bit fonts of several banks and a true-colour one, and their .def texts.
+void fntV2Seeds() {
+    RasterImage indexed = strip(15, 4, PixelFormat::indexed8);
+    const std::vector<GlyphEntry> glyphs = {{0, 0, 7}, {0, 8, 6}, {0, 14, 1}};
+    FontProperties banks;
+    banks.colors = 64;
+    const FntV2Files eight =
+        FntV2Writer::build(indexed, glyphs, "A\xC3\x89\xE3\x81\x82", banks, "eight");
+    put("sff", "eight.sff", eight.sff);
+    put("def", "eight.def", eight.def);
+    FontProperties absent{std::nullopt, 8, -1, std::nullopt, 255, -2, 0};
+    const FntV2Files rgba = FntV2Writer::build(strip(15, 4, PixelFormat::rgba32), glyphs,
+                                               "a\xD0\x96 ", absent, "colour");
+    put("sff", "colour.sff", rgba.sff);
+    put("def", "colour.def", rgba.def);
+    put("def", "two_defs.def",
+        "\xEF\xBB\xBF[FNT v2]\r\nname = \"x\"\r\n[Def]\r\nBankType = sprite ; groups\r\n"
+        "Size = 4,4\r\nsize = 1\r\nFile = x.sff\r\n[Def]\r\nType = Fixed\r\n");
+}
+
 void packedSeeds() {
     const std::string guide = "{\\rtf1 a small guide}";
     const std::vector<std::uint8_t> bytes(guide.begin(), guide.end());
@@ -179,6 +200,7 @@ int main(int argc, char** argv) {
     root = argv[1];
     pcxSeeds();
     fntSeeds();
+    fntV2Seeds();
     packedSeeds();
     rtfSeeds();
     intFieldSeeds();

@@ -61,12 +61,15 @@ void checkDef(const FontDef& def, Findings& f) {
         f.error("Type = TrueType: the engine loads File as a TrueType font, not sprites");
     else if (!def.type.empty() && def.type != "bitmap" && def.type != "variable" &&
              def.type != "fixed")
-        f.warning("Type = " + def.type + " is no type the engine knows; it draws the sprites all "
+        f.warning("Type = " + def.type +
+                  " is no type the engine knows; it draws the sprites all "
                   "the same");
     if (def.bankType != "palette" && def.bankType != "sprite")
-        f.warning("BankType = " + def.bankType + " is neither palette nor sprite; the engine "
+        f.warning("BankType = " + def.bankType +
+                  " is neither palette nor sprite; the engine "
                   "takes it as palette");
-    if (def.file.empty()) f.error("[Def] names no sprite file (File): the engine draws only spaces");
+    if (def.file.empty())
+        f.error("[Def] names no sprite file (File): the engine draws only spaces");
 }
 
 }  // namespace
@@ -112,10 +115,13 @@ FntV2Report inspectFontV2(std::string_view defText,
     std::map<std::pair<std::int16_t, std::int16_t>, std::size_t> first;
     for (std::size_t i = 0; i < sff.sprites.size(); ++i) {
         const SffSprite& s = sff.sprites[i];
-        const std::string name = "(" + std::to_string(s.group) + "," + std::to_string(s.number) + ")";
+        const std::string name =
+            "(" + std::to_string(s.group) + "," + std::to_string(s.number) + ")";
         const auto put = [&](std::vector<std::string>& v, std::size_t& more, std::string text) {
-            if (v.size() < 8) v.push_back(std::move(text));
-            else ++more;
+            if (v.size() < 8)
+                v.push_back(std::move(text));
+            else
+                ++more;
         };
         if (!s.kept) {
             put(repeated, repeatedMore,
@@ -127,14 +133,17 @@ FntV2Report inspectFontV2(std::string_view defText,
         if (s.group != 0 && !r.def.bankBySprite()) put(outside, outsideMore, name);
         if (s.number < 0 && (s.group == 0 || r.def.bankBySprite()))
             put(negative, negativeMore,
-                name + " (written as " + std::to_string(static_cast<std::uint16_t>(s.number)) + ")");
+                name + " (written as " + std::to_string(static_cast<std::uint16_t>(s.number)) +
+                    ")");
     }
     if (!outside.empty())
         f.warning("sprites outside group 0 with BankType = palette are never drawn: " +
                   listed(outside, outsideMore));
     if (!negative.empty())
-        f.warning("sprite numbers above 32767 (U+7FFF) are negative to the engine, so no text "
-                  "reaches them: " + listed(negative, negativeMore));
+        f.warning(
+            "sprite numbers above 32767 (U+7FFF) are negative to the engine, so no text "
+            "reaches them: " +
+            listed(negative, negativeMore));
     if (!repeated.empty())
         f.warning("sprite numbers used twice; the engine keeps the first: " +
                   listed(repeated, repeatedMore));
@@ -166,16 +175,18 @@ FntV2Report inspectFontV2(std::string_view defText,
         for (std::size_t i = 0; i < palettes.size(); ++i) {
             FntV2Bank b;
             b.index = static_cast<std::int32_t>(i);
-            b.source = palettes[i].found ? "palette (0," + std::to_string(i) + ")"
-                                         : "palette (0,0) in place of (0," + std::to_string(i) + ")";
+            b.source = palettes[i].found
+                           ? "palette (0," + std::to_string(i) + ")"
+                           : "palette (0,0) in place of (0," + std::to_string(i) + ")";
             b.paletteDepth = palettes[i].depth;
             std::vector<std::string> own;
             for (const std::uint8_t d : depths)
                 if (font.sffMajor() == 2 && d != 32 && d != palettes[i].depth)
                     own.push_back(std::to_string(d) + "-bit");
             b.rule = own.empty() ? "every 8-bit sprite through this palette"
-                                 : listed(own, 0) + " sprites through their own palette, the rest "
-                                   "through this one";
+                                 : listed(own, 0) +
+                                       " sprites through their own palette, the rest "
+                                       "through this one";
             r.banks.push_back(b);
             if (!palettes[i].found)
                 f.warning("there is no palette (0," + std::to_string(i) +
@@ -186,12 +197,14 @@ FntV2Report inspectFontV2(std::string_view defText,
                                              : std::string("an unusual")) +
                           " colour count, but there are " + listed(own, 0) +
                           " sprites: the engine draws those through their own palette and "
-                          "ignores bank " + std::to_string(i));
+                          "ignores bank " +
+                          std::to_string(i));
         }
     }
     if (palettes.empty() && !depths.empty())
-        f.error("the font has 8-bit sprites but no palette: the engine has nothing to draw them "
-                "with");
+        f.error(
+            "the font has 8-bit sprites but no palette: the engine has nothing to draw them "
+            "with");
 
     // The map.
     std::vector<std::string> blank;
@@ -217,8 +230,9 @@ FntV2Report inspectFontV2(std::string_view defText,
             m.drawn = g->picture.kind != SpriteKind::none;
             if (!m.drawn) {
                 if (blank.size() < 8)
-                    blank.push_back("(" + std::to_string(g->group) + "," + std::to_string(g->code) +
-                                    "): " + (g->picture.note.empty() ? "no picture" : g->picture.note));
+                    blank.push_back(
+                        "(" + std::to_string(g->group) + "," + std::to_string(g->code) +
+                        "): " + (g->picture.note.empty() ? "no picture" : g->picture.note));
                 else
                     ++blankMore;
             } else if (!g->picture.note.empty()) {

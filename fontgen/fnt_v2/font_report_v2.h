@@ -16,7 +16,7 @@ namespace tessivane {
 
 struct FntV2Bank {
     std::int32_t index = 0;
-    std::string source;  // "palette (0,1)", "palette (0,0) in place of (0,1)", "sprite group 2"
+    std::string source;    // "palette (0,1)", "palette (0,0) in place of (0,1)", "sprite group 2"
     int paletteDepth = 0;  // 8, 5, or 0 for a palette of another colour count
     // How the engine picks each 8-bit sprite's palette in this bank.
     std::string rule;
@@ -46,7 +46,8 @@ struct FntV2Report {
     std::uint32_t spriteCount = 0;
     std::uint32_t paletteCount = 0;
     std::vector<FntV2Bank> banks;
-    std::vector<FntV2MapEntry> map;  // group 0, or every group for BankType = sprite; by group, code
+    std::vector<FntV2MapEntry>
+        map;  // group 0, or every group for BankType = sprite; by group, code
     std::vector<FntFinding> findings;
     std::uint64_t moreFindings = 0;
     bool errorsNotKept = false;
@@ -56,7 +57,8 @@ struct FntV2Report {
 };
 
 // `sff` is the sprite file's bytes, none when `sffError` says why it could not be had.
-FntV2Report inspectFontV2(std::string_view defText, const std::optional<std::vector<std::uint8_t>>& sff,
+FntV2Report inspectFontV2(std::string_view defText,
+                          const std::optional<std::vector<std::uint8_t>>& sff,
                           const std::string& sffError, const std::string& defPath = {},
                           const std::string& sffPath = {});
 

@@ -191,6 +191,7 @@ struct Reader {
             s.format = from.format;
             s.pcxBytesPerLine = from.pcxBytesPerLine;
             if (s.paletteIndex < 0) s.paletteIndex = from.paletteIndex;
+            s.badLink = from.badLink;  // a sprite with no picture lends none
         } else {
             s.badLink = true;
             s.paletteIndex = 0;
@@ -379,6 +380,10 @@ SpritePicture decodeSprite(const SffFile& file, std::span<const std::uint8_t> by
         return p;
     }
     const SffSprite& s = file.sprites.at(node.source);
+    if (s.dataLength == 0) {
+        p.note = "it has no data";
+        return p;
+    }
     const std::uint64_t count = std::uint64_t{s.width} * s.height;
     if (count > kMaxSpritePixels) {
         bad(p, "it is " + std::to_string(s.width) + " x " + std::to_string(s.height) +

@@ -45,8 +45,9 @@ TEST(FontDef, ReadsAsTheEngine) {
 }
 
 TEST(FontDef, EachDefSectionIsReadOverTheLast) {
-    const FontDef d = readFontDef("[Def]\nSize = 5,6\nColors = 16\nBankType = sprite\nFile = a.sff\n"
-                                  "[Def]\nType = fixed\nFile = b.sff\n");
+    const FontDef d = readFontDef(
+        "[Def]\nSize = 5,6\nColors = 16\nBankType = sprite\nFile = a.sff\n"
+        "[Def]\nType = fixed\nFile = b.sff\n");
     ASSERT_EQ(d.defs.size(), 2u);
     EXPECT_EQ(d.sizeWidth, 5);  // no Size in the second: kept
     EXPECT_EQ(d.colors, 1);     // no Colors in the second: the engine's 0, held to 1

@@ -25,8 +25,8 @@ SpriteNode glyph(std::int16_t number, std::uint16_t width, std::uint8_t index,
 
 EngineFontV2 font(const std::string& def, const std::vector<SpriteNode>& sprites,
                   const std::vector<test::PaletteNode>& palettes) {
-    const EngineFontV2Load l = loadEngineFontV2(readFontDef("[Def]\nFile = x.sff\n" + def),
-                                                test::sff2(sprites, palettes));
+    const EngineFontV2Load l =
+        loadEngineFontV2(readFontDef("[Def]\nFile = x.sff\n" + def), test::sff2(sprites, palettes));
     EXPECT_TRUE(l.font) << l.error;
     return *l.font;
 }
@@ -56,7 +56,9 @@ TEST(EngineFontV2, LaysTextOutAsTheEngine) {
         {"A A", "11....11"},  // a space moves by the Size width, never draws the sprite for it
         {"AxA", "11....11"},  // a character the font lacks is a space
         // é's first byte becomes a space, its second U+FFFD, which this font lacks: 0 + spacing.
-        {"A\xC3\xA9" "A", "11.....11"},
+        {"A\xC3\xA9"
+         "A",
+         "11.....11"},
         {"\xFF", ".."},  // a byte that is not UTF-8 is U+FFFD, missing, so a space
     };
     for (const Row& r : rows) EXPECT_EQ(row(renderTextV2(f, r.text)), r.drawn) << r.text;

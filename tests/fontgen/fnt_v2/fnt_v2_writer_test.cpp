@@ -35,7 +35,8 @@ RasterImage indexedStrip() {
                           static_cast<std::uint8_t>(i / 2)};
     for (std::int32_t y = 0; y < 3; ++y)
         for (std::int32_t x = 0; x < 18; ++x)
-            p.row(y)[x] = (x + y) % 4 == 0 ? 0 : static_cast<std::uint8_t>((x * 37 + y * 101) % 256);
+            p.row(y)[x] =
+                (x + y) % 4 == 0 ? 0 : static_cast<std::uint8_t>((x * 37 + y * 101) % 256);
     return p;
 }
 

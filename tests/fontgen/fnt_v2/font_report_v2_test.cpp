@@ -77,8 +77,8 @@ TEST(FntV2Report, FindsWhatTheEngineReadsOtherwise) {
     EXPECT_FALSE(saysSomething(r, "", FindingSeverity::error)) << all(r);
     EXPECT_TRUE(saysSomething(r, "outside group 0", FindingSeverity::warning)) << all(r);
     EXPECT_TRUE(saysSomething(r, "(0,-5) (written as 65531)", FindingSeverity::warning)) << all(r);
-    EXPECT_TRUE(saysSomething(r, "sprite 3 (0,65) (the engine keeps sprite 0)",
-                              FindingSeverity::warning))
+    EXPECT_TRUE(
+        saysSomething(r, "sprite 3 (0,65) (the engine keeps sprite 0)", FindingSeverity::warning))
         << all(r);
     EXPECT_TRUE(saysSomething(r, "5-bit sprites: the engine draws those through their own",
                               FindingSeverity::warning))
@@ -104,7 +104,8 @@ TEST(FntV2Report, FontsTheEngineStopsOn) {
     for (const Row& row : rows) {
         const FntV2Report r = inspectFontV2(row.def, row.sff, "x.sff: no such file");
         EXPECT_FALSE(r.readable()) << row.what;
-        EXPECT_TRUE(saysSomething(r, row.says, FindingSeverity::error)) << row.what << "\n" << all(r);
+        EXPECT_TRUE(saysSomething(r, row.says, FindingSeverity::error)) << row.what << "\n"
+                                                                        << all(r);
     }
 }
 

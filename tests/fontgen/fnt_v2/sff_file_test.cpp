@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_read.h"
 #include "fontgen/fnt_v2/sprite_codec.h"
 #include "image/png_codec.h"
 #include "tests/fontgen/fnt_v2/sff_builder.h"
@@ -61,10 +62,11 @@ TEST(SffFile, TrueColourSpritesKeepEveryColourAndAlpha) {
     RgbaPixels rgba;
     rgba.width = 3;
     rgba.height = 2;
-    rgba.rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 1,
-                 9,   8, 7, 0,   1, 2,   3, 254, 200, 100, 50, 255};
+    rgba.rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0,   0,   255, 1,
+                 9,   8, 7, 0,   1, 2,   3, 254, 200, 100, 50,  255};
     Bytes raw24;
-    for (std::size_t i = 0; i < 6; ++i) raw24.insert(raw24.end(), &rgba.rgba[i * 4], &rgba.rgba[i * 4 + 3]);
+    for (std::size_t i = 0; i < 6; ++i)
+        raw24.insert(raw24.end(), &rgba.rgba[i * 4], &rgba.rgba[i * 4 + 3]);
     const Bytes file = test::sff2({node(1, 12, sized(24, *encodePngRgbaBytes(rgba)), 32),
                                    node(2, 0, rgba.rgba, 32), node(3, 0, raw24, 24)},
                                   {});
@@ -89,12 +91,12 @@ TEST(SffFile, LinksRepeatsAndPalettesAsTheEngineKeepsThem) {
     linked.width = 40;  // a linked sprite takes its source's size
     SpriteNode forward = node(3, 0, {});
     forward.link = 3;
-    const Bytes file = test::sff2(
-        {node(1, 0, kPixels), linked, forward, node(1, 0, {9, 9, 9, 9, 9, 9})},
-        {{0, 0, 256, 0, test::rampPalette(1, 0)},
-         {0, 1, 256, 0, {}},  // linked to palette 0
-         {0, 0, 256, 0, test::rampPalette(2, 0)}},
-        0);
+    const Bytes file =
+        test::sff2({node(1, 0, kPixels), linked, forward, node(1, 0, {9, 9, 9, 9, 9, 9})},
+                   {{0, 0, 256, 0, test::rampPalette(1, 0)},
+                    {0, 1, 256, 0, {}},  // linked to palette 0
+                    {0, 0, 256, 0, test::rampPalette(2, 0)}},
+                   0);
     const SffRead read = readSff(file);
     ASSERT_TRUE(read.file) << read.error;
     const SffFile& f = *read.file;
@@ -190,10 +192,10 @@ TEST(SffFile, DamagedFilesAreRefusedWithAReason) {
 }
 
 TEST(SffFile, SpritesTheEngineStopsOnFailWhenDecoded) {
-    const Bytes file = test::sff2({node(1, 4, sized(6, {0x01, 0x02, 0x05})),
-                                   node(2, 12, sized(24, {0x89, 'P', 'N', 'G', 1, 2, 3}), 32),
-                                   node(3, 0, {1, 2, 3})},
-                                  {});
+    const Bytes file = test::sff2(
+        {node(1, 4, sized(6, {0x01, 0x02, 0x05})),
+         node(2, 12, sized(24, {0x89, 'P', 'N', 'G', 1, 2, 3}), 32), node(3, 0, {1, 2, 3})},
+        {});
     const SffRead read = readSff(file);
     ASSERT_TRUE(read.file) << read.error;
     EXPECT_FALSE(decodeSprite(*read.file, file, 0).failure.empty());
@@ -202,6 +204,31 @@ TEST(SffFile, SpritesTheEngineStopsOnFailWhenDecoded) {
     const SpritePicture shortRaw = decodeSprite(*read.file, file, 2);
     EXPECT_TRUE(shortRaw.failure.empty());
     EXPECT_EQ(shortRaw.kind, SpriteKind::none);
+}
+
+// Found by fuzzing: a sprite linked to one that links to nothing has no picture either.
+TEST(SffFile, ALinkToASpriteWithoutPictureGivesNone) {
+    SpriteNode toNothing = node(1, 0, {});
+    toNothing.link = 5;
+    toNothing.depth = 0;
+    SpriteNode again = node(2, 0, {});
+    again.link = 0;
+    const Bytes made = test::sff2({toNothing, again}, {});
+    const FileBytes found = readBounded(TESSIVANE_FIXTURES "/sff_linked_to_nothing.sff", 1 << 20);
+    ASSERT_TRUE(found) << found.message;
+    for (const Bytes& file : {made, found.bytes}) {
+        const SffRead read = readSff(file);
+        ASSERT_TRUE(read.file) << read.error;
+        for (std::size_t i = 0; i < read.file->sprites.size(); ++i) {
+            const SpritePicture p = decodeSprite(*read.file, file, i);
+            if (p.kind == SpriteKind::rgba) {
+                EXPECT_EQ(p.pixels.size(), std::size_t(p.width) * std::size_t(p.height) * 4);
+            }
+        }
+    }
+    const SffRead read = readSff(made);
+    EXPECT_TRUE(read.file->sprites[1].badLink);
+    EXPECT_EQ(decodeSprite(*read.file, made, 1).kind, SpriteKind::none);
 }
 
 }  // namespace

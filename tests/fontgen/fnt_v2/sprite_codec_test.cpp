@@ -31,10 +31,14 @@ TEST(SpriteCodec, UnpacksHandMadeDataAsTheEngine) {
         {"RLE8 run, literal, run of one", unpackRle8, {0x43, 9, 5, 0x41, 0x50}, {9, 9, 9, 5, 0x50}},
         // Past its end the engine reads the last byte again and again.
         {"RLE8 short data", unpackRle8, {7}, {7, 7, 7}},
-        {"RLE5 run with a colour, then a 5-bit packet", unpackRle5, {2, 0x81, 7, 0x23},
+        {"RLE5 run with a colour, then a 5-bit packet",
+         unpackRle5,
+         {2, 0x81, 7, 0x23},
          {7, 7, 7, 3, 3}},
-        {"LZ5 literals, a short and a long copy", unpackLz5,
-         {0x18, 0x21, 0x22, 0x23, 0x02, 0x02, 0x00, 0x05, 0x00}, {1, 2, 3, 1, 2, 3, 1, 2, 3}},
+        {"LZ5 literals, a short and a long copy",
+         unpackLz5,
+         {0x18, 0x21, 0x22, 0x23, 0x02, 0x02, 0x00, 0x05, 0x00},
+         {1, 2, 3, 1, 2, 3, 1, 2, 3}},
         {"LZ5 long literal run", unpackLz5, {0x00, 0x04, 0x01}, Bytes(9, 4)},
     };
     for (const Row& r : rows) {
