@@ -65,9 +65,34 @@ EngineFontV2Load loadEngineFontV2(const FontDef& def, std::span<const std::uint8
     }
     const SffFile& sff = *read.file;
     std::map<std::int32_t, std::unordered_map<std::int32_t, EngineGlyphV2>> groups;
-    std::map<std::size_t, SpritePicture> decoded;  // by source sprite, as links share pictures
+    std::map<std::size_t, std::shared_ptr<const SpritePicture>>
+        decoded;  // by source sprite, as links share pictures
     std::uint64_t pixelBytes = 0;
     const SffPalette* defaultPalette = nullptr;
+    // The engine unpacks every sprite as it loads, drawn or not, and stops on any it cannot;
+    // only the pictures of glyphs are kept.
+    std::vector<bool> used(sff.sprites.size(), false);
+    for (const SffSprite& s : sff.sprites)
+        if (s.kept && !s.badLink && (s.group == 0 || def.bankBySprite())) used[s.source] = true;
+    for (std::size_t i = 0; i < sff.sprites.size(); ++i) {
+        const SffSprite& s = sff.sprites[i];
+        if (s.linked || s.badLink) continue;
+        SpritePicture p = decodeSprite(sff, bytes, i);
+        if (!p.failure.empty()) {
+            out.error = "sprite " + std::to_string(i) + " (" + std::to_string(s.group) + "," +
+                        std::to_string(s.number) + "): " + p.failure;
+            return out;
+        }
+        if (!used[i]) continue;
+        pixelBytes += p.pixels.size();
+        if (pixelBytes > kMaxFontV2PixelBytes) {
+            out.error =
+                "its sprites hold more than 256 MiB of pixels, more than this program "
+                "draws";
+            return out;
+        }
+        decoded.emplace(i, std::make_shared<const SpritePicture>(std::move(p)));
+    }
     for (std::size_t i = 0; i < sff.sprites.size(); ++i) {
         const SffSprite& s = sff.sprites[i];
         if (!s.kept) continue;
@@ -98,24 +123,8 @@ EngineFontV2Load loadEngineFontV2(const FontDef& def, std::span<const std::uint8
             if (s.colorDepth <= 8 || sff.major() == 1) g.ownPalette.assign(p.begin(), p.end());
         }
         if (!s.badLink) {
-            auto found = decoded.find(s.source);
-            if (found == decoded.end()) {
-                SpritePicture p = decodeSprite(sff, bytes, i);
-                if (!p.failure.empty()) {
-                    out.error = "sprite " + std::to_string(i) + " (" + std::to_string(s.group) +
-                                "," + std::to_string(s.number) + "): " + p.failure;
-                    return out;
-                }
-                pixelBytes += p.pixels.size();
-                if (pixelBytes > kMaxFontV2PixelBytes) {
-                    out.error =
-                        "its sprites hold more than 512 MiB of pixels, more than this "
-                        "program draws";
-                    return out;
-                }
-                found = decoded.emplace(s.source, std::move(p)).first;
-            }
-            g.picture = found->second;
+            const auto found = decoded.find(s.source);
+            if (found != decoded.end()) g.picture = found->second;
         }
         groups[s.group].emplace(g.code, std::move(g));
     }
@@ -223,7 +232,7 @@ RenderedText renderTextV2(const EngineFontV2& font, std::string_view text,
         if (c == U' ') {
             pen += def.sizeWidth;
         } else if (const EngineGlyphV2* g = font.glyph(group, static_cast<std::int32_t>(c));
-                   g && g->picture.kind != SpriteKind::none) {
+                   g && g->picture->kind != SpriteKind::none) {
             Placed p{g, pen - g->axisX, -std::int64_t{g->axisY}};
             left = std::min(left, p.x);
             top = std::min(top, p.y);
@@ -252,7 +261,7 @@ RenderedText renderTextV2(const EngineFontV2& font, std::string_view text,
     }
     if (static_cast<std::uint64_t>(width * height * 4) * sizeof(float) +
             static_cast<std::uint64_t>(scaledWidth * scaledHeight * 4) >
-        RasterImage::kMaxBytes) {
+        RasterImage::kMaxBytes / 2) {
         out.error = "the image would be " + std::to_string(scaledWidth) + " x " +
                     std::to_string(scaledHeight) + " pixels, more than a picture may hold";
         return out;
@@ -272,7 +281,7 @@ RenderedText renderTextV2(const EngineFontV2& font, std::string_view text,
     std::optional<const SffColor*> textPalette;  // chosen at the first 8-bit glyph
     for (const Placed& p : placed) {
         const EngineGlyphV2& g = *p.glyph;
-        const SpritePicture& pic = g.picture;
+        const SpritePicture& pic = *g.picture;
         const SffColor* pal = nullptr;
         if (pic.kind == SpriteKind::indexed) {
             if (!textPalette) {

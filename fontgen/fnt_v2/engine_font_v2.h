@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,8 +27,10 @@ struct EngineGlyphV2 {
     std::uint16_t height = 0;
     std::int16_t axisX = 0;
     std::int16_t axisY = 0;
-    std::uint8_t colorDepth = 0;       // as the engine takes it: 0 for SFF 1 sprites
-    SpritePicture picture;             // none: the engine draws nothing and does not move the pen
+    std::uint8_t colorDepth = 0;  // as the engine takes it: 0 for SFF 1 sprites
+    // Never null; kind none: the engine draws nothing and does not move the pen. Shared by the
+    // glyphs that link to one sprite.
+    std::shared_ptr<const SpritePicture> picture = std::make_shared<const SpritePicture>();
     std::vector<SffColor> ownPalette;  // the palette the sprite names itself
 };
 
@@ -70,7 +73,7 @@ struct EngineFontV2Load {
 };
 
 // Pictures of all sprites together are held to this.
-inline constexpr std::uint64_t kMaxFontV2PixelBytes = std::uint64_t{512} << 20;
+inline constexpr std::uint64_t kMaxFontV2PixelBytes = std::uint64_t{256} << 20;
 
 // The font from its .def text and the bytes of the sprite file that names.
 EngineFontV2Load loadEngineFontV2(const FontDef& def, std::span<const std::uint8_t> sff);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <new>
 #include <optional>
+#include <unordered_map>
 
 #include "base/ascii.h"
 #include "base/byte_fields.h"
@@ -39,26 +41,23 @@ struct Sprite {
 // outside it are transparent.
 std::vector<std::uint8_t> glyphIndices(const RasterImage& picture, const GlyphEntry& g) {
     const std::int32_t h = picture.height();
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(h),
-                                  0);
+    const std::size_t w = static_cast<std::size_t>(g.width);
+    std::vector<std::uint8_t> out(w * static_cast<std::size_t>(h), 0);
+    // The columns of the glyph inside the picture; any others stay transparent.
+    const std::int64_t from = std::max<std::int64_t>(g.x, 0);
+    const std::int64_t to = std::min<std::int64_t>(std::int64_t{g.x} + g.width, picture.width());
+    if (from >= to) return out;
+    const PixelFormat f = picture.pixelFormat();
     for (std::int32_t y = 0; y < h; ++y) {
         const std::uint8_t* row = picture.row(y);
-        for (std::int32_t col = 0; col < g.width; ++col) {
-            const std::int64_t x = std::int64_t{g.x} + col;
-            if (x < 0 || x >= picture.width()) continue;
-            std::uint8_t v = 0;
-            switch (picture.pixelFormat()) {
-                case PixelFormat::indexed1:
-                    v = (row[x >> 3] >> (7 - (x & 7))) & 1;
-                    break;
-                case PixelFormat::indexed4:
-                    v = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
-                    break;
-                default:
-                    v = row[x];
-            }
-            out[static_cast<std::size_t>(y) * g.width + col] = v;
+        std::uint8_t* o = out.data() + static_cast<std::size_t>(y) * w + (from - g.x);
+        if (f == PixelFormat::indexed8) {
+            std::copy(row + from, row + to, o);
+            continue;
         }
+        for (std::int64_t x = from; x < to; ++x)
+            *o++ = f == PixelFormat::indexed1 ? (row[x >> 3] >> (7 - (x & 7))) & 1
+                                              : (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
     }
     return out;
 }
@@ -84,6 +83,22 @@ RgbaPixels glyphRgba(const RasterImage& picture, const GlyphEntry& g) {
         }
     }
     return out;
+}
+
+constexpr std::size_t kPng8Trial = 2048;
+
+// Same data is stored once: blobs found by a hash of their bytes.
+std::uint64_t hashOf(const std::vector<std::uint8_t>& b) {
+    std::uint64_t h = 1469598103934665603ull ^ b.size();
+    std::size_t i = 0;
+    for (; i + 8 <= b.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, b.data() + i, 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < b.size(); ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
 }
 
 bool indexedPicture(const RasterImage& p) {
@@ -198,7 +213,7 @@ FntV2Files FntV2Writer::build(const RasterImage& picture, std::span<const GlyphE
             "); convert it to 8 bits for banks");
 
     std::vector<std::vector<std::uint8_t>> blobs;
-    std::map<std::vector<std::uint8_t>, std::size_t> blobIndex;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> blobIndex;
     std::vector<Sprite> sprites;
     try {
         for (std::size_t i = 0; i < count; ++i) {
@@ -214,32 +229,30 @@ FntV2Files FntV2Writer::build(const RasterImage& picture, std::span<const GlyphE
             s.width = static_cast<std::uint16_t>(g.width);
             std::vector<std::uint8_t> blob;
             if (indexed) {
-                const std::vector<std::uint8_t> px = glyphIndices(picture, g);
-                const std::vector<std::uint8_t> rle = packRle8(px);
-                IndexedPixels png;
-                png.width = g.width;
-                png.height = picture.height();
-                png.indices = px;
-                const std::uint8_t top = *std::max_element(px.begin(), px.end());
-                for (int k = 0; k <= top; ++k)
-                    png.palette.push_back(k < static_cast<int>(picture.palette().size())
-                                              ? picture.palette()[k]
-                                              : Rgb{});
-                // A PNG costs about 70 bytes and its palette before any pixel: tried only
-                // where it can win.
-                std::optional<std::vector<std::uint8_t>> png8;
-                if (rle.size() > 70 + 3 * png.palette.size()) png8 = encodePngIndexedBytes(png);
+                std::vector<std::uint8_t> px = glyphIndices(picture, g);
+                appendLe32(blob, static_cast<std::uint32_t>(px.size()));
+                packRle8(px, blob);
                 s.depth = 8;
-                if (png8 && png8->size() < rle.size()) {
-                    s.format = 10;
-                    blob = std::move(*png8);
-                } else {
-                    s.format = 2;
-                    blob = rle;
+                s.format = 2;
+                // A PNG costs about 70 bytes and its palette before any pixel, and packing
+                // one takes far longer than RLE8: tried only on glyphs large enough to win.
+                if (blob.size() >= kPng8Trial) {
+                    IndexedPixels png;
+                    png.width = g.width;
+                    png.height = picture.height();
+                    const std::uint8_t top = *std::max_element(px.begin(), px.end());
+                    for (int k = 0; k <= top; ++k)
+                        png.palette.push_back(k < static_cast<int>(picture.palette().size())
+                                                  ? picture.palette()[k]
+                                                  : Rgb{});
+                    png.indices = std::move(px);
+                    std::optional<std::vector<std::uint8_t>> png8 = encodePngIndexedBytes(png);
+                    if (png8 && png8->size() + 4 < blob.size()) {
+                        s.format = 10;
+                        blob.resize(4);
+                        blob.insert(blob.end(), png8->begin(), png8->end());
+                    }
                 }
-                std::vector<std::uint8_t> sized;
-                appendLe32(sized, static_cast<std::uint32_t>(px.size()));
-                blob.insert(blob.begin(), sized.begin(), sized.end());
             } else {
                 std::optional<std::vector<std::uint8_t>> png =
                     encodePngRgbaBytes(glyphRgba(picture, g));
@@ -253,12 +266,14 @@ FntV2Files FntV2Writer::build(const RasterImage& picture, std::span<const GlyphE
                                                             picture.height() * 4));
                 blob.insert(blob.end(), png->begin(), png->end());
             }
-            const auto found = blobIndex.find(blob);
-            if (found != blobIndex.end()) {
-                s.data = found->second;
+            std::vector<std::size_t>& same = blobIndex[hashOf(blob)];
+            const auto found = std::find_if(same.begin(), same.end(),
+                                            [&](std::size_t k) { return blobs[k] == blob; });
+            if (found != same.end()) {
+                s.data = *found;
             } else {
                 s.data = blobs.size();
-                blobIndex.emplace(blob, blobs.size());
+                same.push_back(blobs.size());
                 blobs.push_back(std::move(blob));
             }
             sprites.push_back(s);

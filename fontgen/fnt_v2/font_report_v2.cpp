@@ -160,7 +160,7 @@ FntV2Report inspectFontV2(std::string_view defText,
     std::vector<std::uint8_t> depths;  // of the 8-bit sprites drawn
     for (const auto& [group, glyphs] : font.groups())
         for (const auto& [code, g] : glyphs)
-            if (g.picture.kind == SpriteKind::indexed &&
+            if (g.picture->kind == SpriteKind::indexed &&
                 std::find(depths.begin(), depths.end(), g.colorDepth) == depths.end())
                 depths.push_back(g.colorDepth);
     std::sort(depths.begin(), depths.end());
@@ -227,17 +227,17 @@ FntV2Report inspectFontV2(std::string_view defText,
             m.spriteFormat = sffFormatName(s.format, sff.major());
             m.colorDepth = g->colorDepth;
             m.linked = s.linked;
-            m.drawn = g->picture.kind != SpriteKind::none;
+            m.drawn = g->picture->kind != SpriteKind::none;
             if (!m.drawn) {
                 if (blank.size() < 8)
                     blank.push_back(
                         "(" + std::to_string(g->group) + "," + std::to_string(g->code) +
-                        "): " + (g->picture.note.empty() ? "no picture" : g->picture.note));
+                        "): " + (g->picture->note.empty() ? "no picture" : g->picture->note));
                 else
                     ++blankMore;
-            } else if (!g->picture.note.empty()) {
+            } else if (!g->picture->note.empty()) {
                 f.warning("sprite (" + std::to_string(g->group) + "," + std::to_string(g->code) +
-                          "): " + g->picture.note);
+                          "): " + g->picture->note);
             }
             r.map.push_back(std::move(m));
         }

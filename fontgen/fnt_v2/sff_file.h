@@ -23,7 +23,7 @@ inline constexpr std::size_t kSffPaletteNodeSize = 16;
 // The engine keeps this many palettes before it reads any: a palette index below it never fails.
 inline constexpr std::size_t kEnginePresetPalettes = 12;
 // No glyph is this large; a sprite asking for more pixels is not decoded.
-inline constexpr std::uint64_t kMaxSpritePixels = std::uint64_t{1} << 26;
+inline constexpr std::uint64_t kMaxSpritePixels = std::uint64_t{1} << 24;
 
 // Sprite formats of SFF 2.
 enum class SffFormat : std::uint8_t {

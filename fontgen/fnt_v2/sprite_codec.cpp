@@ -168,20 +168,32 @@ UnpackedSprite unpackLz5(std::span<const std::uint8_t> data, std::size_t count) 
 
 std::vector<std::uint8_t> packRle8(std::span<const std::uint8_t> pixels) {
     std::vector<std::uint8_t> out;
-    out.reserve(pixels.size() / 2 + 16);
-    for (std::size_t i = 0; i < pixels.size();) {
-        const std::uint8_t v = pixels[i];
-        std::size_t run = 1;
-        while (i + run < pixels.size() && pixels[i + run] == v && run < 63) ++run;
-        if (run == 1 && (v & 0xC0) != 0x40) {
-            out.push_back(v);
-        } else {
-            out.push_back(static_cast<std::uint8_t>(0x40 | run));
-            out.push_back(v);
-        }
-        i += run;
-    }
+    packRle8(pixels, out);
     return out;
+}
+
+void packRle8(std::span<const std::uint8_t> pixels, std::vector<std::uint8_t>& out) {
+    // At most two bytes a pixel: room for all of them at once, cut to size after.
+    const std::size_t start = out.size();
+    out.resize(start + pixels.size() * 2);
+    std::uint8_t* o = out.data() + start;
+    const std::uint8_t* p = pixels.data();
+    const std::uint8_t* const end = p + pixels.size();
+    while (p < end) {
+        const std::uint8_t v = *p;
+        const std::uint8_t* q = p + 1;
+        const std::uint8_t* const limit = end - p > 63 ? p + 63 : end;
+        while (q < limit && *q == v) ++q;
+        const std::size_t run = static_cast<std::size_t>(q - p);
+        if (run == 1 && (v & 0xC0) != 0x40) {
+            *o++ = v;
+        } else {
+            *o++ = static_cast<std::uint8_t>(0x40 | run);
+            *o++ = v;
+        }
+        p = q;
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 }  // namespace tessivane

@@ -24,5 +24,6 @@ UnpackedSprite unpackLz5(std::span<const std::uint8_t> data, std::size_t count);
 // RLE8 as the engine reads it: runs of 2 to 63 as a count byte and the value, single bytes
 // as themselves unless they would read as a count.
 std::vector<std::uint8_t> packRle8(std::span<const std::uint8_t> pixels);
+void packRle8(std::span<const std::uint8_t> pixels, std::vector<std::uint8_t>& appendTo);
 
 }  // namespace tessivane

@@ -177,7 +177,7 @@ TEST(FntV2Writer, RepeatedGlyphsShareDataAndTheLastOfASymbolIsWritten) {
     EXPECT_EQ(sff.file->sprites[1].dataOffset, sff.file->sprites[2].dataOffset);  // a and c
     EXPECT_NE(sff.file->sprites[0].dataOffset, sff.file->sprites[1].dataOffset);
     const EngineFontV2 font = load(files);
-    EXPECT_EQ(font.glyph(0, 'a')->picture.pixels, Bytes{6});
+    EXPECT_EQ(font.glyph(0, 'a')->picture->pixels, Bytes{6});
 }
 
 TEST(FntV2Writer, RefusesSymbolsNoEngineCanHold) {
