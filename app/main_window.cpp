@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
@@ -114,6 +115,15 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::showHelp() {
     if (!help_) help_ = std::make_unique<HelpWindow>(this);
     help_->showWindow();
+}
+
+void MainWindow::openFile(const QString& path) {
+    // The image box shows where the file is, not where the program happened to be started.
+    const QFileInfo file(path);
+    if (file.suffix().compare(QLatin1String("fnt"), Qt::CaseInsensitive) == 0)
+        mainPanel()->openFont(file.absoluteFilePath());
+    else
+        mainPanel()->setImagePath(file.absoluteFilePath());
 }
 
 void MainWindow::showAbout() {

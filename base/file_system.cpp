@@ -1,5 +1,6 @@
 #include "base/file_system.h"
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,6 +91,14 @@ int PosixFileSystem::replace(const std::string& from, const std::string& to) {
 
 int PosixFileSystem::remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::link(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace tessivane

@@ -1,4 +1,5 @@
-// The file operations of a generation run, behind an interface so that tests can inject faults.
+// The file operations of every command and window, behind an interface so that tests can inject
+// faults. Files are written through base/file_output.h, which uses nothing else.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +66,10 @@ class FileSystem {
     // takes (replaceFile); on failure both stay as they were.
     virtual int replace(const std::string& from, const std::string& to) = 0;
     virtual int remove(const std::string& path) = 0;
+    // A second name `to` for the file at `from` (a hard link); EEXIST when `to` is taken.
+    virtual int link(const std::string& from, const std::string& to) = 0;
+    // Moves `from` to `to` in one step as it is, permissions and owner unchanged.
+    virtual int rename(const std::string& from, const std::string& to) = 0;
 };
 
 // The real POSIX file system.
@@ -85,6 +90,8 @@ class PosixFileSystem : public FileSystem {
     int close(int handle) override;
     int replace(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
+    int link(const std::string& from, const std::string& to) override;
+    int rename(const std::string& from, const std::string& to) override;
 };
 
 }  // namespace tessivane

@@ -1,5 +1,5 @@
-// Writing files so that a failure never leaves a partial one: the content goes into a new file
-// beside the target, which replaces the target in one step only once it is complete.
+// The POSIX steps under base/file_output.h, the one way files are written: the output check, the
+// temporary beside the target, the move into place. Nothing else writes with them directly.
 #pragma once
 
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <span>
@@ -96,22 +95,5 @@ int closeFile(int handle);
 // and its owner and group where the process may give them, so a replaced file keeps them; with
 // no file at `to` it takes those any new file gets (0666 less the umask).
 int replaceFile(const std::string& from, const std::string& to);
-
-struct AtomicWriteResult {
-    enum class Failure { none, create, write };
-    // create: nothing may be written at the path, or no temporary file could be made there
-    Failure failure = Failure::none;
-    std::string reason;  // the system's text, or what the filler said
-    explicit operator bool() const { return failure == Failure::none; }
-};
-
-// Finds where `path` leads (findWriteTarget) and refuses what may not be replaced there, a
-// write-protected file included; removes stale temporaries; creates a temporary beside the
-// target, lets `fill` write it (returning "" or why it could not), flushes it to the disk and
-// moves it over the target. On any failure the temporary is removed and whatever stood at `path`
-// is untouched.
-AtomicWriteResult writeFileAtomically(const std::string& path,
-                                      const std::function<std::string(std::FILE*)>& fill);
-AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace tessivane

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/usage_errors.h"
 #include "version.h"
 
 namespace tessivane::cli {
@@ -54,7 +55,10 @@ int runCli(int argc, const char* const* argv, Console& console) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, console.out, console.err);
     } catch (const CLI::ParseError& e) {
-        console.err << speaker() << ": " << e.what() << " (see " << speaker() << " --help)\n";
+        const auto commands = app.get_subcommands();
+        const CLI::App& reading = commands.empty() ? app : *commands.back();
+        console.err << speaker() << ": " << usageMessage(e, reading) << " (see " << speaker()
+                    << " --help)\n";
         return 2;
     } catch (const std::exception& e) {
         console.err << speaker() << ": " << e.what() << '\n';

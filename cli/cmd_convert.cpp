@@ -2,7 +2,7 @@
 #include <ostream>
 #include <string>
 
-#include "base/file_system.h"
+#include "base/file_output.h"
 #include "cli/commands.h"
 #include "cli/file_output.h"
 #include "cli/picture_input.h"
@@ -63,8 +63,13 @@ int convert(const ConvertOptions& o, Console& console) {
     if (!readColor(console, "--transparent", o.transparent, transparent) ||
         !readColor(console, "--split-color", o.splitColor, split))
         return 2;
+    if (o.output.empty()) return usage(console, "OUTPUT is missing");
     if (pictureExtension(o.output) != ".pcx") {
         say(console, o.output + ": the output must end in .pcx");
+        return 1;
+    }
+    if (isSameFile(o.output, o.image)) {
+        say(console, o.output + " is the picture itself; name another file");
         return 1;
     }
     const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "convert");
@@ -95,11 +100,12 @@ int convert(const ConvertOptions& o, Console& console) {
     const EngineReadyPicture& converted = *result.picture;
     for (const std::string& warning : converted.warnings) say(console, "warning: " + warning);
 
-    PosixFileSystem posix;
-    FileSystem& fs = console.fileSystem ? *console.fileSystem : posix;
-    const std::string failure = writeWholeFile(fs, o.output, converted.pcx);
-    if (!failure.empty()) {
-        say(console, o.output + ": " + failure);
+    if (const AtomicWriteResult written =
+            writeFileAtomically(o.output, converted.pcx, writeOptions(console, "convert"));
+        !written) {
+        const bool created = written.failure == AtomicWriteResult::Failure::create;
+        say(console, o.output + (created ? ": cannot be created: " : ": cannot be written: ") +
+                         written.reason);
         return 1;
     }
     console.out << "transparent (index 0): " << transparencyText(converted, transparent.has_value())
@@ -123,12 +129,16 @@ void addConvertCommand(CLI::App& app, int& status, Console& console) {
     cmd->add_option("IMAGE", o->image, "the picture (.png, .pcx, .bmp, .ico, .jpg)")
         ->required()
         ->type_name("PATH");
-    cmd->add_option("OUTPUT", o->output, "the PCX file to write")->required()->type_name("OUT.pcx");
+    auto* output =
+        cmd->add_option("OUTPUT", o->output, "the PCX file to write (or -o)")->type_name("OUT.pcx");
+    cmd->add_option("-o,--output", o->output, "the PCX file to write")
+        ->type_name("OUT.pcx")
+        ->excludes(output);
     cmd->add_option("--transparent", o->transparent,
                     "the colour that becomes transparent (palette index 0); default: alpha below "
                     "128, else the most frequent colour outside the split columns")
         ->type_name("COLOUR");
-    cmd->add_option("--split-color", o->splitColor,
+    cmd->add_option("--split-color,--split-colour", o->splitColor,
                     "the separator colour: its columns are left out of that count and kept exact")
         ->type_name("COLOUR");
     cmd->add_flag("--dither", o->dither, "dither when more than 255 colours must be reduced");

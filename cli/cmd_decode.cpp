@@ -2,8 +2,10 @@
 #include <ostream>
 #include <string>
 
+#include "base/file_output.h"
 #include "base/file_write.h"
 #include "cli/commands.h"
+#include "cli/file_output.h"
 #include "cli/inspect_output.h"
 #include "cli/picture_input.h"
 #include "image/image_writer.h"
@@ -26,9 +28,16 @@ int decode(const DecodeOptions& o, Console& console) {
                        "output\n";
         return 1;
     }
+    if (!toStdout && isSameFile(o.output, o.image)) {
+        console.err << "tessivane-cli decode: --output " << displayText(o.output)
+                    << " is the picture itself; name another file\n";
+        return 1;
+    }
     // Before the picture is even decoded: a device or FIFO there would be replaced by a file.
+    // A write-protected file is asked about, where that can be, once the pixels are ready.
+    const WriteOptions options = writeOptions(console, "decode");
     const WriteTarget target = toStdout ? WriteTarget{} : findWriteTarget(o.output);
-    if (!target || target.writeProtected()) {
+    if (!target || (target.writeProtected() && !options.replaceWriteProtected)) {
         console.err << "tessivane-cli decode: Cannot create file <" << displayText(o.output)
                     << ">: " << (target ? kWriteProtectedReason : target.refusal) << '\n';
         return 1;
@@ -37,7 +46,7 @@ int decode(const DecodeOptions& o, Console& console) {
     std::unique_ptr<PictureRows> rows = openPictureRowsOrSay(o.image, console, "decode");
     if (!rows) return 1;
     const PictureWriteResult written =
-        toStdout ? writePpm(*rows, console.out) : writePicture(*rows, o.output);
+        toStdout ? writePpm(*rows, console.out) : writePicture(*rows, o.output, options);
     if (!written) {
         console.err << "tessivane-cli decode: "
                     << (toStdout ? "standard output" : displayText(o.output)) << ": "
@@ -57,7 +66,7 @@ void addDecodeCommand(CLI::App& app, int& status, Console& console) {
     cmd->add_option("IMAGE", o->image, "the picture to decode (.pcx, .png, .bmp, .ico, .jpg)")
         ->required()
         ->type_name("PATH");
-    cmd->add_option("--output", o->output,
+    cmd->add_option("-o,--output", o->output,
                     "where the pixels go, by extension; - for PPM on "
                     "standard output")
         ->required()

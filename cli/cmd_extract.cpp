@@ -1,12 +1,11 @@
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include "base/file_write.h"
+#include "base/file_output.h"
+#include "base/system_message.h"
 #include "cli/commands.h"
+#include "cli/file_output.h"
 #include "cli/inspect_output.h"
 #include "cli/shell_words.h"
 #include "fontgen/font_extract.h"
@@ -22,19 +21,6 @@ struct ExtractOptions {
     std::string symbolsFile;
 };
 
-// The same file under two names, links included, or the same name spelt two ways.
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    const auto normal = [&](const std::string& p) {
-        return std::filesystem::absolute(p, error).lexically_normal();
-    };
-    if (normal(a) == normal(b)) return true;
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 int extract(const ExtractOptions& o, Console& console) {
     const auto say = [&](const std::string& message) {
         console.err << "tessivane-cli extract: " << displayText(message) << '\n';
@@ -47,13 +33,13 @@ int extract(const ExtractOptions& o, Console& console) {
                        " holds a line feed, which the command printed on one line "
                        "cannot carry");
     }
-    if (sameFile(o.image, o.font)) {
+    if (isSameFile(o.image, o.font)) {
         return say("--image " + o.image + " is the font itself; name another file");
     }
-    if (toFile && sameFile(o.symbolsFile, o.font)) {
+    if (toFile && isSameFile(o.symbolsFile, o.font)) {
         return say("--symbols-file " + o.symbolsFile + " is the font itself; name another file");
     }
-    if (toFile && sameFile(o.symbolsFile, o.image)) {
+    if (toFile && isSameFile(o.symbolsFile, o.image)) {
         return say("--symbols-file " + o.symbolsFile + " is the strip's file; name another one");
     }
     if (pictureExtension(o.image) != ".pcx") {
@@ -75,18 +61,21 @@ int extract(const ExtractOptions& o, Console& console) {
     const std::optional<std::vector<std::uint8_t>> strip = encodePcx(font.strip);
     if (!strip) return say(o.image + ": the strip cannot be written as PCX");
 
-    if (const AtomicWriteResult written = writeFileAtomically(o.image, *strip); !written) {
-        return say(o.image + ": cannot be written: " + written.reason);
-    }
-    if (toFile) {
-        const std::string text = symbolsText(font.symbols).utf8 + "\n";
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        if (const AtomicWriteResult written =
-                writeFileAtomically(o.symbolsFile, {bytes, text.size()});
-            !written) {
-            return say(o.symbolsFile + ": cannot be written: " + written.reason + " (the strip " +
-                       o.image + " was written)");
-        }
+    // The strip and the symbols file belong together: both are written, or neither is.
+    const std::string text = symbolsText(font.symbols).utf8 + "\n";
+    const auto* textBytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto bytesOf = [](std::span<const std::uint8_t> bytes) {
+        return [bytes](OutputStream& out) -> std::string {
+            const int error = out.put(bytes);
+            return error != 0 ? systemMessage(error) : std::string();
+        };
+    };
+    std::vector<OutputFile> files{{o.image, bytesOf(*strip)}};
+    if (toFile) files.push_back({o.symbolsFile, bytesOf({textBytes, text.size()})});
+    if (const AtomicWriteResult written = writeFileSet(files, writeOptions(console, "extract"));
+        !written) {
+        return say(written.path + ": cannot be written: " + written.reason +
+                   (toFile ? " (neither file was written)" : ""));
     }
     console.out << "tessivane-cli " << *command << '\n';
     return 0;
@@ -101,7 +90,7 @@ void addExtractCommand(CLI::App& app, int& status, Console& console) {
         "font again from it.");
     auto o = std::make_shared<ExtractOptions>();
     cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
-    cmd->add_option("--image", o->image,
+    cmd->add_option("-o,--output,--image", o->image,
                     "the strip to write: every glyph in map order, each followed by one column of "
                     "a split colour no glyph uses")
         ->required()

@@ -9,6 +9,7 @@
 #include "cli/inspect_output.h"
 #include "cli/picture_input.h"
 #include "cli/terminal_prompts.h"
+#include "cli/text_file.h"
 #include "cli/values.h"
 #include "fontgen/code_page.h"
 #include "fontgen/generation_run.h"
@@ -63,19 +64,16 @@ bool readPair(Console& console, const char* option, const std::string& text,
 // cannot be read.
 std::optional<std::string> typedSymbols(const GenerateOptions& o, Console& console) {
     if (o.symbolsFile.empty()) return o.symbols;
-    FileBytes file = readBounded(o.symbolsFile, kMaxSymbolsFileBytes);
-    if (file) return std::string(file.bytes.begin(), file.bytes.end());
-    const std::string why = file.error == ENOENT || file.error == ENOTDIR  ? "no such file"
-                            : file.error == EISDIR || file.error == ENODEV ? "not a regular file"
-                            : file.error == EFBIG ? "larger than any symbols (at most 1 MiB)"
-                                                  : file.message;
-    console.err << "tessivane-cli generate: " << displayText(o.symbolsFile) << ": " << why << '\n';
+    TextFile file = readTextFile(o.symbolsFile, kMaxSymbolsFileBytes, "at most 1 MiB");
+    if (file.text) return std::move(file.text);
+    console.err << "tessivane-cli generate: " << displayText(o.symbolsFile) << ": " << file.error
+                << '\n';
     return std::nullopt;
 }
 
 int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Console& console) {
     if (!symbolsGiven && o.symbolsFile.empty()) {
-        usage(console, "--symbols or --symbols-file is required");
+        usage(console, "--symbols or --symbols-file is missing");
         return 2;
     }
     GenerationInputs inputs;
@@ -231,11 +229,13 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
                     "read the symbols from the first line of this UTF-8 text file instead")
         ->excludes(symbols)
         ->type_name("PATH");
-    cmd->add_option("--split-color", o->splitColor,
+    cmd->add_option("--split-color,--split-colour", o->splitColor,
                     "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
         ->required()
         ->type_name("COLOUR");
-    cmd->add_option("--output", o->output, "the font file to write")->required()->type_name("PATH");
+    cmd->add_option("-o,--output", o->output, "the font file to write")
+        ->required()
+        ->type_name("PATH");
     auto* size = cmd->add_option("--size", o->size, "character size (default 0,<picture height>)")
                      ->type_name("W,H");
     cmd->add_option("--spacing", o->spacing, "space between letters")

@@ -2,8 +2,11 @@
 #include <ostream>
 #include <string>
 
+#include "base/file_output.h"
 #include "cli/commands.h"
+#include "cli/file_output.h"
 #include "cli/inspect_output.h"
+#include "cli/text_file.h"
 #include "fontgen/engine_render.h"
 #include "fontgen/fnt_v1/engine_model.h"
 #include "image/image_writer.h"
@@ -15,16 +18,36 @@ namespace {
 struct RenderCommandOptions {
     std::string font;
     std::string text;
+    std::string textFile;
     std::string output;
     int bank = 0;
     int scale = 1;
     bool honourType = false;
 };
 
-int render(const RenderCommandOptions& o, Console& console) {
+// Long samples come from a file; a megabyte is more text than any image may be wide.
+constexpr std::uint64_t kMaxTextFileBytes = 1 << 20;
+
+int render(RenderCommandOptions o, bool textGiven, Console& console) {
     const auto say = [&](const std::string& message) {
         console.err << "tessivane-cli render: " << displayText(message) << '\n';
     };
+    if (!textGiven && o.textFile.empty()) {
+        say("--text or --text-file is missing (see tessivane-cli render --help)");
+        return 2;
+    }
+    if (!o.textFile.empty()) {
+        TextFile file = readTextFile(o.textFile, kMaxTextFileBytes, "at most 1 MiB");
+        if (!file.text) {
+            say(o.textFile + ": " + file.error);
+            return 1;
+        }
+        // One line end after the text is the file's, not the sample's.
+        std::string& text = *file.text;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        o.text = std::move(text);
+    }
     if (o.text.empty()) {
         say("--text is empty; there is nothing to draw (see tessivane-cli render --help)");
         return 2;
@@ -36,6 +59,10 @@ int render(const RenderCommandOptions& o, Console& console) {
     }
     if (pictureExtension(o.output) != ".png") {
         say(o.output + ": render writes PNG; name the output .png");
+        return 1;
+    }
+    if (isSameFile(o.output, o.font)) {
+        say("--output " + o.output + " is the font itself; name another file");
         return 1;
     }
     const FontFileBytes file = readFontFile(o.font);
@@ -57,7 +84,8 @@ int render(const RenderCommandOptions& o, Console& console) {
         say(drawn.error);
         return 1;
     }
-    const PictureWriteResult written = writePng(*drawn.image, o.output);
+    const PictureWriteResult written =
+        writePng(*drawn.image, o.output, writeOptions(console, "render"));
     if (!written) {
         say(o.output + ": " + written.error);
         return 1;
@@ -72,22 +100,25 @@ void addRenderCommand(CLI::App& app, int& status, Console& console) {
         "render", "Draw a text with a font as the engine draws it, into an RGBA PNG.");
     auto o = std::make_shared<RenderCommandOptions>();
     cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
-    cmd->add_option("--text", o->text,
-                    "the text, UTF-8; each character is looked up by its code "
-                    "point, as Ikemen GO does")
-        ->required();
-    cmd->add_option("--output", o->output, "the PNG to write")->required()->type_name("OUT.png");
+    auto* text = cmd->add_option("--text", o->text,
+                                 "the text, UTF-8; each character is looked up by its code "
+                                 "point, as Ikemen GO does");
+    cmd->add_option("--text-file", o->textFile, "read the text from this UTF-8 file instead")
+        ->type_name("PATH")
+        ->excludes(text);
+    cmd->add_option("-o,--output", o->output, "the PNG to write")->required()->type_name("OUT.png");
     cmd->add_option("--bank", o->bank, "palette bank")->capture_default_str()->type_name("N");
     cmd->add_option("--scale", o->scale, "enlarge by whole pixels")
         ->capture_default_str()
         ->type_name("K");
-    cmd->add_flag("--honour-type", o->honourType,
+    cmd->add_flag("--honour-type,--honor-type", o->honourType,
                   "draw a Type = Fixed font on its grid, as the readers that honour the type do "
                   "(default: as Ikemen GO, which takes the written numbers)");
     cmd->footer(
         "A character the font lacks is drawn as a space; palette index 0 is transparent. The "
         "image is as high as the font's picture, without Offset or margins.");
-    cmd->callback([o, &status, &console] { status = render(*o, console); });
+    cmd->callback(
+        [o, text, &status, &console] { status = render(*o, text->count() > 0, console); });
 }
 
 }  // namespace tessivane::cli

@@ -119,7 +119,7 @@ void addScanCommand(CLI::App& app, int& status, Console& console) {
     cmd->add_option("IMAGE", o->image, "the picture of the glyphs")->required()->type_name("PATH");
     cmd->add_option("--symbols", o->symbols, "the symbols in picture order (first line counts)")
         ->required();
-    cmd->add_option("--split-color", o->splitColor,
+    cmd->add_option("--split-color,--split-colour", o->splitColor,
                     "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
         ->required()
         ->type_name("COLOUR");

@@ -1,27 +1,30 @@
 #include "cli/file_output.h"
 
-#include "base/file_system.h"
+#include <istream>
+#include <ostream>
+
 #include "base/file_write.h"
-#include "base/system_message.h"
+#include "cli/inspect_output.h"
 
 namespace tessivane::cli {
 
-std::string writeWholeFile(FileSystem& fs, const std::string& path,
-                           std::span<const std::uint8_t> bytes) {
-    const TemporaryFile temporary = fs.createTemporary(path);
-    if (temporary.error != 0) return "cannot be created: " + systemMessage(temporary.error);
-    int error = writeAll(bytes, [&](const std::uint8_t* data, std::size_t size) {
-        return fs.write(temporary.handle, data, size);
-    });
-    if (error == 0) error = fs.sync(temporary.handle);
-    const int closed = fs.close(temporary.handle);
-    if (error == 0) error = closed;
-    if (error == 0) error = fs.replace(temporary.path, path);
-    if (error != 0) {
-        fs.remove(temporary.path);
-        return "cannot be written: " + systemMessage(error);
-    }
-    return {};
+WriteOptions writeOptions(Console& console, const std::string& command) {
+    WriteOptions options;
+    options.fileSystem = console.fileSystem.get();
+    if (!console.interactive) return options;
+    options.replaceWriteProtected = [&console, command](const std::string& path) {
+        console.err << "tessivane-cli " << command << ": " << displayText(path) << ": "
+                    << kWriteProtectedReason << " Replace it? [y/N] ";
+        console.err.flush();
+        std::string answer;
+        if (!std::getline(console.in, answer)) {
+            console.err << '\n';
+            return false;
+        }
+        return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" ||
+               answer == "YES";
+    };
+    return options;
 }
 
 }  // namespace tessivane::cli

@@ -1,20 +1,17 @@
-// Writing a whole file the safe way: a new file beside the target, moved over it only when it is
-// complete, so a failure never leaves a partial file and an old file of that name survives it.
+// How the commands write their files: the one way of base/file_output.h, on the console's file
+// system, asking about a write-protected file where a person answers on the terminal.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 
-namespace tessivane {
-class FileSystem;
-}
+#include "base/file_output.h"
+#include "cli/console.h"
 
 namespace tessivane::cli {
 
-// Empty on success; otherwise what went wrong, to follow the path: "cannot be created: REASON" or
-// "cannot be written: REASON" with the system's reason.
-std::string writeWholeFile(FileSystem& fs, const std::string& path,
-                           std::span<const std::uint8_t> bytes);
+// The options for a write by `command` ("decode"): the console's file system, and on a terminal
+// the question "Replace it? [y/N]" before a write-protected file is replaced; elsewhere such a
+// file is refused.
+WriteOptions writeOptions(Console& console, const std::string& command);
 
 }  // namespace tessivane::cli

@@ -1,6 +1,7 @@
 # What an installation carries beside the two programs, and the Debian package made of it: the
 # manual page of tessivane-cli (written from its --help at build time), the desktop entry, the
-# AppStream metainfo, the README, the example, the copyright file and the changelog.
+# AppStream metainfo, the README and the documents of doc/, the example, the copyright file and
+# the changelog.
 # scripts/package builds the package; included from the top CMakeLists.txt.
 
 # packaging/changelog is written by hand; its newest entry must be this version, and it gives the
@@ -56,6 +57,7 @@ add_custom_target(tessivane_docs ALL DEPENDS ${pack_dir}/tessivane-cli.1.gz ${pa
 
 install(FILES ${pack_dir}/tessivane-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md packaging/copyright ${pack_dir}/changelog.gz DESTINATION ${doc_dir})
+install(DIRECTORY doc/ DESTINATION ${doc_dir}/doc FILES_MATCHING PATTERN "*.md")
 install(FILES examples/README.md examples/digits.pcx DESTINATION ${doc_dir}/examples)
 if(TESSIVANE_GUI)
     configure_file(packaging/tessivane.1.in ${pack_dir}/tessivane.1 @ONLY)
@@ -67,9 +69,15 @@ if(TESSIVANE_GUI)
     install(FILES ${pack_dir}/tessivane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     configure_file(resources/tessivane.metainfo.xml.in
         ${pack_dir}/io.github.tessivane.Tessivane.metainfo.xml @ONLY)
-    install(FILES resources/tessivane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES resources/io.github.tessivane.Tessivane.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES resources/tessivane-mime.xml RENAME tessivane.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
     install(FILES ${pack_dir}/io.github.tessivane.Tessivane.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    # The window with the example strip, ready to Generate, as the guide photographs it.
+    install(FILES ${PROJECT_BINARY_DIR}/resources/shots/step5.png RENAME main-window.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tessivane/screenshots)
 endif()
 
 set(CPACK_GENERATOR DEB)

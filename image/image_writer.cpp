@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/file_write.h"
+#include "base/file_output.h"
 #include "base/system_message.h"
 #include "image/picture_loader.h"
 #include "image/png_codec.h"
@@ -26,13 +26,19 @@
 namespace tessivane {
 namespace {
 
-PictureWriteResult writeThroughTemporary(const std::string& path,
-                                         const std::function<std::string(std::FILE*)>& fill) {
+PictureWriteResult writeThroughTemporary(const std::string& path, const OutputFill& fill,
+                                         const WriteOptions& options) {
     if (path.empty()) return {false, "no output path given"};
-    const AtomicWriteResult written = writeFileAtomically(path, fill);
+    const AtomicWriteResult written = writeFileAtomically(path, fill, options);
     if (written) return {true, {}};
     const bool created = written.failure != AtomicWriteResult::Failure::create;
     return {false, (created ? "cannot be written: " : "cannot be created: ") + written.reason};
+}
+
+// A stdio stream on the output, or the reason there is none.
+std::string withFile(OutputStream& out, const std::function<std::string(std::FILE*)>& write) {
+    std::FILE* file = out.file();
+    return file ? write(file) : systemMessage(out.error());
 }
 
 constexpr std::uint64_t kWritebackBytes = 8 << 20;
@@ -199,49 +205,69 @@ std::string ppmBytes(PictureRows& rows, const Put& put) {
 
 }  // namespace
 
-PictureWriteResult writePng(const RasterImage& image, const std::string& path) {
+PictureWriteResult writePng(const RasterImage& image, const std::string& path,
+                            const WriteOptions& options) {
     if (image.empty()) return {false, "the picture is empty; nothing to write"};
     RasterRows rows(image);
-    return writePng(rows, path);
+    return writePng(rows, path, options);
 }
 
-PictureWriteResult writePng(PictureRows& rows, const std::string& path) {
+PictureWriteResult writePng(PictureRows& rows, const std::string& path,
+                            const WriteOptions& options) {
     if (rows.width() < 1 || rows.height() < 1)
         return {false, "the picture is empty; nothing to write"};
-    return writeThroughTemporary(path, [&](std::FILE* file) { return encodePngRgb(rows, file); });
+    return writeThroughTemporary(
+        path,
+        [&](OutputStream& out) {
+            return withFile(out, [&](std::FILE* file) { return encodePngRgb(rows, file); });
+        },
+        options);
 }
 
-PictureWriteResult writePng(const RgbaPixels& image, const std::string& path) {
+PictureWriteResult writePng(const RgbaPixels& image, const std::string& path,
+                            const WriteOptions& options) {
     if (image.width < 1 || image.height < 1)
         return {false, "the picture is empty; nothing to write"};
-    return writeThroughTemporary(path, [&](std::FILE* file) { return encodePngRgba(image, file); });
+    return writeThroughTemporary(
+        path,
+        [&](OutputStream& out) {
+            return withFile(out, [&](std::FILE* file) { return encodePngRgba(image, file); });
+        },
+        options);
 }
 
-PictureWriteResult writePpm(const RasterImage& image, const std::string& path) {
+PictureWriteResult writePpm(const RasterImage& image, const std::string& path,
+                            const WriteOptions& options) {
     if (image.empty()) return {false, "the picture is empty; nothing to write"};
     RasterRows rows(image);
-    return writePpm(rows, path);
+    return writePpm(rows, path, options);
 }
 
-PictureWriteResult writePpm(PictureRows& rows, const std::string& path) {
+PictureWriteResult writePpm(PictureRows& rows, const std::string& path,
+                            const WriteOptions& options) {
     if (rows.width() < 1 || rows.height() < 1)
         return {false, "the picture is empty; nothing to write"};
-    return writeThroughTemporary(path, [&](std::FILE* file) {
-        // The bands are large already: straight to the file, past the stream's own buffer.
-        std::setvbuf(file, nullptr, _IONBF, 0);
-        std::uint64_t written = 0, handedOn = 0;
-        return ppmBytes(rows, [&](const std::uint8_t* bytes, std::size_t n) {
-            if (std::fwrite(bytes, 1, n, file) != n) return false;
-            written += n;
-            // The disk starts on what is written while the rest is decoded, so the flush at the
-            // end waits for the last few MiB only.
-            if (written - handedOn >= kWritebackBytes) {
-                startWriteback(::fileno(file), handedOn, written - handedOn);
-                handedOn = written;
-            }
-            return true;
-        });
-    });
+    return writeThroughTemporary(
+        path,
+        [&](OutputStream& out) {
+            // The bands are large already: straight to the file, with no stream buffer between.
+            std::uint64_t written = 0, handedOn = 0;
+            return ppmBytes(rows, [&](const std::uint8_t* bytes, std::size_t n) {
+                if (const int error = out.put({bytes, n})) {
+                    errno = error;
+                    return false;
+                }
+                written += n;
+                // The disk starts on what is written while the rest is decoded, so the flush at
+                // the end waits for the last few MiB only.
+                if (written - handedOn >= kWritebackBytes) {
+                    startWriteback(out.handle(), handedOn, written - handedOn);
+                    handedOn = written;
+                }
+                return true;
+            });
+        },
+        options);
 }
 
 PictureWriteResult writePpm(const RasterImage& image, std::ostream& out) {
@@ -264,15 +290,17 @@ PictureWriteResult writePpm(PictureRows& rows, std::ostream& out) {
     return {true, {}};
 }
 
-PictureWriteResult writePicture(const RasterImage& image, const std::string& path) {
+PictureWriteResult writePicture(const RasterImage& image, const std::string& path,
+                                const WriteOptions& options) {
     RasterRows rows(image);
-    return writePicture(rows, path);
+    return writePicture(rows, path, options);
 }
 
-PictureWriteResult writePicture(PictureRows& rows, const std::string& path) {
+PictureWriteResult writePicture(PictureRows& rows, const std::string& path,
+                                const WriteOptions& options) {
     const std::string extension = pictureExtension(path);
-    if (extension == ".png") return writePng(rows, path);
-    if (extension == ".ppm") return writePpm(rows, path);
+    if (extension == ".png") return writePng(rows, path, options);
+    if (extension == ".ppm") return writePpm(rows, path, options);
     return {false, "the output must end in .png or .ppm"};
 }
 

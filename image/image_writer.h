@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "base/file_output.h"
 #include "image/picture_rows.h"
 #include "image/png_codec.h"
 #include "image/raster_image.h"
@@ -17,23 +18,30 @@ struct PictureWriteResult {
     explicit operator bool() const { return ok; }
 };
 
-// Both write a temporary file beside `path` and move it into place only when it is complete, so a
-// failure never leaves a partial picture (an old file of that name survives it).
-PictureWriteResult writePng(const RasterImage& image, const std::string& path);  // 8-bit RGB
-PictureWriteResult writePpm(const RasterImage& image, const std::string& path);  // binary P6
-PictureWriteResult writePng(const RgbaPixels& image, const std::string& path);   // 8-bit RGBA
+// Written the one way (writeFileAtomically, with `options`): a failure never leaves a partial
+// picture, and an old file of that name survives it.
+PictureWriteResult writePng(const RasterImage& image, const std::string& path,
+                            const WriteOptions& options = {});  // 8-bit RGB
+PictureWriteResult writePpm(const RasterImage& image, const std::string& path,
+                            const WriteOptions& options = {});  // binary P6
+PictureWriteResult writePng(const RgbaPixels& image, const std::string& path,
+                            const WriteOptions& options = {});  // 8-bit RGBA
 // Binary P6 to a stream, such as standard output; what reached it before a failure stays there.
 PictureWriteResult writePpm(const RasterImage& image, std::ostream& out);
 
 // The same from rows handed out a band at a time (a picture decoded as its file is read): each
 // band is converted and written before the next is asked for, so nothing near the picture's size
 // is held. The rows are used up.
-PictureWriteResult writePng(PictureRows& rows, const std::string& path);
-PictureWriteResult writePpm(PictureRows& rows, const std::string& path);
+PictureWriteResult writePng(PictureRows& rows, const std::string& path,
+                            const WriteOptions& options = {});
+PictureWriteResult writePpm(PictureRows& rows, const std::string& path,
+                            const WriteOptions& options = {});
 PictureWriteResult writePpm(PictureRows& rows, std::ostream& out);
-PictureWriteResult writePicture(PictureRows& rows, const std::string& path);
+PictureWriteResult writePicture(PictureRows& rows, const std::string& path,
+                                const WriteOptions& options = {});
 
 // By the extension of `path`, ".png" or ".ppm" (any case); other extensions are an error.
-PictureWriteResult writePicture(const RasterImage& image, const std::string& path);
+PictureWriteResult writePicture(const RasterImage& image, const std::string& path,
+                                const WriteOptions& options = {});
 
 }  // namespace tessivane

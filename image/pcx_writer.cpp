@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/byte_fields.h"
-#include "base/file_write.h"
+#include "base/file_output.h"
 
 namespace tessivane {
 namespace {

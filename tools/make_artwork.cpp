@@ -1,6 +1,7 @@
 // make_artwork: draws the program's own pictures from code, so no third-party art is carried:
 // the About artwork (a 32-bit and a 24-bit BMP of the same 400 x 300 picture), the program icon
-// (256 pixels, and 32, 64 and 128 for menus) and the guide's correct and incorrect example strips.
+// (256 pixels, 16 to 128 for menus and panels, and a scalable SVG) and the guide's correct and
+// incorrect example strips.
 //   make_artwork <output folder>
 #include <png.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/byte_fields.h"
+#include "image/label_font.h"
 
 namespace {
 
@@ -49,72 +51,28 @@ class Canvas {
     std::vector<Color> pixels_;
 };
 
-// A 5 x 7 pixel font, enough for the program's name and a strip of sample glyphs.
-struct Glyph {
-    char symbol;
-    std::array<const char*, 7> rows;
-};
-
-constexpr Glyph kFont[] = {
-    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
-    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
-    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
-    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
-    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
-    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
-    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'I', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"}},
-    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
-    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
-    {'N', {"#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"}},
-    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
-    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
-    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
-    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
-    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
-    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
-    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
-    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
-    {'3', {"####.", "....#", "....#", ".###.", "....#", "....#", "####."}},
-    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
-    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
-    {'6', {".###.", "#....", "#....", "####.", "#...#", "#...#", ".###."}},
-    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
-    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
-    {'9', {".###.", "#...#", "#...#", ".####", "....#", "....#", ".###."}},
-    {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
-    {'?', {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."}},
-};
-
-const Glyph* glyphOf(char symbol) {
-    for (const Glyph& glyph : kFont) {
-        if (glyph.symbol == symbol) return &glyph;
-    }
-    return nullptr;
+// Whether the font pixel at (col, row) of `symbol` is set.
+bool inked(char symbol, int row, int col) {
+    return (tessivane::labelGlyph(symbol)[row] >> (tessivane::kLabelGlyphWidth - 1 - col)) & 1;
 }
 
 // Draws one glyph with `scale`-sized pixels; the colour runs from `top` to `bottom`.
 void drawGlyph(Canvas& canvas, int x, int y, char symbol, int scale, Color top, Color bottom,
                const Color* shadow = nullptr) {
-    const Glyph* glyph = glyphOf(symbol);
-    if (!glyph) return;
     for (int row = 0; row < 7; ++row) {
         const auto mix = [row](uint8_t a, uint8_t b) {
             return static_cast<uint8_t>(a + (b - a) * row / 6);
         };
         const Color c{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
         for (int col = 0; col < 5; ++col) {
-            if (glyph->rows[row][col] != '#') continue;
+            if (!inked(symbol, row, col)) continue;
             if (shadow) {
                 canvas.fill(x + col * scale + scale / 3 + 1, y + row * scale + scale / 3 + 1, scale,
                             scale, *shadow);
             }
         }
         for (int col = 0; col < 5; ++col) {
-            if (glyph->rows[row][col] == '#') {
+            if (inked(symbol, row, col)) {
                 canvas.fill(x + col * scale, y + row * scale, scale, scale, c);
             }
         }
@@ -217,11 +175,88 @@ Canvas icon(int size) {
     return picture;
 }
 
+// The small sizes, where a unit of size / 32 would be less than a pixel: drawn `factor` times as
+// large and each block of factor x factor pixels averaged (weighted by alpha, so the transparent
+// corners do not darken the tile's edge).
+Canvas iconAveraged(int size, int factor) {
+    const Canvas big = icon(size * factor);
+    Canvas small(size, size, {0, 0, 0, 0});
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            unsigned r = 0, g = 0, b = 0, a = 0;
+            for (int j = 0; j < factor; ++j) {
+                for (int i = 0; i < factor; ++i) {
+                    const Color c = big.at(x * factor + i, y * factor + j);
+                    r += c.r * c.a;
+                    g += c.g * c.a;
+                    b += c.b * c.a;
+                    a += c.a;
+                }
+            }
+            if (a == 0) continue;
+            const unsigned n = static_cast<unsigned>(factor * factor);
+            small.set(
+                x, y,
+                {static_cast<uint8_t>((r + a / 2) / a), static_cast<uint8_t>((g + a / 2) / a),
+                 static_cast<uint8_t>((b + a / 2) / a), static_cast<uint8_t>((a + n / 2) / n)});
+        }
+    }
+    return small;
+}
+
+std::string rgb(Color c) {
+    return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
+           ")";
+}
+
+// The icon as a scalable picture, drawn in the same 32 units as icon(): the tile, the shadowed
+// "T" and the magenta separators.
+std::string iconSvg() {
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+        "viewBox=\"0 0 32 32\">\n"
+        "  <defs><linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+        "<stop offset=\"0\" stop-color=\"rgb(24,30,70)\"/>"
+        "<stop offset=\"1\" stop-color=\"rgb(74,80,120)\"/></linearGradient></defs>\n"
+        "  <rect width=\"32\" height=\"32\" rx=\"3\" fill=\"url(#tile)\"/>\n";
+    const Color top{255, 236, 120}, bottom{240, 120, 30}, shadow{8, 10, 30};
+    const auto cell = [&svg](double x, double y, double w, double h, Color c) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "  <rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"%s\"/>\n", x, y,
+                      w, h, rgb(c).c_str());
+        svg += line;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int row = 0; row < 7; ++row) {
+            const auto mix = [row](uint8_t a, uint8_t b) {
+                return static_cast<uint8_t>(a + (b - a) * row / 6);
+            };
+            const Color c{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b)};
+            for (int col = 0; col < 5; ++col) {
+                if (!inked('T', row, col)) continue;
+                if (pass == 0)
+                    cell(5 + col * 4 + 1.5, 3 + row * 4 + 1.5, 4, 4, shadow);
+                else
+                    cell(5 + col * 4, 3 + row * 4, 4, 4, c);
+            }
+        }
+    }
+    cell(3, 26, 26, 1, kMagenta);
+    for (int i = 0; i <= 4; ++i) cell(3 + i * 6 + i * 0.5, 24, 1, 5, kMagenta);
+    return svg + "</svg>\n";
+}
+
 bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+bool writeText(const std::filesystem::path& path, const std::string& text) {
+    return writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 // A bottom-up BMP with a 54-byte header. The 24-bit form ends in two padding bytes, as the
@@ -320,9 +355,13 @@ int main(int argc, char** argv) {
         writeFile(dir / "about32.bmp", bmp(art, 32)) &&
         writeFile(dir / "about24.bmp", bmp(art, 24)) && writePng(dir / "about.png", art) &&
         writePng(dir / "tessivane.png", icon(256)) &&
+        writePng(dir / "tessivane-16.png", iconAveraged(16, 4)) &&
+        writePng(dir / "tessivane-24.png", iconAveraged(24, 4)) &&
         writePng(dir / "tessivane-32.png", icon(32)) &&
+        writePng(dir / "tessivane-48.png", iconAveraged(48, 2)) &&
         writePng(dir / "tessivane-64.png", icon(64)) &&
         writePng(dir / "tessivane-128.png", icon(128)) &&
+        writeText(dir / "tessivane.svg", iconSvg()) &&
         writePng(dir / "example-correct.png", enlarged(glyphStrip("ABC123", 2), 3)) &&
         writePng(dir / "example-incorrect.png", enlarged(glyphStrip("ABC123", 2, 2), 3));
     if (!ok) {

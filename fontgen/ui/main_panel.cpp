@@ -17,8 +17,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "base/file_output.h"
 #include "base/file_read.h"
-#include "base/file_write.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"

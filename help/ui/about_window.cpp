@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 
 #include "base/resources.h"
 #include "help/packed_stream.h"
@@ -83,6 +84,10 @@ AboutWindow::AboutWindow(QWidget* owner)
     move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
 
     picture_->setGeometry(0, 0, kWidth, kHeight);
+    // It has no frame and no close button, so Escape closes it as a click does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     raw_ = loadStreamResource("STREAM0");
     connect(&decoder_, &AsyncPictureDecoder::decoded, this, &AboutWindow::pictureDecoded);
     // The decoder reads the file after we return; once it has, the picture is in memory and the

@@ -16,7 +16,9 @@ RichTextView::RichTextView(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setContextMenuPolicy(Qt::NoContextMenu);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Lines wrap at the view's width; only a picture wider than the view brings the sideways
+    // scroll bar, so no part of it is out of reach.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setFrameShape(QFrame::StyledPanel);
@@ -30,6 +32,9 @@ RichTextView::RichTextView(QWidget* parent) : QTextBrowser(parent) {
     colors.setColor(QPalette::Inactive, QPalette::HighlightedText,
                     colors.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(colors);
+    // Keyboard selection needs the text cursor, but a blinking cursor in a text nobody can edit
+    // only suggests that typing would change it.
+    setCursorWidth(0);
 }
 
 bool RichTextView::loadFile(const QString& path) {

@@ -42,6 +42,35 @@ TEST(Startup, OnlyAnExactFirstArgumentIsTheInfoSwitch) {
     }
 }
 
+TEST(Startup, TheFirstArgumentAsksForTheWindowAFileTheVersionOrHelp) {
+    using Kind = StartRequest::Kind;
+    struct Case {
+        std::vector<const char*> args;
+        Kind kind;
+        std::string file;
+    };
+    const std::vector<Case> cases{
+        {{"tessivane"}, Kind::window, ""},
+        {{"tessivane", ""}, Kind::window, ""},
+        {{"tessivane", "/ih"}, Kind::info, ""},
+        {{"tessivane", "strip.pcx"}, Kind::window, "strip.pcx"},
+        {{"tessivane", "/home/me/my font.fnt", "x"}, Kind::window, "/home/me/my font.fnt"},
+        {{"tessivane", "--version"}, Kind::version, ""},
+        {{"tessivane", "--help"}, Kind::help, ""},
+        {{"tessivane", "-h"}, Kind::help, ""},
+        {{"tessivane", "--bogus"}, Kind::badOption, ""},
+        {{"tessivane", "-"}, Kind::badOption, ""},
+        {{"tessivane", "x.pcx", "--version"}, Kind::window, "x.pcx"},
+    };
+    for (const Case& c : cases) {
+        const auto request = startRequest(static_cast<int>(c.args.size()), c.args.data());
+        EXPECT_EQ(request.kind, c.kind) << (c.args.size() > 1 ? c.args[1] : "(none)");
+        EXPECT_EQ(request.file, c.file);
+    }
+    EXPECT_EQ(versionText(), "tessivane 0.5b\n");
+    EXPECT_NE(helpText().find("Usage: tessivane [FILE]"), std::string::npos);
+}
+
 TEST(Startup, InfoBoxHasNoOwnerAndOneOkButton) {
     const auto box = makeInfoBox();
     EXPECT_EQ(box->parent(), nullptr);
@@ -164,6 +193,31 @@ TEST(MainWindow, OpenFontLoadsTheChosenFontIntoThePanel) {
     EXPECT_EQ(window.mainPanel()->symbolsBox()->toPlainText(), "12");
     EXPECT_EQ(window.mainPanel()->outputFileBox()->text().toStdString(), font);
     EXPECT_TRUE(window.mainPanel()->generateButton()->isEnabled());
+}
+
+TEST(MainWindow, AFileFromTheCommandLineIsLoadedAsAPictureOrOpenedAsAFont) {
+    test::UiTempDir dir;
+    const std::string font = dir.file("digits.fnt");
+    test::writeBytes(
+        font, test::fontFile(test::pcxBlock(test::PcxBlock().size(3, 2).data({1, 2, 3, 4, 5, 6})),
+                             "[Def]\nSize = 2,2\n[Map]\n1 0 1\n2 1 2\n"));
+    {
+        MainWindow window;
+        window.openFile(QString::fromStdString(font));
+        EXPECT_EQ(window.mainPanel()->symbolsBox()->toPlainText(), "12");
+        EXPECT_EQ(window.mainPanel()->outputFileBox()->text().toStdString(), font);
+    }
+    {
+        MainWindow window;
+        auto prompts = std::make_unique<test::ScriptedPrompts>();
+        const test::ScriptedPrompts* said = prompts.get();
+        window.mainPanel()->setRunPrompts(std::move(prompts));
+        const QString strip = QStringLiteral(TESSIVANE_SOURCE_DIR "/examples/digits.pcx");
+        window.openFile(strip);
+        EXPECT_TRUE(said->failures.empty());
+        EXPECT_EQ(window.mainPanel()->imageFileBox()->text(), strip);
+        EXPECT_TRUE(window.mainPanel()->preview()->hasPicture());
+    }
 }
 
 // Answers the next modal message box: records how it looks and presses `answer`.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -134,6 +135,28 @@ TEST(NoTrace, TermAndIntEndTheProgramAsExitDoes) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(everythingIn(folders.temporary.path()), std::vector<std::string>{});
     }
+}
+
+// --version and --help answer without a window, so they work where there is no display: the
+// platform is set to one that cannot start here, which would end the program if Qt were asked.
+TEST(NoTrace, VersionAndHelpAnswerOnStandardOutputWithoutADisplay) {
+    test::TempDir dir;
+    for (const std::string option : {"--version", "--help"}) {
+        const std::string out = dir.path() + "/out.txt";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" +
+                                    std::string(TESSIVANE_PROGRAM) + "' " + option + " >'" + out +
+                                    "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << option;
+        std::ifstream in(out);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (option == "--version")
+            EXPECT_EQ(text, "tessivane 0.5b\n");
+        else
+            EXPECT_EQ(text.rfind("Usage: tessivane [FILE]\n", 0), 0u) << text;
+    }
+    const std::string bad = "'" + std::string(TESSIVANE_PROGRAM) + "' --bogus 2>/dev/null";
+    const int status = std::system(bad.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
 }
 
 }  // namespace

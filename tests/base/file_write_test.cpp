@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane {
@@ -137,7 +138,7 @@ TEST(WriteFileAtomically, ReplacesNothingButARegularFile) {
         ASSERT_EQ(::lstat(dir.file(name).c_str(), &before), 0);
         bool filled = false;
         const AtomicWriteResult result =
-            writeFileAtomically(dir.file(name), [&](std::FILE*) -> std::string {
+            writeFileAtomically(dir.file(name), [&](OutputStream&) -> std::string {
                 filled = true;
                 return "";
             });
@@ -231,9 +232,9 @@ TEST(WriteFileAtomically, AFailureLeavesNoTraceAndSaysWhy) {
         SCOPED_TRACE(c.name);
         bool filled = false;
         const AtomicWriteResult result =
-            writeFileAtomically(c.target, [&](std::FILE* file) -> std::string {
+            writeFileAtomically(c.target, [&](OutputStream& out) -> std::string {
                 filled = true;
-                std::fputs("half a picture", file);
+                std::fputs("half a picture", out.file());
                 if (c.fillerRunsOutOfMemory) throw std::bad_alloc();
                 return c.fillerSays;
             });

@@ -210,6 +210,51 @@ TEST_F(Cli, AnExistingFontIsReplacedWithoutAQuestion) {
     EXPECT_EQ(readText(font).substr(0, 11), "ElecbyteFnt");
 }
 
+// The file a command writes is -o or --output in every command (extract's --image and
+// convert's second word stay), and both spellings of an option work where there are two.
+TEST_F(Cli, OneNamePerRoleAcrossCommands) {
+    ASSERT_EQ(run({"generate", "--image", strip, "--symbols", "ABC", "--split-colour", "#FF00FF",
+                   "-o", font})
+                  .status,
+              0);
+    const Args runs[] = {
+        {"decode", strip, "-o", dir.file("a.png")},
+        {"convert", strip, "-o", dir.file("b.pcx")},
+        {"convert", strip, dir.file("c.pcx")},
+        {"render", font, "--text", "AB", "-o", dir.file("d.png"), "--honor-type"},
+        {"extract", font, "-o", dir.file("e.pcx")},
+        {"extract", font, "--image", dir.file("f.pcx")},
+        {"scan", strip, "--symbols", "ABC", "--split-colour", "255,0,255"},
+    };
+    for (const Args& args : runs) {
+        const CliResult r = run(args);
+        EXPECT_EQ(r.status, 0) << args[0] << " " << args[2] << "\n" << r.err;
+    }
+    for (const char* written : {"a.png", "b.pcx", "c.pcx", "d.png", "e.pcx", "f.pcx"})
+        EXPECT_TRUE(std::filesystem::exists(dir.file(written))) << written;
+    const CliResult both = run({"convert", strip, dir.file("g.pcx"), "-o", dir.file("h.pcx")});
+    EXPECT_EQ(both.status, 2) << both.err;
+}
+
+TEST_F(Cli, RenderReadsALongTextFromAFile) {
+    ASSERT_EQ(generate({"--size", "2,5"}).status, 0);
+    writeText(dir.file("sample.txt"), "ABCA\n");
+    const CliResult fromFile =
+        run({"render", font, "--text-file", dir.file("sample.txt"), "-o", dir.file("f.png")});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    const CliResult typed = run({"render", font, "--text", "ABCA", "-o", dir.file("t.png")});
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    EXPECT_EQ(readBytes(dir.file("f.png")), readBytes(dir.file("t.png")))
+        << "the file's one line end is not part of the text";
+    const CliResult missing =
+        run({"render", font, "--text-file", dir.file("none.txt"), "-o", dir.file("n.png")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("none.txt: no such file"), std::string::npos) << missing.err;
+    const CliResult neither = run({"render", font, "-o", dir.file("n.png")});
+    EXPECT_EQ(neither.status, 2);
+    EXPECT_NE(neither.err.find("--text or --text-file is missing"), std::string::npos);
+}
+
 TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     writeText(dir.file("notes.txt"), "hello");
     writeText(dir.file("broken.pcx"), "not a picture at all");
@@ -235,16 +280,21 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     struct Case {
         Args args;
         int status;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {{},
          2,
          "a command is required: generate, scan, decode, inspect, render, convert or extract"},
         {{"--bogus"}, 2, "--bogus"},
-        {{"frobnicate"}, 2, "frobnicate"},
-        {{"generate"}, 2, "--image is required"},
-        {gen({}), 2, "--split-color is required"},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\"; the commands are generate, scan"},
+        {gen({"--split-color", "#FF00FF", "--bogus"}), 2, "unknown option --bogus"},
+        {gen({"--split-color", "#FF00FF", "stray"}), 2, "unexpected argument \"stray\""},
+        {gen({"--split-color", "#FF00FF", "--size"}), 2, "--size needs a value"},
+        {gen({"--split-color", "#FF00FF", "--size", "1,2", "--size", "3,4"}), 2,
+         "--size is given more than once"},
+        {{"generate"}, 2, "--image is missing"},
+        {gen({}), 2, "--split-color is missing"},
         {gen({"--split-color", "pink"}), 2, "--split-color \"pink\""},
         {gen({"--split-color", "#FF00FF", "--size", "abc"}), 2, "--size \"abc\""},
         {gen({"--split-color", "#FF00FF", "--size", "8"}), 2, "--size \"8\""},
@@ -256,8 +306,9 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {gen({"--split-color", "#FF00FF", "--codepage", "no-such-page"}), 1, "no-such-page"},
         {{"generate", "--split-color", "#FF00FF", "--image", strip, "--output", font},
          2,
-         "--symbols or --symbols-file is required"},
-        {gen({"--split-color", "#FF00FF", "--symbols-file", dir.file("notes.txt")}), 2, "excludes"},
+         "--symbols or --symbols-file is missing"},
+        {gen({"--split-color", "#FF00FF", "--symbols-file", dir.file("notes.txt")}), 2,
+         "--symbols and --symbols-file cannot be given together"},
         {{"generate", "--symbols-file", missing, "--split-color", "#FF00FF", "--image", strip,
           "--output", font},
          1,
@@ -285,15 +336,19 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {{"scan", strip, "--symbols", "A", "--split-color", "1,2"}, 2, "--split-color \"1,2\""},
         {{"decode", strip, "--output", dir.file("x.bmp")}, 1, "name it .png or .ppm"},
         {{"decode", missing, "--output", dir.file("x.png")}, 1, "no such file"},
-        {{"decode", strip}, 2, "--output is required"},
-        {{"inspect"}, 2, "FONT is required"},
+        {{"decode", strip}, 2, "--output is missing"},
+        {{"inspect"}, 2, "FONT is missing"},
         {{"inspect", missing}, 1, "no such file"},
         {{"inspect", dir.path()}, 1, "not a regular file"},
         {{"inspect", font, "--xml"}, 2, "--xml"},
-        {{"render", font, "--output", dir.file("x.png")}, 2, "--text is required"},
+        {{"render", font, "--output", dir.file("x.png")}, 2, "--text or --text-file is missing"},
         {{"render", font, "--text", "A", "--output", dir.file("x.png"), "--bank", "x"},
          2,
-         "--bank"},
+         "--bank: \"x\" is not a whole number"},
+        {{"render", font, "--text", "A", "--output", dir.file("x.png"), "--bank",
+          std::string(1000, '9') + "x"},
+         2,
+         "--bank: \"" + std::string(60, '9') + "... (1001 characters)\" is not a whole number"},
         {{"decode", dir.file("loop.pcx"), "--output", dir.file("x.png")},
          1,
          "loop.pcx: Too many levels of symbolic links"},
@@ -316,6 +371,9 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
+        for (const char* parserWords :
+             {"The following", "Could not convert", " excludes ", " requires ", "At Most"})
+            EXPECT_EQ(r.err.find(parserWords), std::string::npos) << shown << "\n" << r.err;
         const std::string speaker =
             c.args.empty() || c.args[0].rfind("-", 0) == 0 || c.args[0] == "frobnicate"
                 ? "tessivane-cli: "

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "base/file_system.h"
 #include "cli/console.h"
@@ -141,6 +143,46 @@ TEST_F(GenerateRetry, ThePictureIsReadOnce) {
     const std::string strip = test::readText(dir.file("strip.pcx"));
     ASSERT_GT(font.size(), 64 + strip.size());
     EXPECT_EQ(font.substr(64, strip.size()), strip);
+}
+
+// The other writing commands ask too, on a terminal, before a write-protected file is replaced:
+// yes replaces it and it stays write-protected; anything else, or no terminal, leaves it.
+TEST(WriteProtectedOutput, IsReplacedOnlyWhenAPersonOnTheTerminalSaysYes) {
+    test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string strip = test::writeStrip(dir);
+    const std::string out = dir.file("out");
+    const std::vector<std::vector<std::string>> commands = {
+        {"decode", strip, "--output", out + ".png"},
+        {"convert", strip, out + ".pcx"},
+    };
+    const std::string asked =
+        ": The file is write-protected: its permissions do not let its owner write it. Replace "
+        "it? [y/N] ";
+    for (const auto& command : commands) {
+        const std::string& path = command.back() == out + ".pcx" ? command.back() : command[3];
+        for (const auto& [interactive, typed, replaced] :
+             {std::tuple{true, "y\n", true}, std::tuple{true, "n\n", false},
+              std::tuple{true, "", false}, std::tuple{false, "y\n", false}}) {
+            SCOPED_TRACE(command[0] + (interactive ? " answered " + std::string(typed) : ""));
+            test::writeText(path, "old");
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            std::vector<const char*> argv{"tessivane-cli"};
+            for (const auto& a : command) argv.push_back(a.c_str());
+            std::istringstream in(typed);
+            std::ostringstream outText, err;
+            Console console{in, outText, err, interactive, nullptr};
+            const int status = runCli(static_cast<int>(argv.size()), argv.data(), console);
+            EXPECT_EQ(status, replaced ? 0 : 1) << err.str();
+            EXPECT_EQ(test::readText(path) != "old", replaced);
+            EXPECT_EQ(count(err.str(), path + asked), interactive ? 1u : 0u) << err.str();
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0444u);
+            ::chmod(path.c_str(), 0644);
+            std::filesystem::remove(path);
+        }
+    }
 }
 
 }  // namespace

@@ -319,7 +319,7 @@ TEST_F(Convert, BadInputIsOneLineAndWritesNothing) {
         int status;
         std::string says;
     } cases[] = {
-        {{"convert", png}, 2, "OUTPUT is required"},
+        {{"convert", png}, 2, "OUTPUT is missing"},
         {{"convert", dir.file("missing.png"), old}, 1, "missing.png: no such file"},
         {{"convert", dir.path(), old}, 1, "is a directory, not a picture"},
         {{"convert", dir.file("fifo.png"), old}, 1, "fifo.png: is not a regular file"},

@@ -209,8 +209,8 @@ TEST_F(Extract, BadInputGivesOneLineAndWritesNothing) {
         const char* says;
     };
     const Case cases[] = {
-        {{"extract", font}, 2, "--image is required"},
-        {{"extract", "--image", strip}, 2, "FONT is required"},
+        {{"extract", font}, 2, "--output is missing"},
+        {{"extract", "--image", strip}, 2, "FONT is missing"},
         {{"extract", dir.file("missing.fnt"), "--image", strip}, 1, "missing.fnt: no such file"},
         {{"extract", dir.file("notes.txt"), "--image", strip},
          1,

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
 #include "image/png_codec.h"
 #include "test_support.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace tessivane {
 namespace {
@@ -256,6 +258,39 @@ TEST(ImageWriter, ReplacesAnExistingFile) {
     umask(mask);
     const auto perms = std::filesystem::status(path).permissions();
     EXPECT_EQ(static_cast<unsigned>(perms), 0666u & ~static_cast<unsigned>(mask));
+}
+
+// Every picture written to a file says what the system said when the disk is full or failing,
+// libpng's own "Write Error" included, and leaves no partial file or temporary behind.
+TEST(ImageWriter, AFailedFileWriteGivesTheSystemsReason) {
+    test::TempDir dir;
+    RgbaPixels text;
+    text.width = 64;
+    text.height = 64;
+    text.rgba.assign(64 * 64 * 4, 0x7F);
+    const RasterImage picture = sample(PixelFormat::rgb24);
+    const struct {
+        const char* name;
+        std::function<PictureWriteResult(const std::string&, const WriteOptions&)> write;
+    } writers[] = {
+        {"RGB PNG", [&](auto& path, auto& o) { return writePng(picture, path, o); }},
+        {"RGBA PNG, as render writes",
+         [&](auto& path, auto& o) { return writePng(text, path, o); }},
+        {"PPM", [&](auto& path, auto& o) { return writePpm(picture, path, o); }},
+    };
+    for (const auto& writer : writers) {
+        for (const auto& [fault, reason] :
+             {std::pair{test::FileSystemFaults{.diskFullAfter = 20}, ENOSPC},
+              std::pair{test::FileSystemFaults{.writeError = EIO}, EIO},
+              std::pair{test::FileSystemFaults{.syncError = EIO}, EIO}}) {
+            SCOPED_TRACE(std::string(writer.name) + ": " + std::strerror(reason));
+            test::FaultyFileSystem fs(fault);
+            const PictureWriteResult written = writer.write(dir.file("out"), {&fs});
+            EXPECT_FALSE(written);
+            EXPECT_EQ(written.error, std::string("cannot be written: ") + std::strerror(reason));
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        }
+    }
 }
 
 }  // namespace

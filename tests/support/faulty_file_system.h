@@ -25,8 +25,11 @@ inline constexpr int kRunawayAttempts = 1000;
 struct FileSystemFaults {
     int replaceRefusals = 0;  // the next N replaces fail (kAlways: every one), like a locked file
     int replaceError = EBUSY;
-    int createError = 0;         // createTemporary fails with it
-    std::size_t writeChunk = 0;  // > 0: each write takes at most this many bytes
+    int replacesBeforeRefusals = 0;  // this many replaces succeed before the refusals begin
+    int linkError = 0;               // link fails with it (EPERM: a file system without links)
+    int renameError = 0;             // rename fails with it
+    int createError = 0;             // createTemporary fails with it
+    std::size_t writeChunk = 0;      // > 0: each write takes at most this many bytes
     std::optional<std::size_t> stallAfter =
         std::nullopt;  // from this many bytes on, writes take nothing
     std::optional<std::size_t> diskFullAfter =
@@ -140,6 +143,10 @@ class FaultyFileSystem : public FileSystem {
             ADD_FAILURE() << "replace tried " << kRunawayAttempts << " times";
             faults.replaceRefusals = 0;
         }
+        if (faults.replacesBeforeRefusals > 0) {
+            --faults.replacesBeforeRefusals;
+            return real_.replace(from, to);
+        }
         if (faults.replaceRefusals != 0) {
             if (faults.replaceRefusals > 0) --faults.replaceRefusals;
             return faults.replaceError;
@@ -148,6 +155,14 @@ class FaultyFileSystem : public FileSystem {
     }
 
     int remove(const std::string& path) override { return real_.remove(path); }
+    int link(const std::string& from, const std::string& to) override {
+        if (faults.outputFolderVanished) return ENOENT;
+        return faults.linkError != 0 ? faults.linkError : real_.link(from, to);
+    }
+    int rename(const std::string& from, const std::string& to) override {
+        if (faults.outputFolderVanished) return ENOENT;
+        return faults.renameError != 0 ? faults.renameError : real_.rename(from, to);
+    }
 
     FileSystemFaults faults;  // may be changed between runs, e.g. when a "lock" goes away
     int replaceAttempts = 0;

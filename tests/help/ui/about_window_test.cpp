@@ -152,6 +152,16 @@ TEST(AboutWindow, ShowsOnlyTheBackgroundWhenThePictureCannotBeHad) {
     EXPECT_TRUE(empty.slot().currentPath().empty());
 }
 
+TEST(AboutWindow, EscapeClosesIt) {
+    QWidget owner;
+    AboutWindow about(&owner);
+    about.showWindow();
+    QApplication::setActiveWindow(&about);
+    ASSERT_TRUE(about.isVisible());
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+}
+
 TEST(AboutWindow, NamesTheToolsOfThisBuild) {
     const QStringList lines = AboutWindow::textLines();
     ASSERT_EQ(lines.size(), 11);

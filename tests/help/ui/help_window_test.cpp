@@ -119,5 +119,23 @@ TEST(HelpWindow, TypingInTheViewChangesNothing) {
     EXPECT_EQ(view->toPlainText(), QStringLiteral("typing changes nothing"));
 }
 
+TEST(HelpWindow, EscapeAndCtrlWCloseIt) {
+    TmpdirScope dir;
+    FixtureResources resources;
+    resources.addStream("STREAM1", bytesOf("{\\rtf1 a guide}"));
+    QWidget owner;
+    HelpWindow help(&owner);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        help.showWindow();
+        QApplication::setActiveWindow(&help);
+        help.view()->setFocus();
+        ASSERT_TRUE(help.isVisible());
+        QTest::keySequence(help.view(), key);
+        EXPECT_FALSE(help.isVisible()) << key.toString().toStdString();
+    }
+    EXPECT_EQ(help.view()->toPlainText(), QStringLiteral("a guide")) << "closing only hides it";
+}
+
 }  // namespace
 }  // namespace tessivane

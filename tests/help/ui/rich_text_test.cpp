@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QImage>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -124,11 +125,11 @@ TEST(RtfTextBuilder, ShowsPicturesAtTheirGoalSizeAndScale) {
     EXPECT_EQ(stored.value<QImage>().pixelColor(5, 5), QColor(Qt::red));
 }
 
-TEST(RichTextView, IsAReadOnlyWrappingViewWithoutMenuOrSideways) {
+TEST(RichTextView, IsAReadOnlyWrappingViewWithoutMenuOrCursor) {
     RichTextView view;
     EXPECT_TRUE(view.isReadOnly());
     EXPECT_EQ(view.contextMenuPolicy(), Qt::NoContextMenu);
-    EXPECT_EQ(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(view.cursorWidth(), 0) << "no blinking cursor in a text nobody can edit";
     EXPECT_EQ(view.lineWrapMode(), QTextEdit::WidgetWidth);
     EXPECT_FALSE(view.openLinks());
     EXPECT_TRUE(view.textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -141,6 +142,25 @@ TEST(RichTextView, IsAReadOnlyWrappingViewWithoutMenuOrSideways) {
     view.selectAll();
     view.copy();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("text that can be copied"));
+}
+
+TEST(RichTextView, OnlyAPictureWiderThanTheViewScrollsSideways) {
+    std::string words = "{\\rtf1 ";
+    for (int i = 0; i < 80; ++i) words += "word ";
+    words += "}";
+    RichTextView view;
+    view.resize(200, 300);
+    view.show();
+    view.loadRtf(words);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible()) << "lines wrap at the view's width";
+
+    QImage wide(600, 10, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    view.loadRtf("{\\rtf1 {\\pict\\pngblip " + hexOf(test::encoded(wide, "PNG")) + "}}");
+    QApplication::processEvents();
+    EXPECT_TRUE(view.horizontalScrollBar()->isVisible()) << "the rest of the picture is reachable";
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(RichTextView, LoadsRtfOnlyForTheRtfExtension) {
