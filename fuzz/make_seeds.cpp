@@ -14,6 +14,7 @@
 #include "help/packed_stream.h"
 #include "image/pcx_writer.h"
 #include "image/png_codec.h"
+#include "tests/fontgen/fnt_v2/sff_builder.h"
 
 using namespace tessivane;
 namespace fs = std::filesystem;
@@ -144,6 +145,40 @@ void fntV2Seeds() {
                                                "a\xD0\x96 ", absent, "colour");
     put("sff", "colour.sff", rgba.sff);
     put("def", "colour.def", rgba.def);
+    // Hand-made sprite files of the formats our writer does not use, and SFF 1.
+    const std::vector<std::uint8_t> px = {0, 1, 2, 3, 1, 0};
+    const auto node = [](std::int16_t n, std::uint8_t format, std::vector<std::uint8_t> data,
+                         std::uint8_t depth) {
+        test::SpriteNode s;
+        s.number = n;
+        s.width = 3;
+        s.height = 2;
+        s.format = format;
+        s.depth = depth;
+        s.data = std::move(data);
+        return s;
+    };
+    std::vector<std::uint8_t> colours(24, 200);
+    test::SpriteNode linked = node('L', 0, {}, 8);
+    linked.link = 1;
+    put("sff", "formats.sff",
+        test::sff2(
+            {node('r', 0, px, 8), node('5', 3, test::sized(6, {0, 0x85, 0, 1, 2, 3, 1, 0}), 5),
+             node('z', 4, test::sized(6, {0x08, 0x21, 0x22, 0x23, 0x02, 0x02}), 8),
+             node('c', 0, colours, 32), linked},
+            {{0, 0, 256, 0, test::rampPalette(1, 2)},
+             {0, 1, 32, 0, test::rampPalette(3, 4)},
+             {0, 2, 256, 1, {}}},
+            0));
+    test::V1Sprite v1;
+    v1.number = 'A';
+    v1.width = 3;
+    v1.height = 2;
+    v1.pixels = px;
+    test::V1Sprite v1same = v1;
+    v1same.number = 'B';
+    v1same.samePalette = true;
+    put("sff", "version1.sff", test::sff1({v1, v1same}));
     put("def", "two_defs.def",
         "\xEF\xBB\xBF[FNT v2]\r\nname = \"x\"\r\n[Def]\r\nBankType = sprite ; groups\r\n"
         "Size = 4,4\r\nsize = 1\r\nFile = x.sff\r\n[Def]\r\nType = Fixed\r\n");

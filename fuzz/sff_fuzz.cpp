@@ -3,9 +3,12 @@
 // report agrees with its findings.
 #include <string>
 
+#include "base/utf8.h"
 #include "fontgen/fnt_v2/engine_font_v2.h"
+#include "fontgen/fnt_v2/font_extract_v2.h"
 #include "fontgen/fnt_v2/font_report_v2.h"
 #include "fontgen/fnt_v2/sff_file.h"
+#include "fontgen/glyph_scan.h"
 #include "fuzz_support.h"
 
 using namespace tessivane;
@@ -60,6 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                             std::size_t(drawn.image->height) * 4,
                             "an image of the wrong size");
                 if (bank > 3) break;
+            }
+            // What extract writes: a strip in which the scan finds every glyph again.
+            const FontExtractionV2 x = extractFontV2(*font.font);
+            require(x.font || !x.error.empty(), "no strip and no reason");
+            if (x.font) {
+                checkPicture(x.font->strip);
+                std::size_t symbols = 0;
+                for (std::size_t at = 0; at < x.font->symbols.size(); ++symbols) {
+                    const Utf8Char c = decodeUtf8(std::string_view(x.font->symbols).substr(at));
+                    require(bool(c), "symbols that are not UTF-8");
+                    at += c.length;
+                }
+                require(findGlyphs(x.font->strip, x.font->splitColor).size() == symbols,
+                        "the strip's glyphs and symbols do not pair up");
             }
         }
         checkReport(inspectFontV2(def, std::vector<std::uint8_t>(input.begin(), input.end()), ""));

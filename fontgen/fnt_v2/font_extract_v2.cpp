@@ -20,8 +20,8 @@ const SffColor* glyphPalette(const EngineFontV2& font, const EngineGlyphV2& g) {
 
 std::uint32_t rgbaAt(const EngineGlyphV2& g, const SffColor* pal, std::int64_t x, std::int64_t y) {
     const SpritePicture& p = *g.picture;
-    const std::size_t at = static_cast<std::size_t>((y * p.height / g.height) * p.width +
-                                                    x * p.width / g.width);
+    const std::size_t at =
+        static_cast<std::size_t>((y * p.height / g.height) * p.width + x * p.width / g.width);
     if (p.kind == SpriteKind::indexed) {
         const std::uint8_t i = p.pixels[at];
         return i == 0 || !pal ? 0 : pal[i];
@@ -45,8 +45,7 @@ FontExtractionV2 extractFontV2(const EngineFontV2& font) {
     if (const auto found = font.groups().find(group); found != font.groups().end()) {
         for (const auto& [code, g] : found->second) {
             if (code < 1 || code == '\n' || code == '\r' || (code >= 0xD800 && code <= 0xDFFF) ||
-                g.picture->kind == SpriteKind::none ||
-                g.width == 0 || g.height == 0) {
+                g.picture->kind == SpriteKind::none || g.width == 0 || g.height == 0) {
                 ++skipped;
                 continue;
             }
@@ -65,8 +64,9 @@ FontExtractionV2 extractFontV2(const EngineFontV2& font) {
                           " sprites without a picture, or numbered 0, below 0 or as a line break, "
                           "are left out");
     if (axes)
-        e.notes.push_back("sprite axes are not kept: the strip's glyphs stand as they are drawn, "
-                          "and the font made from it has every axis at 0,0");
+        e.notes.push_back(
+            "sprite axes are not kept: the strip's glyphs stand as they are drawn, "
+            "and the font made from it has every axis at 0,0");
     // Rows from the highest glyph top to the lowest bottom, as they stand around the pen.
     std::int64_t top = 0, bottom = 0, width = 0;
     bool first = true;
@@ -79,8 +79,8 @@ FontExtractionV2 extractFontV2(const EngineFontV2& font) {
     }
     const std::int64_t height = bottom - top;
     if (width > RasterImage::kMaxSide || height > RasterImage::kMaxSide) {
-        out.error = "the strip would be " + std::to_string(width) + " x " +
-                    std::to_string(height) + " pixels, more than a picture may be";
+        out.error = "the strip would be " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, more than a picture may be";
         return out;
     }
 
@@ -119,8 +119,8 @@ FontExtractionV2 extractFontV2(const EngineFontV2& font) {
     };
 
     const PixelFormat format = indexed ? PixelFormat::indexed8 : PixelFormat::rgba32;
-    std::optional<RasterImage> strip = RasterImage::create(static_cast<std::int32_t>(width),
-                                                           static_cast<std::int32_t>(height), format);
+    std::optional<RasterImage> strip = RasterImage::create(
+        static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), format);
     if (!strip) {
         out.error = "there is not enough memory for the strip";
         return out;
@@ -132,12 +132,13 @@ FontExtractionV2 extractFontV2(const EngineFontV2& font) {
             const SffColor c = pal[i];
             strip->palette()[i] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
                                    static_cast<std::uint8_t>(c >> 16)};
-            if (used[i]) taken.insert(makeSplitColor(strip->palette()[i].red,
-                                                     strip->palette()[i].green,
-                                                     strip->palette()[i].blue));
+            if (used[i])
+                taken.insert(makeSplitColor(strip->palette()[i].red, strip->palette()[i].green,
+                                            strip->palette()[i].blue));
         }
         e.splitColor = pickSplit();
-        strip->palette()[split] = {redOf(e.splitColor), greenOf(e.splitColor), blueOf(e.splitColor)};
+        strip->palette()[split] = {redOf(e.splitColor), greenOf(e.splitColor),
+                                   blueOf(e.splitColor)};
         for (const EngineGlyphV2* g : glyphs) {
             const std::int64_t y0 = -std::int64_t{g->axisY} - top;
             for (std::int64_t y = 0; y < g->height; ++y)
@@ -153,8 +154,9 @@ FontExtractionV2 extractFontV2(const EngineFontV2& font) {
             const SffColor* pal = glyphPalette(font, *g);
             for (std::int64_t y = 0; y < g->height; ++y)
                 for (std::int64_t x = 0; x < g->width; ++x) {
-                    const std::uint32_t c = rgbaAt(*g, pal, x, y);
-                    if (c >> 24) taken.insert(c & 0xFFFFFF);
+                    // The scan compares colours without their alpha, so even transparent
+                    // pixels must not be in the split colour.
+                    taken.insert(rgbaAt(*g, pal, x, y) & 0xFFFFFF);
                 }
         }
         e.splitColor = pickSplit();

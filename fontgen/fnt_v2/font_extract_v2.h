@@ -20,7 +20,7 @@ struct ExtractedFontV2 {
     RasterImage strip;
     std::string symbols;  // UTF-8, one code point per glyph, in strip order
     SplitColor splitColor = 0;
-    FontProperties properties;  // the [Def] values as the engine holds them
+    FontProperties properties;       // the [Def] values as the engine holds them
     std::vector<std::string> notes;  // what the strip cannot keep (axes, glyphs without a picture)
 };
 

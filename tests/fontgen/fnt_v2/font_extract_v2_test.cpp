@@ -27,8 +27,8 @@ void expectSameAfterExtracting(const RasterImage& picture, const std::vector<Gly
     for (const GlyphSpan& s : findGlyphs(x.font->strip, x.font->splitColor))
         again.push_back({0, s.x, s.width});
     ASSERT_EQ(again.size(), glyphs.size());
-    const EngineFontV2 after = load(
-        FntV2Writer::build(x.font->strip, again, x.font->symbols, x.font->properties, "b"));
+    const EngineFontV2 after =
+        load(FntV2Writer::build(x.font->strip, again, x.font->symbols, x.font->properties, "b"));
     ASSERT_EQ(after.banks(), before.banks());
     for (const std::int32_t bank : before.banks()) {
         RenderOptions o;
@@ -51,8 +51,10 @@ TEST(FontExtractV2, EightBitFontComesBackAsAnEightBitStrip) {
     props.sizeWidth = 2;
     props.sizeHeight = 4;
     props.colors = 48;
-    expectSameAfterExtracting(p, {{0, 0, 3}, {0, 3, 2}, {0, 5, 4}}, "b\xD0\x96" "A", props,
-                              PixelFormat::indexed8);
+    expectSameAfterExtracting(p, {{0, 0, 3}, {0, 3, 2}, {0, 5, 4}},
+                              "b\xD0\x96"
+                              "A",
+                              props, PixelFormat::indexed8);
 }
 
 TEST(FontExtractV2, TrueColourFontComesBackAsAnRgbaStrip) {
