@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "fontgen/fnt_v2/fnt_v2_writer.h"
 #include "tests/fontgen/fnt_v2/sff_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {
@@ -107,6 +110,26 @@ TEST(FntV2Report, FontsTheEngineStopsOn) {
         EXPECT_TRUE(saysSomething(r, row.says, FindingSeverity::error)) << row.what << "\n"
                                                                         << all(r);
     }
+}
+
+TEST(FntV2Report, TheSpriteFileIsFoundBesideTheDef) {
+    test::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const Bytes sff = test::sff2({sprite(0, 'A')}, {{0, 0, 256, 0, test::rampPalette(1, 0)}});
+    std::ofstream(dir.file("font.def")) << "[Def]\nSize = 2,1\nFile = font.sff\n";
+    std::ofstream(dir.file("lost.def")) << "[Def]\nFile = nowhere.sff\n";
+    std::ofstream(dir.file("font.sff"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(sff.data()), static_cast<std::streamsize>(sff.size()));
+    const FntV2FileRead found = inspectFontV2File(dir.file("font.def"));
+    ASSERT_TRUE(found.report) << found.error;
+    EXPECT_EQ(found.report->sffPath, dir.file("font.sff"));
+    EXPECT_TRUE(found.report->readable()) << all(*found.report);
+    const FntV2FileRead lost = inspectFontV2File(dir.file("lost.def"));
+    ASSERT_TRUE(lost.report);
+    EXPECT_TRUE(saysSomething(*lost.report, dir.file("nowhere.sff") + ": no such file",
+                              FindingSeverity::error))
+        << all(*lost.report);
+    EXPECT_FALSE(inspectFontV2File(dir.file("none.def")).error.empty());
 }
 
 }  // namespace
