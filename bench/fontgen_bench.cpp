@@ -88,7 +88,7 @@ void BM_GenerateTwoHundredGlyphs(benchmark::State& state) {
         return;
     }
     GenerationInputs inputs;
-    inputs.image = std::make_shared<const RasterImage>(fontStrip(4000));
+    inputs.picture = HeldPicture{std::make_shared<const RasterImage>(fontStrip(4000)), {}, {}};
     inputs.symbols = symbolsFor(4000);
     inputs.splitColor = kMagenta;
     inputs.imagePath = folder + "/strip.pcx";

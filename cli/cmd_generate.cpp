@@ -12,9 +12,7 @@
 #include "cli/text_file.h"
 #include "cli/values.h"
 #include "fontgen/code_page.h"
-#include "fontgen/generation_run.h"
-#include "fontgen/generation_warnings.h"
-#include "image/engine_ready.h"
+#include "fontgen/run_preparation.h"
 #include "image/pcx_reader.h"
 
 namespace tessivane::cli {
@@ -76,8 +74,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         usage(console, "--symbols or --symbols-file is missing");
         return 2;
     }
-    GenerationInputs inputs;
-    FontProperties& p = inputs.fontProperties;
+    FontProperties p;
     if (sizeGiven && !readPair(console, "--size", o.size, p.sizeWidth, p.sizeHeight)) return 2;
     if (!readPair(console, "--spacing", o.spacing, p.spacingX, p.spacingY)) return 2;
     if (!readPair(console, "--offset", o.offset, p.offsetX, p.offsetY)) return 2;
@@ -106,109 +103,81 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
 
     const std::optional<std::string> typed = typedSymbols(o, console);
     if (!typed) return 1;
-    EncodedSymbols symbols = encodeSymbols(firstLine(*typed), o.codePage);
-    if (!symbols.bytes) {
-        console.err << "tessivane-cli generate: " << symbols.error << '\n';
-        return 1;
-    }
-    inputs.imagePath = o.image;
-    inputs.outputPath = o.output;
-    const std::string advice = "add --convert to embed an engine-ready copy";
+    RunRequest request;
+    request.typedSymbols = *typed;
+    request.codePage = o.codePage;
+    request.imagePath = o.image;
+    request.outputPath = o.output;
+    request.fontProperties = p;
+    request.sizeGiven = sizeGiven;
+    request.convert = o.convert;
+    request.colorsField = "--colors";
+    request.pictureAdvice = "add --convert to embed an engine-ready copy";
     const auto warn = [&console](const std::vector<std::string>& warnings) {
         for (const std::string& warning : warnings)
             console.err << "tessivane-cli generate: warning: " << warning << '\n';
     };
+    const auto refused = [&](const PreparedRun& prepared) {
+        if (prepared.inputs) return false;
+        console.err << "tessivane-cli generate: ";
+        if (prepared.refusal.empty())
+            console.err << displayText(o.image)
+                        << ": cannot be converted: " << prepared.conversionError << '\n';
+        else
+            console.err << prepared.refusal << '\n';
+        return true;
+    };
     GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
     TerminalPrompts prompts(console, o.yes);
 
-    if (pictureExtension(o.image) == ".pcx" && !o.convert) {
+    if (streamsPicture(request)) {
         // The run reads the picture itself, a band at a time as it copies it into the font, so
         // neither the file nor the picture is held whole; only the header and palette are read
         // here (and the rows down to a pixel that names the split colour).
         std::unique_ptr<PcxRowStream> probe = openPcxOrSay(o.image, console, "generate");
         if (!probe) return 1;
-        inputs.splitColor = color.color;
+        request.splitColor = color.color;
         if (color.fromPixel) {
             std::string error;
             if (!pixelInside(color, probe->width(), probe->height(), error)) {
                 console.err << "tessivane-cli generate: --split-color " << error << '\n';
                 return 1;
             }
-            inputs.splitColor = pixelColorOf(*probe, color.x, color.y);
+            request.splitColor = pixelColorOf(*probe, color.x, color.y);
         }
-        if (!sizeGiven) {
-            p.sizeWidth = 0;
-            p.sizeHeight = probe->height();
-        }
+        const std::int32_t height = probe->height();
         probe.reset();
-        inputs.symbols = std::move(*symbols.bytes);
-        inputs.streamPicture = true;
-        inputs.codePage = o.codePage;
-        inputs.notEngineReadyAdvice = advice;
-        inputs.warned = warn;
-        return run.run(inputs, prompts) == RunOutcome::written ? 0 : 1;
+        PreparedRun prepared = prepareStreamedRun(request, height, warn);
+        if (refused(prepared)) return 1;
+        return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
     }
 
     // Read once: the bytes decoded and scanned here are the bytes the font carries.
     PictureFile file = readPictureOrSay(o.image, console, "generate");
     if (!file.picture) return 1;
-    const RasterImage* picture = file.picture.get();
     std::string error;
-    const auto splitColor = resolveColor(color, *picture, error);
+    const auto splitColor = resolveColor(color, *file.picture, error);
     if (!splitColor) {
         console.err << "tessivane-cli generate: --split-color " << error << '\n';
         return 1;
     }
-    std::optional<SplitColor> transparent;
+    request.splitColor = *splitColor;
     if (transparentChoice) {
-        transparent = resolveColor(*transparentChoice, *picture, error);
-        if (!transparent) {
+        request.transparentColor = resolveColor(*transparentChoice, *file.picture, error);
+        if (!request.transparentColor) {
             console.err << "tessivane-cli generate: --transparent " << error << '\n';
             return 1;
         }
     }
-    // An engine-ready PCX is embedded as it is, with or without --convert.
-    const bool ready = pictureExtension(o.image) == ".pcx" && checkEngineReady(*file.bytes).ready();
-    std::optional<EngineReadyPicture> converted;
-    if (!ready && o.convert) {
-        EngineReadyOptions options;
-        options.splitColor = *splitColor;
-        options.transparentColor = transparent;
-        EngineReadyResult result = convertToEngineReady(*picture, options);
-        if (!result.picture) {
-            console.err << "tessivane-cli generate: " << displayText(o.image)
-                        << ": cannot be converted: " << result.error << '\n';
-            return 1;
-        }
-        converted = std::move(result.picture);
-        for (const std::string& warning : converted->warnings)
-            console.err << "tessivane-cli generate: warning: " << warning << '\n';
-    }
-    // As in the desktop program after a picture is loaded: the height field follows the picture.
-    if (!sizeGiven) {
-        p.sizeWidth = 0;
-        p.sizeHeight = picture->height();
-    }
-
-    if (converted) {
-        if (const auto bank = colorsBankWarning(converted->glyphColors, p.colors, "--colors"))
-            console.err << "tessivane-cli generate: warning: " << *bank << '\n';
-    }
-
-    inputs.symbols = std::move(*symbols.bytes);
-    if (converted) {
-        inputs.image = std::make_shared<const RasterImage>(std::move(converted->image));
-        // The font carries the converted picture, made from the file read for this run.
-        inputs.decodedFrom =
-            std::make_shared<const std::vector<std::uint8_t>>(std::move(converted->pcx));
-    } else {
-        inputs.image = std::move(file.picture);
-        inputs.decodedFrom = std::move(file.bytes);
-    }
-    inputs.decodedJustNow = true;
-    inputs.splitColor = *splitColor;
-    warn(generationWarnings(inputs, o.codePage, ready || o.convert ? "" : advice));
-    return run.run(inputs, prompts) == RunOutcome::written ? 0 : 1;
+    PreparedRun prepared =
+        prepareRun(request, {std::move(file.picture), std::move(file.bytes), false, nullptr});
+    if (refused(prepared)) return 1;
+    warn(prepared.conversionWarnings);
+    if (prepared.bankWarning) warn({*prepared.bankWarning});
+    std::vector<std::string> told = prepared.inputs->warnings;
+    if (prepared.bankWarning) told.pop_back();
+    warn(told);
+    return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
 }
 
 }  // namespace

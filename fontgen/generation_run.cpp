@@ -8,11 +8,13 @@
 #include <span>
 #include <vector>
 
+#include "base/file_output.h"
 #include "base/file_system.h"
 #include "base/system_message.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
-#include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/fnt_v1/fnt_v1_format.h"
+#include "fontgen/font_format.h"
 #include "fontgen/generation_warnings.h"
 #include "fontgen/glyph_scan.h"
 #include "fontgen/run_messages.h"
@@ -24,59 +26,62 @@ namespace {
 class Run {
   public:
     Run(FileSystem& fs, const GenerationInputs& inputs, RunPrompts& prompts, bool& retryPending)
-        : fs_(fs), in_(inputs), prompts_(prompts), retryPending_(retryPending) {}
+        : fs_(fs),
+          in_(inputs),
+          format_(inputs.format ? *inputs.format : fontFormatFor(inputs.outputPath)),
+          prompts_(prompts),
+          retryPending_(retryPending) {}
 
     RunOutcome go() {
-        if (in_.streamPicture) return goStreaming();
+        const HeldPicture* held = in_.held();
+        if (!held) return goStreaming();
         warnings_ = in_.warnings;
-        TextBlock text = FntWriter::buildTextBlock(in_.fontProperties);
-        if (in_.image) {
-            for (const GlyphEntry& glyph :
-                 scanGlyphs(*in_.image, firstLine(in_.symbols), in_.splitColor)) {
-                text.append(FntWriter::renderMapLine(glyph));
-            }
-        }
-        const std::string serialised = text.serialise();
+        std::vector<GlyphEntry> glyphs;
+        if (held->image) glyphs = scanGlyphs(*held->image, firstLine(in_.symbols), in_.splitColor);
+        const FontContent content{in_.fontProperties, glyphs, held->image.get(), {}};
+        const EmbeddedPictureLayout* layout = format_.embeddedPicture();
+        const std::string tail = layout ? layout->tail(content) : std::string();
 
         // The picture is read before anything happens to the output, so a missing or unreadable
         // one costs the user nothing.
+        if (held->loadedFrom) {
+            const FileComparison check = fs_.compareFile(in_.imagePath, *held->loadedFrom);
+            if (isMissing(check.error)) return imageMissing();
+            if (check.error != 0) return fail(FailedStep::readImage, check.error);
+            // The map was cut from the bytes that were decoded; others would get the wrong map.
+            if (!check.same) return RunOutcome::pictureChanged;
+        }
+        if (!in_.pictureRefusal.empty()) return fail(FailedStep::refusePicture, in_.pictureRefusal);
         FileContent read;
         std::span<const std::uint8_t> picture;
-        if (in_.decodedFrom) {
-            if (!in_.decodedJustNow) {
-                const FileComparison check = fs_.compareFile(in_.imagePath, *in_.decodedFrom);
-                if (isMissing(check.error)) return imageMissing();
-                if (check.error != 0) return fail(FailedStep::readImage, check.error);
-                // The map was cut from the bytes that were decoded; others would get the wrong map.
-                if (!check.same) return RunOutcome::pictureChanged;
-            }
-            picture = *in_.decodedFrom;
+        if (held->bytes) {
+            picture = *held->bytes;
         } else {
-            // The header's 32-bit offsets bound its size.
-            const std::uint64_t limit =
-                std::numeric_limits<std::uint32_t>::max() - FntWriter::kHeaderSize;
-            const std::uint64_t room = serialised.size() < limit ? limit - serialised.size() : 0;
-            read = fs_.readFile(in_.imagePath, room);
+            read = fs_.readFile(in_.imagePath, largestPicture(tail.size()));
             if (isMissing(read.error)) return imageMissing();
             if (read.error == EFBIG) return fail(FailedStep::readImage, kTooLargeText);
             if (read.error != 0) return fail(FailedStep::readImage, read.error);
             picture = read.bytes;
         }
-        const std::optional<FntWriter::Header> header =
-            FntWriter::header(picture.size(), serialised.size());
-        if (!header) return fail(FailedStep::readImage, kTooLargeText);
+
+        if (!layout) {
+            const FontContent whole{in_.fontProperties, glyphs, held->image.get(), picture};
+            const auto files = format_.buildFiles(whole);
+            if (!files) return fail(FailedStep::readImage, kTooLargeText);
+            return writeFiles(*files);
+        }
+        const std::optional<std::vector<std::uint8_t>> head =
+            layout->head(picture.size(), tail.size());
+        if (!head) return fail(FailedStep::readImage, kTooLargeText);
 
         if (const std::optional<RunOutcome> refused = refuseOutput()) return *refused;
-        const TemporaryFile temporary = createTemporary();
+        const TemporaryFile temporary = createTemporary(0);
         if (temporary.error != 0) return failAtOutput(FailedStep::createOutput, temporary.error);
-        // Header, picture and text as they are, without building the whole font in memory.
+        // Head, picture and tail as they are, without building the whole font in memory.
         const int handle = temporary.handle;
-        int error = put(handle, *header);
+        int error = put(handle, *head);
         if (error == 0) error = put(handle, picture);
-        if (error == 0) {
-            error = put(handle, {reinterpret_cast<const std::uint8_t*>(serialised.data()),
-                                 serialised.size()});
-        }
+        if (error == 0) error = put(handle, asBytes(tail));
         if (error == 0) error = fs_.sync(handle);
         const int closeError = fs_.close(handle);
         if (error == 0) error = closeError;
@@ -85,21 +90,39 @@ class Run {
     }
 
   private:
+    static std::span<const std::uint8_t> asBytes(const std::string& text) {
+        return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    }
+
+    std::uint64_t largestPicture(std::uint64_t tailSize) const {
+        const EmbeddedPictureLayout* layout = format_.embeddedPicture();
+        return layout ? layout->largestPicture(tailSize) : RasterImage::kMaxFileBytes;
+    }
+
+    // A font the engines would load no picture from is no font: nothing is written.
+    RunOutcome refusePicture(const std::string& why, bool decodes) {
+        return fail(FailedStep::refusePicture,
+                    unloadablePictureText(why, decodes ? in_.pictureAdvice : std::string()));
+    }
+
     // The picture is read once, in order: each block is copied into the new font as the decoder
     // takes it, so the map is cut from exactly the bytes the font carries.
     RunOutcome goStreaming() {
+        const EmbeddedPictureLayout* layout = format_.embeddedPicture();
         OpenedFile opened = fs_.openFile(in_.imagePath);
         if (isMissing(opened.error)) return imageMissing();
         if (opened.error != 0) return fail(FailedStep::readImage, opened.error);
         const std::uint64_t size = opened.file->size();
-        if (!FntWriter::header(size, 0)) return fail(FailedStep::readImage, kTooLargeText);
+        if (!layout || !layout->head(size, 0)) return fail(FailedStep::readImage, kTooLargeText);
 
         std::optional<PictureSurvey> survey;
         std::vector<std::uint8_t> early;  // what is read before the new file exists
+        bool refused = false;             // read on only to learn whether the picture decodes
         int writeError = 0;
         int handle = -1;
         const auto copy = [&](std::span<const std::uint8_t> bytes) {
             if (survey) survey->addBytes(bytes);
+            if (refused) return true;
             if (handle < 0) {
                 early.insert(early.end(), bytes.begin(), bytes.end());
                 return true;
@@ -119,13 +142,23 @@ class Run {
         }
         survey.emplace(*stream, size, in_.splitColor);
         survey->addBytes(early);
+        // The header and the size tell already whether the engines load a picture at all.
+        if (const std::string why = survey->engineLoadError(); !why.empty()) {
+            refused = true;
+            early = {};
+            while (stream->nextBand().count > 0) {
+            }
+            // Where it is engine-ready already, a conversion would change nothing.
+            return refusePicture(why, stream->finish() && !survey->engineReady());
+        }
 
-        if (const std::optional<RunOutcome> refused = refuseOutput()) return *refused;
-        const TemporaryFile temporary = createTemporary();
+        if (const std::optional<RunOutcome> refusal = refuseOutput()) return *refusal;
+        const TemporaryFile temporary = createTemporary(0);
         if (temporary.error != 0) return failAtOutput(FailedStep::createOutput, temporary.error);
         handle = temporary.handle;
-        // The header's sizes are known only at the end; until then it holds the picture's alone.
-        writeError = put(handle, *FntWriter::header(size, 0));
+        // The head's sizes are known only at the end; until then it holds the picture's alone.
+        const std::vector<std::uint8_t> firstHead = *layout->head(size, 0);
+        writeError = put(handle, firstHead);
         if (writeError == 0) writeError = put(handle, early);
         early = {};
         for (PictureRows::Band band = stream->nextBand(); band.count > 0 && writeError == 0;
@@ -142,18 +175,15 @@ class Run {
             return fail(FailedStep::readImage, changed ? kChangedWhileReadText : kUndecodableText);
         }
 
-        TextBlock text = FntWriter::buildTextBlock(in_.fontProperties);
-        for (const GlyphEntry& glyph : survey->scan().entries(firstLine(in_.symbols)))
-            text.append(FntWriter::renderMapLine(glyph));
-        const std::string serialised = text.serialise();
-        const std::optional<FntWriter::Header> header = FntWriter::header(size, serialised.size());
-        if (!header) {
+        const std::vector<GlyphEntry> glyphs = survey->scan().entries(firstLine(in_.symbols));
+        const std::string tail = layout->tail({in_.fontProperties, glyphs, nullptr, {}});
+        const std::optional<std::vector<std::uint8_t>> head = layout->head(size, tail.size());
+        if (!head || head->size() != firstHead.size()) {
             fs_.close(handle);
             return fail(FailedStep::readImage, kTooLargeText);
         }
-        int error = put(
-            handle, {reinterpret_cast<const std::uint8_t*>(serialised.data()), serialised.size()});
-        if (error == 0) error = fs_.writeAt(handle, 0, header->data(), header->size());
+        int error = put(handle, asBytes(tail));
+        if (error == 0) error = fs_.writeAt(handle, 0, head->data(), head->size());
         if (error == 0) error = fs_.sync(handle);
         const int closeError = fs_.close(handle);
         if (error == 0) error = closeError;
@@ -162,16 +192,17 @@ class Run {
         // A picture the engines may draw otherwise is read back from the new font, whose bytes
         // are the ones just decoded, to count what they draw wrong.
         FileContent again;
-        if (survey->needsBytes()) again = readPictureBack(size);
+        if (survey->needsBytes()) again = readPictureBack(size, head->size());
         warnings_ = generationWarnings(in_, survey->facts(again.bytes), in_.codePage,
-                                       survey->engineReady() ? "" : in_.notEngineReadyAdvice);
-        if (in_.warned) in_.warned(warnings_);
+                                       survey->engineReady() ? "" : in_.pictureAdvice);
+        if (const auto* streamed = std::get_if<StreamedPcx>(&in_.picture); streamed->warned)
+            streamed->warned(warnings_);
         return putInPlace();
     }
 
-    FileContent readPictureBack(std::uint64_t size) {
+    FileContent readPictureBack(std::uint64_t size, std::size_t offset) {
         FileContent content;
-        OpenedFile font = fs_.openFile(temporaryPath_);
+        OpenedFile font = fs_.openFile(files_.front().temporaryPath);
         if (font.error != 0) return content;
         try {
             content.bytes.resize(static_cast<std::size_t>(size));
@@ -179,7 +210,7 @@ class Run {
             return {};
         }
         const ReadPiece piece =
-            font.file->readAt(content.bytes.data(), content.bytes.size(), FntWriter::kHeaderSize);
+            font.file->readAt(content.bytes.data(), content.bytes.size(), offset);
         if (piece.error != 0 || piece.count != content.bytes.size()) return {};
         return content;
     }
@@ -190,22 +221,57 @@ class Run {
         });
     }
 
+    // A format's files as one set: every one is in place, or none changed. A write-protected
+    // one is replaced only when the user says so.
+    RunOutcome writeFiles(const std::vector<std::vector<std::uint8_t>>& bytes) {
+        if (const std::optional<RunOutcome> refused = refuseOutput()) return *refused;
+        if (bytes.size() != files_.size()) return fail(FailedStep::writeOutput, EINVAL);
+        std::vector<OutputFile> set;
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            set.push_back({files_[i].named, [&bytes, i](OutputStream& out) {
+                               const int error = out.put(bytes[i]);
+                               return error == 0 ? std::string() : systemMessage(error);
+                           }});
+        }
+        WriteOptions options;
+        options.fileSystem = &fs_;
+        options.replaceWriteProtected = [this](const std::string&) {
+            return prompts_.confirmRetry({kWriteProtectedReason, true});
+        };
+        const AtomicWriteResult written = writeFileSet(set, options);
+        if (!written) {
+            const FailedStep step = written.failure == AtomicWriteResult::Failure::create
+                                        ? FailedStep::createOutput
+                                        : FailedStep::writeOutput;
+            return fail(step, written.reason, written.path);
+        }
+        prompts_.reportWritten(warnings_);
+        retryPending_ = false;
+        return RunOutcome::written;
+    }
+
     // Only a regular file, or nothing, is replaced; never the picture the font is made of.
     std::optional<RunOutcome> refuseOutput() {
-        target_ = fs_.findOutput(in_.outputPath);
-        if (!target_) return fail(FailedStep::createOutput, target_.refusal);
-        if (target_.exists && fs_.identify(in_.imagePath) == target_.id)
-            return fail(FailedStep::createOutput, kOutputIsPictureText);
+        files_.clear();
+        const std::optional<FileId> picture = fs_.identify(in_.imagePath);
+        for (const std::string& path : format_.outputFiles(in_.outputPath)) {
+            Target file{fs_.findOutput(path), path, {}};
+            if (!file.target) return fail(FailedStep::createOutput, file.target.refusal, path);
+            if (file.target.exists && picture == file.target.id)
+                return fail(FailedStep::createOutput, kOutputIsPictureText, path);
+            files_.push_back(std::move(file));
+        }
         return std::nullopt;
     }
 
     // The complete font goes into a new file first: the old one is replaced only by a file that
     // is known to be whole. A run killed meanwhile leaves only that file, which a later run to
     // the same output clears away.
-    TemporaryFile createTemporary() {
-        fs_.removeStaleTemporaries(target_.path);
-        TemporaryFile temporary = fs_.createTemporary(target_.path);
-        if (temporary.error == 0) temporaryPath_ = temporary.path;
+    TemporaryFile createTemporary(std::size_t i) {
+        Target& file = files_[i];
+        fs_.removeStaleTemporaries(file.target.path);
+        TemporaryFile temporary = fs_.createTemporary(file.target.path);
+        if (temporary.error == 0) file.temporaryPath = temporary.path;
         return temporary;
     }
 
@@ -213,25 +279,37 @@ class Run {
         return error == ENOENT || error == ENOTDIR || error == EISDIR;
     }
 
-    // Replacing the old font is the step that may fail: a file held by another program, or one
-    // its owner write-protected, stays as it was, and from the second attempt on the user is
-    // asked first.
     RunOutcome putInPlace() {
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            if (const std::optional<RunOutcome> stopped = putInPlace(i)) return *stopped;
+        }
+        for (Target& file : files_) file.temporaryPath.clear();
+        prompts_.reportWritten(warnings_);
+        retryPending_ = false;
+        return RunOutcome::written;
+    }
+
+    // Replacing the old file is the step that may fail: a file held by another program, or one
+    // its owner write-protected, stays as it was, and from the second attempt on the user is
+    // asked first. Nothing when the file is in place.
+    std::optional<RunOutcome> putInPlace(std::size_t i) {
+        Target& file = files_[i];
+        const std::string& path = file.target.path;
         std::string reason;  // why the last attempt failed
         for (;;) {
-            WriteTarget now = fs_.findOutput(target_.path);
-            if (!now) return fail(FailedStep::createOutput, now.refusal);
+            WriteTarget now = fs_.findOutput(path);
+            if (!now) return fail(FailedStep::createOutput, now.refusal, file.named);
             if (!now.exists) break;
             if (retryPending_) {
                 const bool writeProtected = now.writeProtected();
                 if (!prompts_.confirmRetry(
                         {writeProtected ? kWriteProtectedReason : reason, writeProtected})) {
-                    discardTemporary();
+                    discardTemporaries();
                     return RunOutcome::declined;
                 }
                 // The user may have mended it while the question was open.
-                now = fs_.findOutput(target_.path);
-                if (!now) return fail(FailedStep::createOutput, now.refusal);
+                now = fs_.findOutput(path);
+                if (!now) return fail(FailedStep::createOutput, now.refusal, file.named);
                 if (!now.exists) break;
             }
             retryPending_ = true;
@@ -239,20 +317,17 @@ class Run {
                 reason = kWriteProtectedReason;
                 continue;
             }
-            const int error = fs_.replace(temporaryPath_, target_.path);
-            if (error == 0) return written();
+            const int error = fs_.replace(file.temporaryPath, path);
+            if (error == 0) {
+                file.temporaryPath.clear();
+                return std::nullopt;
+            }
             reason = systemMessage(error);
         }
-        const int error = fs_.replace(temporaryPath_, target_.path);
-        if (error != 0) return failAtOutput(FailedStep::createOutput, error);
-        return written();
-    }
-
-    RunOutcome written() {
-        temporaryPath_.clear();
-        prompts_.reportWritten(warnings_);
-        retryPending_ = false;
-        return RunOutcome::written;
+        const int error = fs_.replace(file.temporaryPath, path);
+        if (error != 0) return failAtOutput(FailedStep::createOutput, error, i);
+        file.temporaryPath.clear();
+        return std::nullopt;
     }
 
     RunOutcome imageMissing() {
@@ -262,32 +337,47 @@ class Run {
 
     RunOutcome fail(FailedStep step, int error) { return fail(step, systemMessage(error)); }
 
-    // A failure in the folder where the font goes: where a link led there, it says so.
-    RunOutcome failAtOutput(FailedStep step, int error) {
+    // A failure in the folder where a file of the font goes: where a link led there, it says so.
+    RunOutcome failAtOutput(FailedStep step, int error, std::size_t i = 0) {
         std::string reason = systemMessage(error);
-        if (target_.linked) reason += "\r\nIt is a link to <" + target_.path + ">.";
-        return fail(step, reason);
+        const Target& file = files_[i];
+        if (file.target.linked) reason += "\r\nIt is a link to <" + file.target.path + ">.";
+        return fail(step, reason, file.named);
     }
 
     RunOutcome fail(FailedStep step, const std::string& reason) {
-        discardTemporary();
-        const std::string& path = step == FailedStep::readImage ? in_.imagePath : in_.outputPath;
-        prompts_.reportFailure(
-            failureText(step, path, reason, fs_.findOutput(in_.outputPath).exists));
+        return fail(step, reason, in_.outputPath);
+    }
+
+    // `output` names the font's file the failure is about.
+    RunOutcome fail(FailedStep step, const std::string& reason, const std::string& output) {
+        discardTemporaries();
+        const bool aboutPicture =
+            step == FailedStep::readImage || step == FailedStep::refusePicture;
+        const std::string& path = aboutPicture ? in_.imagePath : output;
+        prompts_.reportFailure(failureText(step, path, reason, fs_.findOutput(output).exists));
         return RunOutcome::failed;
     }
 
-    void discardTemporary() {
-        if (!temporaryPath_.empty()) fs_.remove(temporaryPath_);
-        temporaryPath_.clear();
+    void discardTemporaries() {
+        for (Target& file : files_) {
+            if (!file.temporaryPath.empty()) fs_.remove(file.temporaryPath);
+            file.temporaryPath.clear();
+        }
     }
+
+    struct Target {
+        WriteTarget target;
+        std::string named;  // as the format named it, for messages
+        std::string temporaryPath;
+    };
 
     FileSystem& fs_;
     const GenerationInputs& in_;
+    const FontFormat& format_;
     RunPrompts& prompts_;
     bool& retryPending_;
-    WriteTarget target_;
-    std::string temporaryPath_;
+    std::vector<Target> files_;
     std::vector<std::string> warnings_;
 };
 
@@ -298,6 +388,8 @@ std::string pictureChangedText(const std::string& imagePath) {
            "> has changed since it was loaded.\r\n\r\nIt has been loaded again: check the "
            "glyphs and press Generate again.\r\n\r\nNothing was written.";
 }
+
+GenerationInputs::GenerationInputs() : format(&fntV1Format()) {}
 
 GenerationRun::GenerationRun() : GenerationRun(std::make_shared<PosixFileSystem>()) {}
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "fontgen/code_page.h"
@@ -14,43 +15,60 @@
 namespace tessivane {
 
 class FileSystem;
+class FontFormat;
+
+// A picture the caller holds already, decoded.
+struct HeldPicture {
+    // Shared rather than copied; only the scan reads it. Null scans nothing.
+    std::shared_ptr<const RasterImage> image;
+    // The picture file the font carries: the bytes `image` was decoded from, or its engine-ready
+    // conversion. Null: the run reads the file at imagePath itself.
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    // What the file held when it was loaded, for a picture loaded long before this run: the run
+    // makes sure the file still holds exactly these (a picture edited since gets the wrong map, so
+    // nothing is written). Null when the caller read the file for this very run.
+    std::shared_ptr<const std::vector<std::uint8_t>> loadedFrom;
+};
+
+// A PCX the run reads itself, decoding and scanning it a band at a time while copying its bytes
+// into the new font, so that neither the file nor the picture is ever held whole. The scan, the
+// warnings and the font all come from that one read.
+struct StreamedPcx {
+    // Handed the warnings once the picture has been read, before the font is put in place; they
+    // go to reportWritten as well.
+    std::function<void(const std::vector<std::string>&)> warned;
+};
 
 struct GenerationInputs {
-    std::string symbols;  // 8-bit, already in the font's code page; only this line counts
-    // The decoded picture, shared rather than copied; only the scan reads it. Null scans nothing.
-    std::shared_ptr<const RasterImage> image;
-    std::string imagePath;  // copied byte for byte into the font
-    // The file's bytes as they were when `image` was decoded from them; the font carries these,
-    // so its map always belongs to its picture. The run reads the file again only to make sure
-    // it still holds them (a picture loaded long before Generate may have been edited since: then
-    // nothing is written), unless `decodedJustNow` says the caller read it for this very run.
-    // Null: the run reads the file itself.
-    std::shared_ptr<const std::vector<std::uint8_t>> decodedFrom;
-    bool decodedJustNow = false;
+    // As the format stores them (FontFormat::encodeSymbols): for FNT v1 a byte of the code page
+    // each. Only this line counts.
+    std::string symbols;
+    std::string imagePath;  // the picture file, copied byte for byte into the font
+    std::variant<HeldPicture, StreamedPcx> picture;
     SplitColor splitColor = 0;
     FontProperties fontProperties;
     std::string outputPath;
-    // What the engines will show wrong in this font (generationWarnings); the run only hands them
-    // to reportWritten, to be told after the completion message.
+    const FontFormat* format;                // what the font's files are and how they are built
+    std::string codePage{kDefaultCodePage};  // the one the symbols were typed in, to name them
+    // Ends each warning about a picture the engines cannot read right, and the refusal of one
+    // they cannot load at all, where a conversion would mend it ("add --convert ...").
+    std::string pictureAdvice;
+    // For a held picture: why the engines cannot load it (unloadablePictureText); the run then
+    // writes nothing and says so. A streamed one is judged as it is read.
+    std::string pictureRefusal;
+    // What the engines will show wrong in this font (generationWarnings) for a held picture; the
+    // run only hands them to reportWritten, to be told after the completion message.
     std::vector<std::string> warnings;
 
-    // Instead of `image` and `decodedFrom`: the run reads the PCX at imagePath itself, decoding and
-    // scanning it a band at a time while copying its bytes into the new font, so that neither the
-    // file nor the picture is ever held whole. The scan, the warnings and the font then all come
-    // from that one read.
-    bool streamPicture = false;
-    // With streamPicture: the warnings are found once the picture has been read (generationWarnings
-    // with these two), handed to `warned` before the font is put in place, then to reportWritten.
-    std::string codePage{kDefaultCodePage};
-    std::string notEngineReadyAdvice;  // ends each warning about a picture that is not engine-ready
-    std::function<void(const std::vector<std::string>&)> warned;
+    GenerationInputs();
+    const HeldPicture* held() const { return std::get_if<HeldPicture>(&picture); }
 };
 
 // written: the font is in place and reportWritten was called. declined: the user answered No to
 // the retry question. failed: the image was missing or unreadable, or the new font could not be
 // written or put in place; the user was told, and any old font at the output path is unchanged.
-// pictureChanged: the picture file no longer holds the bytes `decodedFrom` gave; nothing was
-// written and nothing was said yet: the caller loads the picture again and then tells the user
+// pictureChanged: the picture file no longer holds the bytes of HeldPicture::loadedFrom; nothing
+// was written and nothing was said yet: the caller loads the picture again and then tells the user
 // (pictureChangedText).
 enum class RunOutcome { written, declined, failed, pictureChanged };
 
@@ -68,6 +86,7 @@ struct RetryQuestion {
 // of run_messages.h. A failure's message names the step that failed and gives the system's own
 // reason (strerror):
 //   the image exists but cannot be read, or is too large: "Cannot read file <IMAGE>:"
+//   the engines cannot load the picture from a font: "Cannot make a font of <IMAGE>:"
 //   nothing may be written at the output (a device, a FIFO, a folder, a dangling link, the
 //   picture itself), or the new file cannot be created beside it or moved into place:
 //     "Cannot create file <OUTPUT>:"

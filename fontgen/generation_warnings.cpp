@@ -1,10 +1,13 @@
 #include "fontgen/generation_warnings.h"
 
 #include <algorithm>
+#include <map>
 
 #include "base/ascii.h"
+#include "base/byte_fields.h"
 #include "base/file_read.h"
 #include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/glyph_scan.h"
 #include "image/engine_pcx.h"
 #include "image/pcx_reader.h"
@@ -92,8 +95,10 @@ std::vector<std::string> bytesWarnings(std::span<const std::uint8_t> b, const Ra
 }
 
 PictureFacts factsOf(const GenerationInputs& inputs) {
+    static const HeldPicture nothing;
+    const HeldPicture& held = inputs.held() ? *inputs.held() : nothing;
     static const RasterImage none;
-    const RasterImage& image = inputs.image ? *inputs.image : none;
+    const RasterImage& image = held.image ? *held.image : none;
     PictureFacts facts;
     facts.empty = image.empty();
     facts.splitColorOccurs = !facts.empty && colorOccurs(image, inputs.splitColor);
@@ -101,12 +106,11 @@ PictureFacts factsOf(const GenerationInputs& inputs) {
     // The bytes the picture was decoded from, or the file again when they were not kept; an
     // unreadable file gives no warning here, as the run itself says why.
     FileBytes file;
-    if (!inputs.decodedFrom) {
+    if (!held.bytes) {
         file = readBounded(inputs.imagePath, RasterImage::kMaxFileBytes);
         if (!file) return facts;
     }
-    facts.pictureWarnings =
-        bytesWarnings(inputs.decodedFrom ? *inputs.decodedFrom : file.bytes, image);
+    facts.pictureWarnings = bytesWarnings(held.bytes ? *held.bytes : file.bytes, image);
     return facts;
 }
 
@@ -165,6 +169,33 @@ void PictureSurvey::addRows(const std::uint8_t* rows, std::size_t count) {
         }
     }
     occurs_ = found;
+}
+
+// Why the engines load no picture of this header and size. A picture larger than the engine
+// model takes is not modelled, so not refused: it is only warned of.
+static std::string headerLoadError(std::span<const std::uint8_t> header, std::uint64_t size) {
+    std::string error = judgeHeaderAsEngine(header, size).error;
+    if (error.empty() || header.size() < 128 || size < 896 || header[3] != 8) return error;
+    // The sides as the engine keeps them, in 16 bits.
+    const auto side = [&](std::size_t low, std::size_t high) {
+        return static_cast<std::uint16_t>(readLe16(header, high) - readLe16(header, low) + 1);
+    };
+    const std::uint64_t pixels = std::uint64_t{side(4, 8)} * side(6, 10);
+    return pixels > kMaxEnginePixels ? std::string() : error;
+}
+
+std::string PictureSurvey::engineLoadError() const {
+    return headerLoadError(check_.header(), size_);
+}
+
+std::string engineLoadError(std::span<const std::uint8_t> pictureFile) {
+    return headerLoadError(pictureFile.first(std::min<std::size_t>(pictureFile.size(), 128)),
+                           pictureFile.size());
+}
+
+std::string unloadablePictureText(const std::string& why, std::string_view advice) {
+    return "the engine cannot load the picture: " + why +
+           (advice.empty() ? "" : "; " + std::string(advice)) + ".";
 }
 
 bool PictureSurvey::needsBytes() const {
@@ -250,6 +281,30 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
     if (!pictureAdvice.empty())
         for (std::size_t i = before; i < out.size(); ++i)
             out[i] += "; " + std::string(pictureAdvice);
+
+    // Only the symbols paired with a glyph make map lines; the engines keep a symbol's last.
+    struct Glyphs {
+        std::vector<std::size_t> first;  // numbered from 1, at most ten
+        std::uint64_t count = 0;
+        std::size_t last = 0;
+    };
+    std::map<std::uint8_t, Glyphs> paired;
+    for (std::size_t g = 0; g < std::min(glyphs.size(), symbols.size()); ++g) {
+        Glyphs& of = paired[static_cast<std::uint8_t>(symbols[g])];
+        if (of.first.size() < 10) of.first.push_back(g + 1);
+        ++of.count;
+        of.last = g + 1;
+    }
+    for (const auto& [code, of] : paired) {
+        if (of.count < 2) continue;
+        std::string where = "glyphs ";
+        for (std::size_t i = 0; i < of.first.size(); ++i)
+            where += (i ? ", " : "") + std::to_string(of.first[i]);
+        if (of.count > of.first.size())
+            where += " and " + std::to_string(of.count - of.first.size()) + " more";
+        out.push_back(repeatedSymbolMessage(symbolName(code), of.count, where,
+                                            "glyph " + std::to_string(of.last)));
+    }
 
     std::vector<std::uint8_t> undrawable;
     std::uint64_t undrawableCount = 0;

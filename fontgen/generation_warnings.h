@@ -28,6 +28,13 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                                             std::string_view codePage = kDefaultCodePage,
                                             std::string_view pictureAdvice = {});
 
+// Why the engines would load no picture from a font carrying this picture file (as its header
+// and size tell); empty when they load one.
+std::string engineLoadError(std::span<const std::uint8_t> pictureFile);
+// The reason a run refuses such a picture: "the engine cannot load the picture: WHY; ADVICE.",
+// the advice only where a conversion would mend it.
+std::string unloadablePictureText(const std::string& why, std::string_view advice);
+
 // When a picture converted for the font has glyphs of more colours than a bank of `colors`
 // recolours (as the engines count banks: whole banks of 16, at most 255): "the glyphs use 40
 // colours, more than the 32 a bank of Colors 20 recolours; Colors 48 keeps them in one bank",
@@ -62,6 +69,9 @@ class PictureSurvey {
 
     const ColumnScan& scan() const { return scan_; }
     bool engineReady() const { return check_.result().ready(); }
+    // Once the header is added: why the engines would load no picture from a font carrying this
+    // file; empty when they load one.
+    std::string engineLoadError() const;
     // Once every byte is added: whether facts() needs the file's bytes again. Only a picture the
     // engines may draw otherwise than we do needs them, to count the pixels they draw wrong.
     bool needsBytes() const;

@@ -22,11 +22,12 @@ std::string imageMissingText(const std::string& path) {
 
 std::string failureText(FailedStep step, const std::string& path, const std::string& reason,
                         bool oldFileKept) {
-    const char* verb = step == FailedStep::readImage      ? "read"
-                       : step == FailedStep::createOutput ? "create"
-                                                          : "write";
-    return std::string("Cannot ") + verb + " file <" + shownName(path) + ">:\r\n" + reason +
-           "\r\n\r\n" + (oldFileKept ? "The old file was not changed." : "No file was written.");
+    const char* title = step == FailedStep::readImage       ? "Cannot read file <"
+                        : step == FailedStep::refusePicture ? "Cannot make a font of <"
+                        : step == FailedStep::createOutput  ? "Cannot create file <"
+                                                            : "Cannot write file <";
+    return title + shownName(path) + ">:\r\n" + reason + "\r\n\r\n" +
+           (oldFileKept ? "The old file was not changed." : "No file was written.");
 }
 
 std::string withLineFeeds(std::string_view text) {

@@ -37,10 +37,12 @@ inline constexpr char kWrittenCaption[] = "Ok!";
 // "File <PATH> not found!": the angle brackets are literal.
 std::string imageMissingText(const std::string& path);
 
-enum class FailedStep { readImage, createOutput, writeOutput };
+// refusePicture: the engines would load no picture from the font, so none is made.
+enum class FailedStep { readImage, refusePicture, createOutput, writeOutput };
 
-// What reportFailure receives: "Cannot read file <IMAGE>:", "Cannot create file <OUTPUT>:" or
-// "Cannot write file <OUTPUT>:", then the reason and how the output was left:
+// What reportFailure receives: "Cannot read file <IMAGE>:", "Cannot make a font of <IMAGE>:",
+// "Cannot create file <OUTPUT>:" or "Cannot write file <OUTPUT>:", then the reason and how the
+// output was left:
 //   TITLE "\r\n" REASON "\r\n\r\n" ("The old file was not changed." | "No file was written.")
 std::string failureText(FailedStep step, const std::string& path, const std::string& reason,
                         bool oldFileKept);

@@ -90,22 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<RasterImage> decoded = decodePcx(*kept);
 
     GenerationInputs streamed = held;
-    streamed.streamPicture = true;
-    streamed.notEngineReadyAdvice = "advice";
+    streamed.picture = StreamedPcx{};
+    streamed.pictureAdvice = "advice";
     GenerationRun run;
     QuietPrompts streaming;
     const RunOutcome outcome = run.run(streamed, streaming);
-    if (!decoded) {
+    // A picture the engines load nothing from is refused as a held one is.
+    if (!decoded || !engineLoadError(*kept).empty()) {
         require(outcome == RunOutcome::failed && streaming.failed,
-                "an undecodable picture written");
+                "an undecodable or unloadable picture written");
         return 0;
     }
     require(outcome == RunOutcome::written, "a decodable picture not written");
     const std::vector<std::uint8_t> fromStream = fileBytes(font);
 
-    held.image = std::make_shared<const RasterImage>(std::move(*decoded));
-    held.decodedFrom = kept;
-    held.decodedJustNow = true;
+    held.picture = HeldPicture{std::make_shared<const RasterImage>(std::move(*decoded)), kept, {}};
     held.warnings =
         generationWarnings(held, kDefaultCodePage, checkEngineReady(pcx).ready() ? "" : "advice");
     QuietPrompts holding;

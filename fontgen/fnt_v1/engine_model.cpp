@@ -372,6 +372,12 @@ std::array<Rgb, 256> paletteBank(const std::array<Rgb, 256>& palette, std::int32
     return out;
 }
 
+std::string repeatedSymbolMessage(const std::string& symbol, std::uint64_t count,
+                                  const std::string& where, const std::string& used) {
+    return "symbol " + symbol + " is mapped " + std::to_string(count) + " times (" + where +
+           "); Ikemen GO uses " + used;
+}
+
 std::string undrawableSymbolsMessage(const std::vector<std::uint8_t>& listed, std::uint64_t count,
                                      std::string_view codePage) {
     std::string list;

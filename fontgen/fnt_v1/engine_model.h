@@ -134,6 +134,11 @@ std::array<Rgb, 256> paletteBank(const std::array<Rgb, 256>& palette, std::int32
 // such symbols), naming their characters in `codePage`.
 std::string undrawableSymbolsMessage(const std::vector<std::uint8_t>& listed, std::uint64_t count,
                                      std::string_view codePage);
+// A symbol mapped more than once: the engine keeps the last. The sentence that says so, for
+// inspect (`where` lists text lines) and before a font is made (`where` lists glyphs) alike:
+// "symbol "0" (0x30) is mapped 2 times (glyphs 1, 10); Ikemen GO uses glyph 10".
+std::string repeatedSymbolMessage(const std::string& symbol, std::uint64_t count,
+                                  const std::string& where, const std::string& used);
 inline bool undrawableSymbol(std::int32_t code) {
     return code >= 0x80 && code <= 0x9F;
 }

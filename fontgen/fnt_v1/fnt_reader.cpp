@@ -451,9 +451,8 @@ void checkMap(const FntReport& report, const std::optional<EnginePicture>& pictu
     }
     for (const auto& [code, lines] : seen) {
         if (lines.count < 2) continue;
-        findings.warning("symbol " + symbolName(code) + " is mapped " +
-                         std::to_string(lines.count) + " times (" + lines.text() +
-                         "); Ikemen GO uses text line " + std::to_string(lines.last));
+        findings.warning(repeatedSymbolMessage(symbolName(code), lines.count, lines.text(),
+                                               "text line " + std::to_string(lines.last)));
     }
     if (unreachableCount)
         findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage));

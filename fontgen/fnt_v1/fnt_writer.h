@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/fnt_v1/text_block.h"
 #include "fontgen/font_properties.h"
 #include "fontgen/glyph_entry.h"
@@ -17,7 +18,7 @@ namespace tessivane {
 
 class FntWriter {
   public:
-    static constexpr std::size_t kHeaderSize = 64;
+    static constexpr std::size_t kHeaderSize = kFntHeaderSize;
     static constexpr char kComment[] = "Made by Tessivane";
 
     // "[Def]", the Size, Spacing, Colors and Offset lines, "Type = Variable", an empty line and

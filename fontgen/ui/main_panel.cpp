@@ -23,11 +23,10 @@
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/font_extract.h"
-#include "fontgen/generation_warnings.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
-#include "image/engine_ready.h"
 #include "image/pcx_writer.h"
+#include "image/picture_loader.h"
 #include "ui/classic_font.h"
 
 namespace tessivane {
@@ -55,7 +54,7 @@ MainPanel::MainPanel(QWidget* parent)
 
     symbolsLabel_ = label("String of symbols", 15, 5, 83, 17);
 
-    symbolsBox_ = std::make_unique<QPlainTextEdit>(this);
+    symbolsBox_ = new QPlainTextEdit(this);
     symbolsBox_->setGeometry(5, 25, 260, 40);
     symbolsBox_->setLineWrapMode(QPlainTextEdit::NoWrap);
     symbolsBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -67,7 +66,7 @@ MainPanel::MainPanel(QWidget* parent)
     imageFileBox_ = fileBox("Select", 5, 95, 240);
     colorLabel_ = label("Chose split color", 270, 215, 87, 17);
 
-    generateButton_ = std::make_unique<QPushButton>(QStringLiteral("Generate"), this);
+    generateButton_ = new QPushButton(QStringLiteral("Generate"), this);
     generateButton_->setGeometry(295, 323, 125, 25);
     generateButton_->setEnabled(false);
     generateButton_->setDefault(true);
@@ -76,30 +75,29 @@ MainPanel::MainPanel(QWidget* parent)
     outputFileBox_ = fileBox("File to save", 270, 285, 170);
     outputLabel_ = label("File to save", 280, 265, 58, 17);
 
-    preview_ = std::make_unique<PicturePreview>(this);
+    preview_ = new PicturePreview(this);
     preview_->setGeometry(5, 120, 260, 245);
-    fontProperties_ = std::make_unique<FontPropertiesBox>(this);
+    fontProperties_ = new FontPropertiesBox(this);
     fontProperties_->setGeometry(270, 5, 192, 203);
-    swatch_ = std::make_unique<SplitColorSwatch>(this);
+    swatch_ = new SplitColorSwatch(this);
     swatch_->setGeometry(270, 230, 60, 20);
     swatch_->setColorChooser(dialogs_.get());
 
     // Added below the Generate button, where the layout leaves a line free.
-    statusLine_ = std::make_unique<StatusLine>(this);
+    statusLine_ = new StatusLine(this);
     statusLine_->setGeometry(270, 351, 192, 17);
     // In the free end of the "Image file" line, above the preview it zooms.
     zoomLabel_ = label("Zoom:", 175, 75, 28, 17);
-    zoomBox_ = std::make_unique<QSpinBox>(this);
+    zoomBox_ = new QSpinBox(this);
     zoomBox_->setGeometry(205, 73, 60, 20);
     zoomBox_->setRange(PicturePreview::kMinZoom, PicturePreview::kMaxZoom);
     zoomBox_->setSuffix(QStringLiteral("x"));
     zoomBox_->setAccessibleName(QStringLiteral("Zoom"));
     zoomBox_->setToolTip(QStringLiteral("Zoom: Ctrl+wheel on the picture, Ctrl+plus, Ctrl+minus"));
-    zoomLabel_->setBuddy(zoomBox_.get());
-    connect(zoomBox_.get(), &QSpinBox::valueChanged, this,
-            [this](int zoom) { preview_->setZoom(zoom); });
-    connect(preview_.get(), &PicturePreview::zoomChanged, this, [this](int zoom) {
-        const QSignalBlocker quiet(zoomBox_.get());
+    zoomLabel_->setBuddy(zoomBox_);
+    connect(zoomBox_, &QSpinBox::valueChanged, this, [this](int zoom) { preview_->setZoom(zoom); });
+    connect(preview_, &PicturePreview::zoomChanged, this, [this](int zoom) {
+        const QSignalBlocker quiet(zoomBox_);
         zoomBox_->setValue(zoom);
     });
     const std::pair<QKeySequence, int> zoomKeys[] = {
@@ -116,18 +114,17 @@ MainPanel::MainPanel(QWidget* parent)
     }
     swatch_->setAccessibleName(QStringLiteral("Split color"));
 
-    sample_ = std::make_unique<SampleTextBox>(this);
+    sample_ = new SampleTextBox(this);
     sample_->hide();
-    connect(sample_.get(), &SampleTextBox::zoomAsked, this,
+    connect(sample_, &SampleTextBox::zoomAsked, this,
             [this](int steps) { preview_->setZoom(preview_->zoom() + steps); });
-    connect(preview_.get(), &PicturePreview::zoomChanged, sample_.get(), &SampleTextBox::setZoom);
+    connect(preview_, &PicturePreview::zoomChanged, sample_, &SampleTextBox::setZoom);
     // Between the output file and Generate, where the layout leaves a line free.
-    convertBox_ =
-        std::make_unique<QCheckBox>(QStringLiteral("Convert to an engine-ready PCX"), this);
+    convertBox_ = new QCheckBox(QStringLiteral("Convert to an engine-ready PCX"), this);
     convertBox_->setGeometry(270, 306, 192, 17);
     convertBox_->setAccessibleName(convertBox_->text());
     convertBox_->hide();
-    connect(convertBox_.get(), &QCheckBox::toggled, this, [this] {
+    connect(convertBox_, &QCheckBox::toggled, this, [this] {
         convertPicture();
         refreshGlyphs();
     });
@@ -150,40 +147,40 @@ MainPanel::MainPanel(QWidget* parent)
     // The line that counts stays in view: the box is one line high, and scrolling to the caret
     // on a later line would show an empty box while it holds symbols.
     // The box scrolls with its bar's signals blocked, but every scroll asks for an update.
-    connect(symbolsBox_.get(), &QPlainTextEdit::updateRequest, this, [this](const QRect&, int) {
+    connect(symbolsBox_, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int) {
         QScrollBar* bar = symbolsBox_->verticalScrollBar();
         if (bar->value() != 0) bar->setValue(0);
     });
 
     // Tab follows the order a font is put together in, not the order of creation.
-    setTabOrder(symbolsBox_.get(), imageButton_.get());
-    setTabOrder(imageButton_.get(), fontProperties_->sizeWidthField());
-    setTabOrder(fontProperties_->colorsField(), outputButton_.get());
-    setTabOrder(outputButton_.get(), generateButton_.get());
+    setTabOrder(symbolsBox_, imageButton_);
+    setTabOrder(imageButton_, fontProperties_->sizeWidthField());
+    setTabOrder(fontProperties_->colorsField(), outputButton_);
+    setTabOrder(outputButton_, generateButton_);
 
-    connect(imageButton_.get(), &QPushButton::clicked, this, [this] { chooseImageFile(); });
-    connect(outputButton_.get(), &QPushButton::clicked, this, [this] { chooseOutputFile(); });
-    connect(generateButton_.get(), &QPushButton::clicked, this, [this] { generate(); });
-    connect(symbolsBox_.get(), &QPlainTextEdit::textChanged, this, [this] {
+    connect(imageButton_, &QPushButton::clicked, this, [this] { chooseImageFile(); });
+    connect(outputButton_, &QPushButton::clicked, this, [this] { chooseOutputFile(); });
+    connect(generateButton_, &QPushButton::clicked, this, [this] { generate(); });
+    connect(symbolsBox_, &QPlainTextEdit::textChanged, this, [this] {
         if (!firstLine(symbolsBox_->toPlainText().toStdString()).empty()) {
             setFlag(&InputReadiness::symbolsGiven);
         }
         refreshPairing();
     });
-    connect(preview_.get(), &PicturePreview::pictureLoaded, this, [this](const RasterImage*) {
+    connect(preview_, &PicturePreview::pictureLoaded, this, [this](const RasterImage*) {
         takePicture();
         fontProperties_->takePictureHeight(preview_->pictureHeight());
         setFlag(&InputReadiness::imageLoaded);
         refreshGlyphs();
     });
-    connect(preview_.get(), &PicturePreview::pictureRefused, this,
+    connect(preview_, &PicturePreview::pictureRefused, this,
             [this](const QString& path, const QString& reason) {
                 takePicture();
                 refreshGlyphs();
                 reportRefusal(path, reason);
             });
-    connect(preview_.get(), &PicturePreview::pictureClicked, this, [this] { pickFromPreview(); });
-    connect(swatch_.get(), &SplitColorSwatch::splitColorChosen, this, [this](SplitColor) {
+    connect(preview_, &PicturePreview::pictureClicked, this, [this] { pickFromPreview(); });
+    connect(swatch_, &SplitColorSwatch::splitColorChosen, this, [this](SplitColor) {
         setFlag(&InputReadiness::colorChosen);
         // The split columns keep their exact colour in the conversion.
         convertPicture();
@@ -194,33 +191,34 @@ MainPanel::MainPanel(QWidget* parent)
 
 MainPanel::~MainPanel() {
     warningsTimer_.stop();
-    convertBox_.reset();
-    sample_.reset();
-    zoomBox_.reset();
-    zoomLabel_.reset();
-    statusLine_.reset();
-    outputLabel_.reset();
-    outputFileBox_.reset();
-    outputButton_.reset();
-    generateButton_.reset();
-    colorLabel_.reset();
-    swatch_.reset();
-    fontProperties_.reset();
-    imageFileBox_.reset();
-    preview_.reset();
-    imageButton_.reset();
-    imageLabel_.reset();
-    symbolsBox_.reset();
-    symbolsLabel_.reset();
+    symbolsBox_->viewport()->removeEventFilter(this);
+    // The panel's order of destruction; whatever is left, QWidget deletes after.
+    delete convertBox_;
+    delete sample_;
+    delete zoomBox_;
+    delete zoomLabel_;
+    delete statusLine_;
+    delete outputLabel_;
+    delete outputFileBox_;
+    delete outputButton_;
+    delete generateButton_;
+    delete colorLabel_;
+    delete swatch_;
+    delete fontProperties_;
+    delete imageFileBox_;
+    delete preview_;
+    delete imageButton_;
+    delete imageLabel_;
+    delete symbolsBox_;
+    delete symbolsLabel_;
 }
 
-std::unique_ptr<QLabel> MainPanel::label(const char* text, int left, int top, int width,
-                                         int height) {
-    return placedLabel(this, text, left, top, width, height);
+QLabel* MainPanel::label(const char* text, int left, int top, int width, int height) {
+    return placedLabel(this, text, left, top, width, height).release();  // the panel owns it
 }
 
-std::unique_ptr<QLineEdit> MainPanel::fileBox(const char* text, int left, int top, int width) {
-    auto made = std::make_unique<QLineEdit>(QString::fromUtf8(text), this);
+QLineEdit* MainPanel::fileBox(const char* text, int left, int top, int width) {
+    auto* made = new QLineEdit(QString::fromUtf8(text), this);
     made->setGeometry(left, top, width, 20);
     made->setReadOnly(true);
     QPalette colors = made->palette();
@@ -229,8 +227,8 @@ std::unique_ptr<QLineEdit> MainPanel::fileBox(const char* text, int left, int to
     return made;
 }
 
-std::unique_ptr<QPushButton> MainPanel::browseButton(int left, int top) {
-    auto made = std::make_unique<QPushButton>(QStringLiteral("..."), this);
+QPushButton* MainPanel::browseButton(int left, int top) {
+    auto* made = new QPushButton(QStringLiteral("..."), this);
     made->setGeometry(left, top, 20, 20);
     made->setAutoDefault(false);
     return made;
@@ -333,10 +331,11 @@ void MainPanel::takePicture() {
     decoded_ = preview_->hasPicture() ? preview_->sharedPicture() : nullptr;
     transparentColor_.reset();
     const auto bytes = preview_->pictureFileBytes();
-    const bool pcx = pictureExtension(localPath(imageFileBox_->text())) == ".pcx";
-    const bool ready = !bytes || (pcx && checkEngineReady(*bytes).ready());
+    const std::string path = localPath(imageFileBox_->text());
+    const bool pcx = pictureExtension(path) == ".pcx";
+    const bool ready = !bytes || carriedAsItIs(path, *bytes);
     {
-        const QSignalBlocker quiet(convertBox_.get());
+        const QSignalBlocker quiet(convertBox_);
         convertBox_->setChecked(!ready && !pcx);
     }
     convertBox_->setVisible(!ready);
@@ -344,28 +343,14 @@ void MainPanel::takePicture() {
 }
 
 void MainPanel::convertPicture() {
-    convertedPcx_.reset();
-    conversionWarnings_.clear();
-    convertedGlyphColors_ = 0;
+    conversion_.reset();
     if (!decoded_ || !preview_->hasPicture()) return;
     if (convertBox_->isHidden() || !convertBox_->isChecked()) {
         preview_->showPicture(decoded_);
         return;
     }
-    EngineReadyOptions options;
-    options.splitColor = swatch_->currentSplitColor();
-    options.transparentColor = transparentColor_;
-    EngineReadyResult result = convertToEngineReady(*decoded_, options);
-    if (!result.picture) {
-        preview_->showPicture(decoded_);
-        conversionWarnings_.push_back("the picture cannot be converted: " + result.error);
-        return;
-    }
-    conversionWarnings_ = std::move(result.picture->warnings);
-    convertedGlyphColors_ = result.picture->glyphColors;
-    convertedPcx_ =
-        std::make_shared<const std::vector<std::uint8_t>>(std::move(result.picture->pcx));
-    preview_->showPicture(std::make_shared<const RasterImage>(std::move(result.picture->image)));
+    conversion_ = convertForFont(*decoded_, swatch_->currentSplitColor(), transparentColor_);
+    preview_->showPicture(conversion_->image ? conversion_->image : decoded_);
 }
 
 void MainPanel::setFlag(bool InputReadiness::*flag) {
@@ -463,8 +448,14 @@ void MainPanel::refreshPairing() {
 
 void MainPanel::showStatus() {
     QString status = pairingStatus_;
-    for (const std::string& warning : conversionWarnings_)
-        status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
+    if (conversion_) {
+        const std::vector<std::string> told =
+            conversion_->image
+                ? conversion_->warnings
+                : std::vector{"the picture cannot be converted: " + conversion_->error};
+        for (const std::string& warning : told)
+            status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
+    }
     for (const std::string& warning : warnings_) {
         // The engine's sentence on the counts says again what the status already says.
         if (!warning.empty() && warning.front() >= '0' && warning.front() <= '9') continue;
@@ -480,19 +471,9 @@ void MainPanel::flushWarnings() {
 }
 
 void MainPanel::checkWarnings() {
-    std::optional<GenerationInputs> inputs = collectInputs(nullptr);
-    warnings_ = inputs ? warningsFor(*inputs) : std::vector<std::string>{};
+    const PreparedRun prepared = prepare(true);
+    warnings_ = prepared.inputs ? prepared.inputs->warnings : std::vector<std::string>{};
     showStatus();
-}
-
-std::vector<std::string> MainPanel::warningsFor(const GenerationInputs& inputs) const {
-    std::vector<std::string> warnings = generationWarnings(inputs);
-    if (convertedPcx_) {
-        if (const auto bank =
-                colorsBankWarning(convertedGlyphColors_, inputs.fontProperties.colors, "Colors"))
-            warnings.push_back(*bank);
-    }
-    return warnings;
 }
 
 void MainPanel::refreshSample() {
@@ -545,24 +526,30 @@ void MainPanel::markSymbols(int glyphs) {
     symbolsBox_->setExtraSelections(marks);
 }
 
+PreparedRun MainPanel::prepare(bool judged) const {
+    RunRequest request;
+    request.typedSymbols = symbolsBox_->toPlainText().toStdString();
+    request.imagePath = localPath(imageFileBox_->text());
+    request.outputPath = localPath(outputFileBox_->text());
+    // The fields took the picture's height when it was loaded.
+    request.fontProperties = fontProperties_->fontProperties();
+    request.splitColor = swatch_->currentSplitColor().value_or(0);
+    // A conversion that failed leaves the file as it is, as the preview shows.
+    const bool converted = conversion_ && conversion_->image;
+    request.convert = converted;
+    request.transparentColor = transparentColor_;
+    if (!convertBox_->isHidden() && !convertBox_->isChecked())
+        request.pictureAdvice = "tick \"" + convertBox_->text().toStdString() + "\"";
+    return prepareRun(request,
+                      {preview_->sharedPicture(), preview_->pictureFileBytes(), true,
+                       converted ? &*conversion_ : nullptr},
+                      judged);
+}
+
 std::optional<GenerationInputs> MainPanel::collectInputs(std::string* error) const {
-    const std::string typed = symbolsBox_->toPlainText().toStdString();
-    EncodedSymbols symbols = encodeSymbols(firstLine(typed));
-    if (!symbols.bytes) {
-        if (error) *error = symbols.error;
-        return std::nullopt;
-    }
-    GenerationInputs inputs;
-    inputs.symbols = std::move(*symbols.bytes);
-    inputs.image = preview_->sharedPicture();
-    inputs.imagePath = localPath(imageFileBox_->text());
-    // A conversion is made from the decode of the file's bytes, which Generate checks first.
-    inputs.decodedFrom = convertedPcx_ ? convertedPcx_ : preview_->pictureFileBytes();
-    inputs.decodedJustNow = convertedPcx_ != nullptr;
-    inputs.splitColor = swatch_->currentSplitColor().value_or(0);
-    inputs.fontProperties = fontProperties_->fontProperties();
-    inputs.outputPath = localPath(outputFileBox_->text());
-    return inputs;
+    PreparedRun prepared = prepare(false);
+    if (!prepared.inputs && error) *error = prepared.refusal;
+    return std::move(prepared.inputs);
 }
 
 void MainPanel::reportRefusal(const QString& path, const QString& reason) {
@@ -576,28 +563,21 @@ void MainPanel::generate() {
         reportRefusal(imageFileBox_->text(), preview_->refusal());
         return;
     }
-    std::string error;
-    std::optional<GenerationInputs> inputs = collectInputs(&error);
-    if (!inputs) {
-        prompts_->reportFailure(error);
+    PreparedRun prepared = prepare(true);
+    if (!prepared.inputs) {
+        prompts_->reportFailure(prepared.refusal);
         return;
     }
-    inputs->warnings = warningsFor(*inputs);
     warningsTimer_.stop();
-    warnings_ = inputs->warnings;
+    warnings_ = prepared.inputs->warnings;
     showStatus();
-    bool changed = false;
-    if (inputs->decodedJustNow) {
-        const auto& loaded = *preview_->pictureFileBytes();
-        const FileBytes now = readBounded(inputs->imagePath, loaded.size());
-        changed = now.error != 0 || now.bytes != loaded;
-    }
-    if (!changed && run_.run(*inputs, *prompts_) != RunOutcome::pictureChanged) return;
+    if (run_.run(*prepared.inputs, *prompts_) != RunOutcome::pictureChanged) return;
     // Edited on disk since it was scanned: show what the file holds now before saying so. A file
     // that no longer decodes has said so through its refusal.
     preview_->loadPicture(imageFileBox_->text());
     preview_->finishLoading();
-    if (preview_->hasPicture()) prompts_->reportFailure(pictureChangedText(inputs->imagePath));
+    if (preview_->hasPicture())
+        prompts_->reportFailure(pictureChangedText(prepared.inputs->imagePath));
 }
 
 void MainPanel::zoomByKeys(int steps) {
@@ -672,8 +652,7 @@ void MainPanel::dropEvent(QDropEvent* event) {
 }
 
 bool MainPanel::eventFilter(QObject* watched, QEvent* event) {
-    // The box is already unowned while it is being destroyed and still sends events.
-    if (symbolsBox_ && watched == symbolsBox_->viewport()) {
+    if (watched == symbolsBox_->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             if (droppedFile(drag->mimeData())) {

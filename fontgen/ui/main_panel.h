@@ -13,6 +13,7 @@
 
 #include "fontgen/generation_run.h"
 #include "fontgen/glyph_scan.h"
+#include "fontgen/run_preparation.h"
 #include "fontgen/sample_font.h"
 #include "fontgen/ui/dialog_provider.h"
 #include "fontgen/ui/font_properties_box.h"
@@ -69,28 +70,29 @@ class MainPanel : public QWidget {
     RunPrompts& runPrompts() const { return *prompts_; }
 
     const InputReadiness& readiness() const { return readiness_; }
-    // The inputs a press of Generate would use now; nothing when the symbols do not fit the
-    // code page (`error` then says why).
-    // generationWarnings, and the conversion's when Colors makes a bank smaller than its glyphs.
-    std::vector<std::string> warningsFor(const GenerationInputs& inputs) const;
+    // The run a press of Generate would prepare now, from the boxes as they stand (its warnings
+    // only with `judged`); no inputs when the symbols do not fit the code page (`refusal` says
+    // why).
+    PreparedRun prepare(bool judged) const;
+    // The inputs of prepare(false); nothing when the symbols do not fit (`error` then says why).
     std::optional<GenerationInputs> collectInputs(std::string* error) const;
 
-    QPlainTextEdit* symbolsBox() const { return symbolsBox_.get(); }
-    QLineEdit* imageFileBox() const { return imageFileBox_.get(); }
-    QPushButton* imageButton() const { return imageButton_.get(); }
-    QLineEdit* outputFileBox() const { return outputFileBox_.get(); }
-    QPushButton* outputButton() const { return outputButton_.get(); }
-    QPushButton* generateButton() const { return generateButton_.get(); }
-    PicturePreview* preview() const { return preview_.get(); }
-    FontPropertiesBox* fontPropertiesBox() const { return fontProperties_.get(); }
-    SplitColorSwatch* swatch() const { return swatch_.get(); }
+    QPlainTextEdit* symbolsBox() const { return symbolsBox_; }
+    QLineEdit* imageFileBox() const { return imageFileBox_; }
+    QPushButton* imageButton() const { return imageButton_; }
+    QLineEdit* outputFileBox() const { return outputFileBox_; }
+    QPushButton* outputButton() const { return outputButton_; }
+    QPushButton* generateButton() const { return generateButton_; }
+    PicturePreview* preview() const { return preview_; }
+    FontPropertiesBox* fontPropertiesBox() const { return fontProperties_; }
+    SplitColorSwatch* swatch() const { return swatch_; }
     // Says how the glyphs and the symbols pair up, or what is missing for that.
-    StatusLine* statusLine() const { return statusLine_.get(); }
-    QSpinBox* zoomBox() const { return zoomBox_.get(); }
-    SampleTextBox* sampleTextBox() const { return sample_.get(); }
+    StatusLine* statusLine() const { return statusLine_; }
+    QSpinBox* zoomBox() const { return zoomBox_; }
+    SampleTextBox* sampleTextBox() const { return sample_; }
     // Shown only for a picture that is not engine-ready; checked, the scan, the preview and the
     // font use its engine-ready conversion.
-    QCheckBox* convertBox() const { return convertBox_.get(); }
+    QCheckBox* convertBox() const { return convertBox_; }
     // The colour that becomes transparent in the converted picture, when one was picked.
     std::optional<SplitColor> transparentColor() const { return transparentColor_; }
     // The engine's warnings are checked a moment after the last change; this checks a pending
@@ -110,9 +112,9 @@ class MainPanel : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    std::unique_ptr<QLabel> label(const char* text, int left, int top, int width, int height);
-    std::unique_ptr<QLineEdit> fileBox(const char* text, int left, int top, int width);
-    std::unique_ptr<QPushButton> browseButton(int left, int top);
+    QLabel* label(const char* text, int left, int top, int width, int height);
+    QLineEdit* fileBox(const char* text, int left, int top, int width);
+    QPushButton* browseButton(int left, int top);
     void setFlag(bool InputReadiness::*flag);
     void pickFromPreview();
     void reportRefusal(const QString& path, const QString& reason);
@@ -135,32 +137,31 @@ class MainPanel : public QWidget {
     InputReadiness readiness_;
     GenerationRun run_;
 
-    // In creation order; the destructor takes them down in the panel's own order.
-    std::unique_ptr<QLabel> symbolsLabel_;
-    std::unique_ptr<QPlainTextEdit> symbolsBox_;
-    std::unique_ptr<QLabel> imageLabel_;
-    std::unique_ptr<QPushButton> imageButton_;
-    std::unique_ptr<QLineEdit> imageFileBox_;
-    std::unique_ptr<QLabel> colorLabel_;
-    std::unique_ptr<QPushButton> generateButton_;
-    std::unique_ptr<QPushButton> outputButton_;
-    std::unique_ptr<QLineEdit> outputFileBox_;
-    std::unique_ptr<QLabel> outputLabel_;
-    std::unique_ptr<PicturePreview> preview_;
-    std::unique_ptr<FontPropertiesBox> fontProperties_;
-    std::unique_ptr<SplitColorSwatch> swatch_;
-    std::unique_ptr<StatusLine> statusLine_;
-    std::unique_ptr<QLabel> zoomLabel_;
-    std::unique_ptr<QSpinBox> zoomBox_;
-    std::unique_ptr<SampleTextBox> sample_;
-    std::unique_ptr<QCheckBox> convertBox_;
+    // Owned by the panel, their Qt parent, alone; listed in the order the constructor creates
+    // them. The destructor deletes them in the panel's order of destruction.
+    QLabel* symbolsLabel_ = nullptr;
+    QPlainTextEdit* symbolsBox_ = nullptr;
+    QLabel* imageLabel_ = nullptr;
+    QPushButton* imageButton_ = nullptr;
+    QLineEdit* imageFileBox_ = nullptr;
+    QLabel* colorLabel_ = nullptr;
+    QPushButton* generateButton_ = nullptr;
+    QPushButton* outputButton_ = nullptr;
+    QLineEdit* outputFileBox_ = nullptr;
+    QLabel* outputLabel_ = nullptr;
+    PicturePreview* preview_ = nullptr;
+    FontPropertiesBox* fontProperties_ = nullptr;
+    SplitColorSwatch* swatch_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+    QSpinBox* zoomBox_ = nullptr;
+    SampleTextBox* sample_ = nullptr;
+    QCheckBox* convertBox_ = nullptr;
 
-    // The file's own decode while the preview may show its conversion, and the conversion's
-    // file when it does.
+    // The file's own decode while the preview may show its conversion, and the conversion while
+    // the convert box is checked (its error when it failed; then the preview shows the decode).
     std::shared_ptr<const RasterImage> decoded_;
-    std::shared_ptr<const std::vector<std::uint8_t>> convertedPcx_;
-    std::vector<std::string> conversionWarnings_;
-    int convertedGlyphColors_ = 0;  // of the conversion shown; 0 without one
+    std::optional<FontConversion> conversion_;
     // Picked by Shift+click while converting; unset: the converter's own choice.
     std::optional<SplitColor> transparentColor_;
 

@@ -12,7 +12,9 @@
 #include "cli_support.h"
 #include "engine_fonts.h"
 #include "image/image_writer.h"
+#include "image/pcx_writer.h"
 #include "image/png_codec.h"
+#include "tests/support/strips.h"
 
 namespace tessivane::test {
 namespace {
@@ -155,18 +157,37 @@ TEST_F(Cli, EveryColorFormNamesTheSameSeparator) {
     EXPECT_EQ(line(readText(font), 8), "A 0 1");
 }
 
-TEST_F(Cli, APictureEnginesCannotUseStillMakesAFontWithAWarning) {
+// A font the engines would load no picture from is refused, not reported as made; where a
+// conversion would mend it, --convert is offered, and works.
+TEST_F(Cli, APictureEnginesCannotLoadIsRefusedAndConvertMakesItAFont) {
     auto rgb = RasterImage::create(3, 2, PixelFormat::rgb24);
     ASSERT_TRUE(rgb);
     strip = dir.file("colour.pcx");
     ASSERT_TRUE(writePcxFile(*rgb, strip));
-    const CliResult made = generate({}, "A");
-    EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_NE(made.err.find("tessivane-cli generate: warning: the picture is not an 8-bit PCX in "
-                            "one plane with a 256-colour palette; engines read only those"),
-              std::string::npos)
-        << made.err;
-    EXPECT_EQ(run({"inspect", font}).status, 1) << "and inspect says why";
+    const CliResult refused = generate({}, "A");
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "tessivane-cli generate: Cannot make a font of <" + strip +
+                  ">:\nthe engine cannot load the picture: the picture block is " +
+                  std::to_string(std::filesystem::file_size(strip)) +
+                  " bytes; the engine needs at least 896 (the 128-byte header and the 768-byte "
+                  "palette); add --convert to embed an engine-ready copy.\n\nNo file was "
+                  "written.\n");
+    EXPECT_FALSE(std::filesystem::exists(font));
+
+    // Cut off after 200 bytes: no palette. The old font at the output stays as it was.
+    strip = dir.file("cut.pcx");
+    const std::vector<std::uint8_t> whole = *encodePcx(test::makeStrip(5, 6, 40));
+    writeBytes(strip, std::vector<std::uint8_t>(whole.begin(), whole.begin() + 200));
+    writeBytes(font, std::vector<std::uint8_t>{'o', 'l', 'd'});
+    const CliResult cut = generate({}, "AB");
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("The old file was not changed."), std::string::npos) << cut.err;
+    EXPECT_EQ(readText(font), "old");
+    const CliResult converted = generate({"--convert"}, "AB");
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(run({"inspect", font}).status, 0) << "a font the engines load";
 }
 
 TEST_F(Cli, GenerateWarnsOfWhatTheEngineWillShowWrongAndStillWritesTheFont) {

@@ -189,14 +189,15 @@ TEST_F(Convert, TheFontOfAPngDrawsTransparentWhereThePngWas) {
 
 TEST_F(Convert, GenerateConvertEmbedsWhatConvertWrites) {
     ASSERT_EQ(run({"convert", png, out, "--split-color", "pixel:0,0"}).status, 0);
-    const Outcome warned = generate(png);
-    EXPECT_EQ(warned.status, 0) << warned.err;
-    EXPECT_EQ(
-        warned.err,
-        "tessivane-cli generate: warning: the picture is not an 8-bit PCX in one plane with a "
-        "256-colour palette; engines read only those from a font; add --convert to embed an "
-        "engine-ready copy\n");
-    EXPECT_EQ(pictureBlock(readText(dir.file("font.fnt"))), bytesOf(readText(png)));
+    // The engines load no picture from a PNG in a font: without --convert there is no font.
+    const Outcome refused = generate(png);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("the engine cannot load the picture: "), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("; add --convert to embed an engine-ready copy.\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("font.fnt")));
 
     const Outcome made = generate(png, {"--convert"});
     EXPECT_EQ(made.status, 0) << made.err;

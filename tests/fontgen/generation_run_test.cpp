@@ -21,8 +21,10 @@
 #include "base/byte_fields.h"
 #include "base/file_system.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/font_format.h"
 #include "fontgen/generation_warnings.h"
 #include "fontgen/run_messages.h"
+#include "fontgen/run_preparation.h"
 #include "image/engine_ready.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
@@ -74,7 +76,7 @@ class GenerationRunTest : public ::testing::Test {
     GenerationInputs inputs(std::string symbols = "AB") const {
         GenerationInputs in;
         in.symbols = std::move(symbols);
-        in.image = std::make_shared<const RasterImage>(twoGlyphPicture());
+        in.picture = HeldPicture{std::make_shared<const RasterImage>(twoGlyphPicture()), {}, {}};
         in.imagePath = imagePath();
         in.splitColor = makeSplitColor(255, 0, 255);
         in.outputPath = outputPath();
@@ -84,8 +86,7 @@ class GenerationRunTest : public ::testing::Test {
     // The run reads the picture itself, as a PCX, as it copies it into the font.
     GenerationInputs streamedInputs(std::string symbols = "AB") const {
         GenerationInputs in = inputs(std::move(symbols));
-        in.image = nullptr;
-        in.streamPicture = true;
+        in.picture = StreamedPcx{};
         return in;
     }
 
@@ -137,7 +138,8 @@ TEST_F(GenerationRunTest, APictureLoadedAsThePreviewDoesBecomesTheFont) {
     PictureDelivery delivery = loadPictureFile(imagePath());
     ASSERT_TRUE(delivery.delivered && delivery.picture);
     GenerationInputs in = inputs();
-    in.image = std::make_shared<const RasterImage>(std::move(*delivery.picture));
+    in.picture =
+        HeldPicture{std::make_shared<const RasterImage>(std::move(*delivery.picture)), {}, {}};
     GenerationRun run;
     ScriptedPrompts prompts;
     ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
@@ -163,7 +165,8 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
     GenerationRun run;
     putOldFont();
     GenerationInputs in = inputs();
-    in.decodedFrom = decoded;
+    auto& held = std::get<HeldPicture>(in.picture);
+    held.bytes = held.loadedFrom = decoded;
     const std::vector<std::uint8_t>& was = *decoded;
     std::vector<std::uint8_t> edited = was, grown = was, cut = was;
     edited[500] ^= 1;
@@ -180,7 +183,7 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
     for (const auto& [name, now] : changes) {
         SCOPED_TRACE(name);
         if (std::string(name) == "a large file changed far in") {
-            in.decodedFrom = std::make_shared<const std::vector<std::uint8_t>>(large);
+            held.bytes = held.loadedFrom = std::make_shared<const std::vector<std::uint8_t>>(large);
         }
         writeBytes(imagePath(), now);
         ScriptedPrompts prompts;
@@ -189,7 +192,7 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
         EXPECT_EQ(readBytes(outputPath()), kOldFont);
         EXPECT_EQ(strayFiles(), Calls{});
     }
-    in.decodedFrom = decoded;
+    held.bytes = held.loadedFrom = decoded;
     ScriptedPrompts prompts;
 
     writeBytes(imagePath(), *decoded);
@@ -560,6 +563,7 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         std::string symbols = "ABCDE";
         SplitColor split = test::kMagenta;
         const char* warned = nullptr;  // a warning that must be among them
+        std::string refused = {};      // the reason nothing is written
     };
     const Case cases[] = {
         {"engine-ready", ready},
@@ -574,7 +578,13 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         {"marker 10", withByte(ready, ready.size() - 769, 10), "ABCDE", test::kMagenta,
          "not an 8-bit PCX"},
         {"24-bit", *encodePcx(rgb), "ABCDE", test::kMagenta, "not an 8-bit PCX"},
-        {"1-bit, black palette", *encodePcx(black), "AB", 0, "all black"},
+        // The engines load only 8-bit pictures: a font of it would show nothing.
+        {"1-bit, black palette", *encodePcx(black), "AB", 0, nullptr,
+         ">:\r\nthe engine cannot load the picture: the picture block is 160 bytes; the engine "
+         "needs at least 896 (the 128-byte header and the 768-byte palette); ADVICE.\r\n\r\nNo "
+         "file was written."},
+        {"a symbol twice", ready, "ABCDA", test::kMagenta,
+         "is mapped 2 times (glyphs 1, 5); Ikemen GO uses glyph 5"},
         {"more pixels than the engine model takes", *encodePcx(huge), "AB", test::kMagenta,
          "4200 x 4200"},
         {"as many, runs across line ends", test::packedAcrossLines(huge), "AB", test::kMagenta,
@@ -586,35 +596,48 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(c.pcx);
         std::optional<RasterImage> decoded = decodePcx(*bytes);
         ASSERT_TRUE(decoded);
-        GenerationInputs held = inputs(c.symbols);
-        held.image = std::make_shared<const RasterImage>(std::move(*decoded));
-        held.decodedFrom = bytes;
-        held.decodedJustNow = true;
-        held.splitColor = c.split;
-        const bool isReady = checkEngineReady(c.pcx).ready();
-        held.warnings = generationWarnings(held, kDefaultCodePage, isReady ? "" : "ADVICE");
+        RunRequest request;
+        request.typedSymbols = c.symbols;
+        request.imagePath = imagePath();
+        request.outputPath = outputPath();
+        request.splitColor = c.split;
+        request.pictureAdvice = "ADVICE";
+        ASSERT_TRUE(streamsPicture(request));
+        const PreparedRun held = prepareRun(
+            request, {std::make_shared<const RasterImage>(std::move(*decoded)), bytes, false});
+        ASSERT_TRUE(held.inputs);
         GenerationRun run;
         ScriptedPrompts heldPrompts;
-        ASSERT_EQ(run.run(held, heldPrompts), RunOutcome::written);
+        const RunOutcome heldOutcome = run.run(*held.inputs, heldPrompts);
         const std::vector<std::uint8_t> heldFont = readBytes(outputPath());
 
-        GenerationInputs streamed = streamedInputs(c.symbols);
-        streamed.splitColor = c.split;
-        streamed.notEngineReadyAdvice = "ADVICE";
         std::vector<std::string> warned;
-        streamed.warned = [&](const std::vector<std::string>& w) { warned = w; };
+        const PreparedRun streamed =
+            prepareStreamedRun(request, 0, [&](const std::vector<std::string>& w) { warned = w; });
+        ASSERT_TRUE(streamed.inputs);
         auto fs = std::make_shared<FaultyFileSystem>();
         GenerationRun streaming(fs);
         ScriptedPrompts prompts;
-        ASSERT_EQ(streaming.run(streamed, prompts), RunOutcome::written);
+        EXPECT_EQ(streaming.run(*streamed.inputs, prompts), heldOutcome);
+        EXPECT_EQ(prompts.failures, heldPrompts.failures);
+        EXPECT_EQ(strayFiles(), Calls{});
+        if (!c.refused.empty()) {
+            // Nothing written either way, and the same words for why.
+            EXPECT_EQ(heldOutcome, RunOutcome::failed);
+            ASSERT_EQ(prompts.failures.size(), 1u);
+            EXPECT_EQ(prompts.failures[0], "Cannot make a font of <" + imagePath() + c.refused);
+            EXPECT_FALSE(outputExists());
+            continue;
+        }
+        ASSERT_EQ(heldOutcome, RunOutcome::written);
         EXPECT_EQ(readBytes(outputPath()), heldFont);
-        EXPECT_EQ(warned, held.warnings);
-        EXPECT_EQ(prompts.warnings, held.warnings);
+        EXPECT_EQ(warned, held.inputs->warnings);
+        EXPECT_EQ(prompts.warnings, held.inputs->warnings);
         if (c.warned) {
             const std::string all = ::testing::PrintToString(warned);
             EXPECT_NE(all.find(c.warned), std::string::npos) << all;
         }
-        EXPECT_EQ(strayFiles(), Calls{});
+        std::remove(outputPath().c_str());
     }
 }
 
@@ -974,8 +997,8 @@ TEST_F(GenerationRunTest, BytesReadForThisRunAreNotReadAgain) {
     for (const bool justNow : {true, false}) {
         SCOPED_TRACE(justNow ? "read just now" : "read at loading");
         GenerationInputs in = inputs();
-        in.decodedFrom = decoded;
-        in.decodedJustNow = justNow;
+        in.picture = HeldPicture{std::get<HeldPicture>(in.picture).image, decoded,
+                                 justNow ? nullptr : decoded};
         auto fs = std::make_shared<FaultyFileSystem>();
         GenerationRun run(fs);
         ScriptedPrompts prompts;
@@ -985,6 +1008,68 @@ TEST_F(GenerationRunTest, BytesReadForThisRunAreNotReadAgain) {
             EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
         }
     }
+}
+
+// A format of two files, as NAME.def beside NAME.sff: its own map text and the picture file.
+class TwoFileFormat final : public FontFormat {
+  public:
+    std::string_view name() const override { return "two files"; }
+    std::vector<std::string> outputFiles(const std::string& outputPath) const override {
+        const std::string stem = outputPath.substr(0, outputPath.rfind('.'));
+        return {stem + ".def", stem + ".sff"};
+    }
+    EncodedSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override {
+        return tessivane::encodeSymbols(firstLine(typed), codePage);
+    }
+    std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
+        const FontContent& content) const override {
+        std::string map;
+        for (const GlyphEntry& glyph : content.glyphs)
+            map += FntWriter::renderMapLine(glyph) + "\n";
+        return std::vector<std::vector<std::uint8_t>>{
+            {map.begin(), map.end()}, {content.pictureFile.begin(), content.pictureFile.end()}};
+    }
+    EngineFontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
+};
+
+// A format's files are written as one set: a failed write or move of the second leaves the old
+// first one as it was.
+TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
+    const TwoFileFormat format;
+    GenerationInputs in = inputs();
+    in.format = &format;
+    const std::string def = dir.file("font.def"), sff = dir.file("font.sff");
+    GenerationRun run;
+    ScriptedPrompts prompts;
+    ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
+    EXPECT_EQ(test::readText(def), "A 0 7\nB 8 6\n");
+    EXPECT_EQ(readBytes(sff), fixture("image_1000.bin"));
+
+    writeBytes(def, kOldFont);
+    writeBytes(sff, kOldFont);
+    auto fs = std::make_shared<FaultyFileSystem>();
+    // The map is 18 bytes: the disk fills up within the second file.
+    fs->faults.diskFullAfter = 18 + 10;
+    GenerationRun failing(fs);
+    ScriptedPrompts told;
+    in.symbols = "BA";
+    EXPECT_EQ(failing.run(in, told), RunOutcome::failed);
+    EXPECT_EQ(told.calls, Calls{"reportFailure"});
+    EXPECT_EQ(readBytes(def), kOldFont);
+    EXPECT_EQ(readBytes(sff), kOldFont);
+    EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"}));
+
+    // The second file cannot be moved into place: the first is put back as it was.
+    auto locked = std::make_shared<FaultyFileSystem>();
+    locked->faults.replacesBeforeRefusals = 1;
+    locked->faults.replaceRefusals = kAlways;
+    GenerationRun refused(locked);
+    ScriptedPrompts saidWhy;
+    EXPECT_EQ(refused.run(in, saidWhy), RunOutcome::failed);
+    EXPECT_EQ(saidWhy.calls, Calls{"reportFailure"});
+    EXPECT_EQ(readBytes(def), kOldFont);
+    EXPECT_EQ(readBytes(sff), kOldFont);
+    EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"}));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class GenerationWarnings : public ::testing::Test {
     GenerationInputs inputs(const std::string& symbols = "A;C") const {
         GenerationInputs in;
         in.symbols = symbols;
-        in.image = std::make_shared<const RasterImage>(strip());
+        in.picture = HeldPicture{std::make_shared<const RasterImage>(strip()), {}, {}};
         in.imagePath = dir.file("strip.pcx");
         in.splitColor = kMagenta;
         in.fontProperties.sizeWidth = 4;
@@ -49,7 +49,8 @@ class GenerationWarnings : public ::testing::Test {
     void usePicture(GenerationInputs& in, const test::FontBytes& bytes) const {
         test::writeBytes(dir.file("other.pcx"), bytes);
         in.imagePath = dir.file("other.pcx");
-        in.image = std::make_shared<const RasterImage>(decodePcx(bytes).value_or(RasterImage{}));
+        in.picture = HeldPicture{
+            std::make_shared<const RasterImage>(decodePcx(bytes).value_or(RasterImage{})), {}, {}};
     }
     test::TempDir dir;
 };

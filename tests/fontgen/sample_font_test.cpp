@@ -16,8 +16,7 @@ namespace {
 GenerationInputs inputsOf(const test::FontCase& c, const PictureFile& file) {
     GenerationInputs in;
     in.symbols = *encodeSymbols(c.option("--symbols").value_or("")).bytes;
-    in.image = file.picture;
-    in.decodedFrom = file.bytes;
+    in.picture = HeldPicture{file.picture, file.bytes, {}};
     // The PCX cases name their split colour as magenta, in whichever form.
     in.splitColor = makeSplitColor(255, 0, 255);
     FontProperties& p = in.fontProperties;
@@ -55,8 +54,7 @@ TEST(SampleFont, SaysWhyWhenTheEngineLoadsNoPicture) {
     ASSERT_TRUE(bmp.picture);
     GenerationInputs in;
     in.symbols = "ABC";
-    in.image = bmp.picture;
-    in.decodedFrom = bmp.bytes;
+    in.picture = HeldPicture{bmp.picture, bmp.bytes, {}};
     SampleFont sample;
     EXPECT_FALSE(sample.update(in));
     EXPECT_EQ(sample.error().rfind("the engine cannot load the picture: ", 0), 0u)

@@ -552,9 +552,8 @@ TEST(ResourceLimits, TheWindowsRunComparesThePictureWithoutASecondCopy) {
     const auto bytes = std::make_shared<const Bytes>(test::readBytes(dir.file("strip.pcx")));
     GenerationInputs in;
     in.symbols = "0123456789";
-    in.image = std::make_shared<const RasterImage>(picture);
+    in.picture = HeldPicture{std::make_shared<const RasterImage>(picture), bytes, {}};
     in.imagePath = dir.file("strip.pcx");
-    in.decodedFrom = bytes;
     in.splitColor = makeSplitColor(255, 0, 255);
     in.outputPath = dir.file("strip.fnt");
     struct Quiet : RunPrompts {

@@ -312,7 +312,7 @@ TEST(MainPanel, GlyphBoxesCarryTheirSymbolsAndMarkTheGlyphsWithout) {
     std::string error;
     const auto inputs = f.panel.collectInputs(&error);
     ASSERT_TRUE(inputs) << error;
-    const auto entries = scanGlyphs(*inputs->image, inputs->symbols, inputs->splitColor);
+    const auto entries = scanGlyphs(*inputs->held()->image, inputs->symbols, inputs->splitColor);
     ASSERT_EQ(entries.size(), 3u);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].x, boxes[i].x);
@@ -527,6 +527,16 @@ TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) 
     EXPECT_TRUE(f.prompts->warnings.empty());
     EXPECT_EQ(writtenText(f.prompts->warnings), "Operation complete.\r\n\r\nFile created.");
 
+    // A symbol given twice: said before and after Generate in the words inspect uses.
+    f.panel.symbolsBox()->setPlainText("abca");
+    f.panel.flushWarnings();
+    const std::string twice =
+        "symbol \"a\" (0x61) is mapped 2 times (glyphs 1, 4); Ikemen GO uses glyph 4";
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(QString::fromStdString(twice)))
+        << f.panel.statusLine()->text().toStdString();
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    EXPECT_EQ(f.prompts->warnings, std::vector<std::string>{twice});
+
     // A picture the engines cannot read from a font: said before Generate.
     f.chooseImage(
         QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
@@ -675,8 +685,11 @@ TEST(MainPanel, InputsAreTheBoxesAsTheyStandAtThePress) {
     EXPECT_EQ(inputs->outputPath, f.dir.file("out.fnt"));
     EXPECT_EQ(inputs->splitColor, test::kMagenta);
     // Shared with the preview, not copied.
-    EXPECT_EQ(inputs->image.get(), &f.panel.preview()->picture());
-    EXPECT_EQ(inputs->decodedFrom, f.panel.preview()->pictureFileBytes());
+    ASSERT_TRUE(inputs->held());
+    EXPECT_EQ(inputs->held()->image.get(), &f.panel.preview()->picture());
+    EXPECT_EQ(inputs->held()->bytes, f.panel.preview()->pictureFileBytes());
+    // Loaded before the press: the run makes sure the file still holds these bytes.
+    EXPECT_EQ(inputs->held()->loadedFrom, f.panel.preview()->pictureFileBytes());
     const FontProperties expected{0, 12, 0, std::nullopt, 255, 0, 0};
     EXPECT_EQ(inputs->fontProperties, expected);
 }
@@ -787,12 +800,20 @@ TEST(MainPanelEndToEnd, ConvertedPictureMatchesGenerateConvertByteForByte) {
     const std::vector<std::uint8_t> block = embeddedPicture(f.dir.file("window.fnt"));
     EXPECT_TRUE(checkEngineReady(block).ready());
 
-    // Unchecked: the BMP itself, as before.
+    // Unchecked: the BMP itself, which the engines load no picture from, so nothing is written.
     f.panel.convertBox()->setChecked(false);
     QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
-    const std::string file = test::readText(bmp.toStdString());
-    const std::vector<std::uint8_t> original(file.begin(), file.end());
-    EXPECT_EQ(embeddedPicture(f.dir.file("window.fnt")), original);
+    EXPECT_EQ(f.prompts->calls, (std::vector<std::string>{"reportWritten", "reportFailure"}));
+    ASSERT_EQ(f.prompts->failures.size(), 1u);
+    EXPECT_EQ(f.prompts->failures[0].rfind("Cannot make a font of <" + bmp.toStdString() +
+                                               ">:\r\nthe engine cannot load the picture: ",
+                                           0),
+              0u)
+        << f.prompts->failures[0];
+    EXPECT_NE(f.prompts->failures[0].find("; tick \"Convert to an engine-ready PCX\".\r\n"),
+              std::string::npos)
+        << f.prompts->failures[0];
+    EXPECT_EQ(test::readText(f.dir.file("window.fnt")), fromWindow);
 }
 
 // A converted picture whose glyphs need more colours than a bank of Colors recolours is told so,
@@ -919,8 +940,8 @@ TEST(MainPanelEndToEnd, EveryFontCaseGivesTheExpectedFont) {
         PanelFixture f;
         f.chooseImage(QString::fromStdString(c.picture));
         f.panel.preview()->finishLoading();
-        // The expected fonts carry the picture file as it is.
-        f.panel.convertBox()->setChecked(false);
+        // As the case says: its picture converted, or the file as it is.
+        f.panel.convertBox()->setChecked(std::ranges::count(c.args, "--convert") > 0);
         f.chooseOutput(f.dir.qfile("window.fnt"));
         f.typeSymbols(QString::fromStdString(c.option("--symbols").value_or("")));
         const std::string color = c.option("--split-color").value_or("");

@@ -1,0 +1,58 @@
+#include "fontgen/fnt_v1/fnt_v1_format.h"
+
+#include <limits>
+
+#include "fontgen/fnt_v1/fnt_writer.h"
+
+namespace tessivane {
+
+std::vector<std::string> FntV1Format::outputFiles(const std::string& outputPath) const {
+    return {outputPath};
+}
+
+EncodedSymbols FntV1Format::encodeSymbols(std::string_view typed, std::string_view codePage) const {
+    return tessivane::encodeSymbols(firstLine(typed), codePage);
+}
+
+std::optional<std::vector<std::vector<std::uint8_t>>> FntV1Format::buildFiles(
+    const FontContent& content) const {
+    const std::string text = tail(content);
+    std::optional<std::vector<std::uint8_t>> file = head(content.pictureFile.size(), text.size());
+    if (!file) return std::nullopt;
+    file->insert(file->end(), content.pictureFile.begin(), content.pictureFile.end());
+    file->insert(file->end(), text.begin(), text.end());
+    std::vector<std::vector<std::uint8_t>> files;
+    files.push_back(std::move(*file));
+    return files;
+}
+
+EngineFontLoad FntV1Format::load(std::span<const std::vector<std::uint8_t>> files) const {
+    if (files.size() != 1) return {std::nullopt, "an FNT font is one file"};
+    return loadEngineFont(files.front());
+}
+
+std::optional<std::vector<std::uint8_t>> FntV1Format::head(std::uint64_t pictureSize,
+                                                           std::uint64_t tailSize) const {
+    const std::optional<FntWriter::Header> header = FntWriter::header(pictureSize, tailSize);
+    if (!header) return std::nullopt;
+    return std::vector<std::uint8_t>(header->begin(), header->end());
+}
+
+std::uint64_t FntV1Format::largestPicture(std::uint64_t tailSize) const {
+    // The header's 32-bit offsets bound the whole file.
+    const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max() - FntWriter::kHeaderSize;
+    return tailSize < limit ? limit - tailSize : 0;
+}
+
+std::string FntV1Format::tail(const FontContent& content) const {
+    TextBlock text = FntWriter::buildTextBlock(content.properties);
+    for (const GlyphEntry& glyph : content.glyphs) text.append(FntWriter::renderMapLine(glyph));
+    return text.serialise();
+}
+
+const FntV1Format& fntV1Format() {
+    static const FntV1Format format;
+    return format;
+}
+
+}  // namespace tessivane

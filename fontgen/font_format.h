@@ -1,0 +1,77 @@
+// FontFormat: one kind of font Tessivane writes: which files it is made of, how they are built
+// from the scan, the properties and the picture, and how they are read back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fontgen/code_page.h"
+#include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/font_properties.h"
+#include "fontgen/glyph_entry.h"
+#include "image/raster_image.h"
+
+namespace tessivane {
+
+// What a font is built from.
+struct FontContent {
+    const FontProperties& properties;
+    std::span<const GlyphEntry> glyphs;  // in picture order, each with its symbol
+    // The picture as decoded (null when there is none): a format that cuts sprites reads it.
+    const RasterImage* picture = nullptr;
+    std::span<const std::uint8_t> pictureFile;  // the picture file's bytes, for a format that
+                                                // carries them as they are
+};
+
+// A format whose one file carries the picture file as it is, between a head and a tail: the run
+// copies the picture into the font as it reads it, and writes the head last, once the tail is
+// known.
+class EmbeddedPictureLayout {
+  public:
+    virtual ~EmbeddedPictureLayout() = default;
+    // The bytes before the picture; nothing when a picture and tail of these sizes do not fit the
+    // format.
+    virtual std::optional<std::vector<std::uint8_t>> head(std::uint64_t pictureSize,
+                                                          std::uint64_t tailSize) const = 0;
+    // The largest picture file a font with a tail of `tailSize` bytes can carry.
+    virtual std::uint64_t largestPicture(std::uint64_t tailSize) const = 0;
+    // The bytes after the picture; it reads no picture, only the properties and the glyphs.
+    virtual std::string tail(const FontContent& content) const = 0;
+};
+
+class FontFormat {
+  public:
+    virtual ~FontFormat() = default;
+
+    virtual std::string_view name() const = 0;  // for messages: "FNT v1"
+
+    // The files a font at `outputPath` is made of, the one named first. A format of several
+    // files names the others after it (NAME.def beside NAME.sff).
+    virtual std::vector<std::string> outputFiles(const std::string& outputPath) const = 0;
+
+    // The symbols typed (UTF-8, the first line only) as the font stores them, one per glyph; or
+    // why they cannot be stored (a character outside the code page, for a code-page format).
+    virtual EncodedSymbols encodeSymbols(std::string_view typed,
+                                         std::string_view codePage) const = 0;
+
+    // Every file of outputFiles, whole, in that order; nothing when the content does not fit.
+    virtual std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
+        const FontContent& content) const = 0;
+
+    // Not null for a format that carries the picture file as it is in its one file.
+    virtual const EmbeddedPictureLayout* embeddedPicture() const { return nullptr; }
+
+    // Reading back, for inspect, render and extract: the font as the engines load it, from the
+    // bytes of each of outputFiles, in that order (read by the caller, within its bounds).
+    virtual EngineFontLoad load(std::span<const std::vector<std::uint8_t>> files) const = 0;
+};
+
+// The format a font at `outputPath` is written in, by the path's extension; FNT v1 for any
+// name no other format claims, as before there were others.
+const FontFormat& fontFormatFor(std::string_view outputPath);
+
+}  // namespace tessivane
