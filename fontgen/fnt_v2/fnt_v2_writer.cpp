@@ -147,6 +147,20 @@ FntV2Symbols readFntV2Symbols(std::string_view utf8) {
     return out;
 }
 
+std::string FntV2Writer::fontName(const std::string& defPath) {
+    const std::size_t slash = defPath.find_last_of('/');
+    std::string name = slash == std::string::npos ? defPath : defPath.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+std::vector<std::string> FntV2Writer::outputFiles(const std::string& defPath) {
+    const std::size_t slash = defPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : defPath.substr(0, slash + 1);
+    return {defPath, folder + fontName(defPath) + ".sff"};
+}
+
 std::string FntV2Writer::buildDef(const FontProperties& p, std::string_view name) {
     std::string t;
     const auto line = [&](std::string s) {

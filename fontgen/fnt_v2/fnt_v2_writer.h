@@ -37,6 +37,12 @@ struct FntV2Files {
 
 class FntV2Writer {
   public:
+    // The two files of a font at `defPath`: the .def itself, then the .sff beside it, named as
+    // the .def names it (its name with ".sff" in place of its extension).
+    static std::vector<std::string> outputFiles(const std::string& defPath);
+    // The font's name as the .def gives it: the file name without folder and extension.
+    static std::string fontName(const std::string& defPath);
+
     // `name` is the font's name without folder or extension: the .def names NAME.sff.
     static std::string buildDef(const FontProperties& properties, std::string_view name);
 

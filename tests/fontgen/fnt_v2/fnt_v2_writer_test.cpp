@@ -55,6 +55,15 @@ EngineFontV2 load(const FntV2Files& files) {
     return std::move(*l.font);
 }
 
+TEST(FntV2Writer, TheSpriteFileStandsBesideTheDefUnderItsName) {
+    EXPECT_EQ(FntV2Writer::outputFiles("fonts/Title.def"),
+              (std::vector<std::string>{"fonts/Title.def", "fonts/Title.sff"}));
+    EXPECT_EQ(FntV2Writer::outputFiles("a.b.DEF"),
+              (std::vector<std::string>{"a.b.DEF", "a.b.sff"}));
+    EXPECT_EQ(FntV2Writer::fontName("dir.x/.def"), ".def");
+    EXPECT_EQ(FntV2Writer::fontName("/x/title.def"), "title");
+}
+
 TEST(FntV2Writer, WritesTheDefAsTheEngineReadsIt) {
     FontProperties p = properties(64);
     p.sizeHeight.reset();
