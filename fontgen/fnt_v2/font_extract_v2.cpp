@@ -87,7 +87,7 @@ FontExtractionV2 extractFontV2(const EngineFontV2& font) {
     // 8-bit when every glyph is drawn through bank 0's palette, and an entry is left for the split.
     bool indexed = !font.palettes().empty();
     std::array<bool, 256> used{};
-    for (const EngineGlyphV2* g : glyphs) {
+    for (const EngineGlyphV2* g : indexed ? glyphs : std::vector<const EngineGlyphV2*>{}) {
         if (g->picture->kind != SpriteKind::indexed ||
             glyphPalette(font, *g) != font.palettes()[0].colors.data() ||
             g->picture->width != g->width || g->picture->height != g->height) {

@@ -4,6 +4,7 @@
 
 #include "fontgen/fnt_v2/fnt_v2_writer.h"
 #include "fontgen/glyph_scan.h"
+#include "tests/fontgen/fnt_v2/sff_builder.h"
 
 namespace tessivane {
 namespace {
@@ -65,6 +66,23 @@ TEST(FontExtractV2, TrueColourFontComesBackAsAnRgbaStrip) {
     props.sizeHeight = 3;
     expectSameAfterExtracting(p, {{0, 0, 2}, {0, 2, 3}}, "\xE3\x81\x82z", props,
                               PixelFormat::rgba32);
+}
+
+// Found by fuzzing: 8-bit sprites in a file without palettes, which the engine cannot colour.
+TEST(FontExtractV2, EightBitSpritesWithoutAPaletteGiveATransparentStrip) {
+    test::SpriteNode a;
+    a.number = 'A';
+    a.width = 2;
+    a.data = {3, 4};
+    const EngineFontV2Load l =
+        loadEngineFontV2(readFontDef("[Def]\nFile = x.sff"), test::sff2({a}, {}));
+    ASSERT_TRUE(l.font) << l.error;
+    const FontExtractionV2 x = extractFontV2(*l.font);
+    ASSERT_TRUE(x.font) << x.error;
+    EXPECT_EQ(x.font->strip.pixelFormat(), PixelFormat::rgba32);
+    EXPECT_EQ(x.font->strip.width(), 3);
+    EXPECT_EQ(x.font->strip.row(0)[3], 0);  // the glyph's first pixel, transparent
+    EXPECT_EQ(findGlyphs(x.font->strip, x.font->splitColor).size(), 1u);
 }
 
 }  // namespace
