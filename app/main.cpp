@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/termination_watch.h"
 #include "base/utf8.h"
+#include "ui/no_settings.h"
 
 int main(int argc, char** argv) {
     // Decided before Qt takes its own options out of argv, and before it needs a display.

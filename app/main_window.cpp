@@ -41,10 +41,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setBackgroundRole(QPalette::Button);
     applyOuterSize();
 
-    scrollBox_ = std::make_unique<MainScrollArea>(this);
-    setCentralWidget(scrollBox_.get());
+    scrollBox_ = new MainScrollArea(this);
+    setCentralWidget(scrollBox_);
 
-    menuBar_ = std::make_unique<QMenuBar>(this);
+    menuBar_ = new QMenuBar(this);
     mainMenu_ = menuBar_->addMenu(QStringLiteral("Main menu"));
     helpAction_ = mainMenu_->addAction(QStringLiteral("Help"));
     aboutAction_ = mainMenu_->addAction(QStringLiteral("About"));
@@ -52,7 +52,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     openFontAction_ = mainMenu_->addAction(QStringLiteral("Open font..."));
     mainMenu_->addSeparator();
     exitAction_ = mainMenu_->addAction(QStringLiteral("Exit"));
-    setMenuBar(menuBar_.get());
+    setMenuBar(menuBar_);
 
     connect(helpAction_, &QAction::triggered, this, &MainWindow::showHelp);
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
@@ -60,7 +60,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(exitAction_, &QAction::triggered, this, &MainWindow::close);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The reverse of the order of creation: Help, About, the menu (with its dispatching actions),
+    // then the main area with the panel. Qt's own deletion of children would go the other way.
+    delete help_;
+    delete about_;
+    delete menuBar_;
+    delete scrollBox_;
+}
 
 QPoint MainWindow::centredPosition() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -109,11 +116,11 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // Measured from the default size, not from the panel: whatever the frame and the menu bar
     // take, the default size shows the panel exactly as laid out.
-    if (scrollBox_) scrollBox_->setPanelGrowth(size() - defaultClientSize_);
+    scrollBox_->setPanelGrowth(size() - defaultClientSize_);
 }
 
 void MainWindow::showHelp() {
-    if (!help_) help_ = std::make_unique<HelpWindow>(this);
+    if (!help_) help_ = new HelpWindow(this);
     help_->showWindow();
 }
 
@@ -127,7 +134,7 @@ void MainWindow::openFile(const QString& path) {
 }
 
 void MainWindow::showAbout() {
-    if (!about_) about_ = std::make_unique<AboutWindow>(this);
+    if (!about_) about_ = new AboutWindow(this);
     about_->showWindow();
 }
 

@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
-#include <memory>
 
 #include "fontgen/ui/main_panel.h"
 
@@ -47,7 +46,7 @@ class MainWindow : public QMainWindow {
     void showHelp();
     void showAbout();
 
-    MainScrollArea* scrollBox() const { return scrollBox_.get(); }
+    MainScrollArea* scrollBox() const { return scrollBox_; }
     MainPanel* mainPanel() const { return scrollBox_->mainPanel(); }
     QMenu* mainMenu() const { return mainMenu_; }
     QAction* helpAction() const { return helpAction_; }
@@ -55,8 +54,8 @@ class MainWindow : public QMainWindow {
     QAction* openFontAction() const { return openFontAction_; }
     QAction* exitAction() const { return exitAction_; }
     // Null until first asked for.
-    HelpWindow* helpWindow() const { return help_.get(); }
-    AboutWindow* aboutWindow() const { return about_.get(); }
+    HelpWindow* helpWindow() const { return help_; }
+    AboutWindow* aboutWindow() const { return about_; }
 
     // The top-left corner that centres the outer size on the primary screen.
     static QPoint centredPosition();
@@ -69,16 +68,16 @@ class MainWindow : public QMainWindow {
   private:
     void applyOuterSize();
 
-    // Declared in creation order, so they are destroyed in reverse.
-    std::unique_ptr<MainScrollArea> scrollBox_;
-    std::unique_ptr<QMenuBar> menuBar_;
+    // In creation order; all are the window's children, deleted by its destructor in reverse.
+    MainScrollArea* scrollBox_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
     QMenu* mainMenu_ = nullptr;
     QAction* helpAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* openFontAction_ = nullptr;
     QAction* exitAction_ = nullptr;
-    std::unique_ptr<AboutWindow> about_;
-    std::unique_ptr<HelpWindow> help_;
+    AboutWindow* about_ = nullptr;
+    HelpWindow* help_ = nullptr;
     bool created_ = false;
     bool frameSettled_ = false;
     QMargins appliedFrame_;

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/main_window.h"
+#include "ui/no_settings.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ bool saveModal(const QDir& folder, const char* name, const std::function<void()>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // It opens the dialogs to grab them, and keeps their history off the disk as the program does.
+    tessivane::keepNoSettings();
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR PICTURE.pcx SYMBOLS\n", argv[0]);
         return 2;

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <cstring>
 
 #include "version.h"
@@ -43,13 +42,6 @@ std::string helpText() {
            "  --version  the program's version\n"
            "\n"
            "tessivane-cli does the same work from the command line, without a window.\n";
-}
-
-void keepNoSettings() {
-    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-        for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
-            QSettings::setPath(format, scope, QStringLiteral("/dev/null/no-settings"));
-    }
 }
 
 void endAsByExit(QWidget& window) {

@@ -1,5 +1,5 @@
-// The start of the program: the "/ih" switch and its information box, what the program keeps
-// off the disk, and how it ends when told to from outside.
+// The start of the program: its command line (the "/ih" switch and its information box, --help,
+// --version, a file to open), and how it ends when told to from outside.
 #pragma once
 
 #include <QMessageBox>
@@ -31,12 +31,6 @@ std::string helpText();
 
 // The box the switch shows: no owner, caption "HiAsm Info", one OK button.
 std::unique_ptr<QMessageBox> makeInfoBox();
-
-// The program keeps nothing between runs, yet Qt's file and colour dialogs keep their history
-// and custom colours in QtProject.conf in the user's config folder. Their settings are sent to a
-// folder that cannot exist (one below /dev/null), so they are neither read nor written. Called
-// once, after the application object and before any dialog.
-void keepNoSettings();
 
 // Ends the program as Exit does, from wherever it is waiting: open dialogs and message boxes are
 // cancelled first (a question so cancelled is answered as by its Cancel or No), then `window`

@@ -12,10 +12,6 @@ constexpr char toLowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-constexpr char toUpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string toLowerAscii(std::string_view text);
 
 constexpr bool iequalsAscii(std::string_view a, std::string_view b) {

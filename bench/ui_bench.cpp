@@ -162,7 +162,7 @@ void BM_TypeASymbolUntilRepainted(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeASymbolUntilRepainted)->Unit(benchmark::kMillisecond);
 
-// The engine's warnings checked once the typing pauses: the picture judged as the engine decodes
+// The core's warnings checked once the typing pauses: the picture judged as the engine decodes
 // it, the counts, the fields; paid once per pause, not per keystroke.
 void BM_WarningsCheckAfterTyping(benchmark::State& state) {
     test::TempDir folder;

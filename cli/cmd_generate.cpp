@@ -130,7 +130,8 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
     GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
     TerminalPrompts prompts(console, o.yes);
 
-    if (streamsPicture(request)) {
+    // A .pcx that holds another format is decoded whole, as that format.
+    if (streamsPicture(request) && streamsAsPcx(o.image)) {
         // The run reads the picture itself, a band at a time as it copies it into the font, so
         // neither the file nor the picture is held whole; only the header and palette are read
         // here (and the rows down to a pixel that names the split colour).

@@ -1,4 +1,4 @@
-// tessivane-cli: the font engine without a window, for scripts and for machines with no display.
+// tessivane-cli: the core without a window, for scripts and for machines with no display.
 #include <signal.h>
 #include <unistd.h>
 

@@ -95,8 +95,8 @@ picture, separate neighbours by at least one column of one split colour, type
 the symbols in the order they stand, pick the split colour and press Generate.
 
 The package holds the desktop program, tessivane, and its command line,
-tessivane-cli, which drives the same engine for scripts and machines without a
-display.")
+tessivane-cli, which does the same work with the same code for scripts and
+machines without a display.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Stripped as dh_strip does: also without the compilers' .comment notes.

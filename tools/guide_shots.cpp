@@ -14,6 +14,7 @@
 #include "fontgen/ui/main_panel.h"
 #include "fontgen/ui/sample_text_box.h"
 #include "image/ui/split_color_swatch.h"
+#include "ui/no_settings.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ bool save(const QPixmap& shot, const QDir& folder, const char* name) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    tessivane::keepNoSettings();
     if (argc != 3) {
         std::fprintf(stderr, "usage: guide_shots <output folder> <example picture.pcx>\n");
         return 2;

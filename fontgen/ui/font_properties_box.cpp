@@ -65,31 +65,38 @@ FontPropertiesBox::FontPropertiesBox(QWidget* parent)
     // Screen readers and UI tests tell the fields apart by these; the group box's title alone
     // would name all seven alike.
     const std::pair<IntField*, const char*> names[] = {
-        {sizeWidth_.get(), "Width"},
-        {sizeHeight_.get(), "Height"},
-        {spacingX_.get(), "Space between letters X"},
-        {spacingY_.get(), "Space between letters Y"},
-        {offsetX_.get(), "Offset X"},
-        {offsetY_.get(), "Offset Y"},
-        {colors_.get(), "Color Depth"},
+        {sizeWidth_, "Width"},
+        {sizeHeight_, "Height"},
+        {spacingX_, "Space between letters X"},
+        {spacingY_, "Space between letters Y"},
+        {offsetX_, "Offset X"},
+        {offsetY_, "Offset Y"},
+        {colors_, "Color Depth"},
     };
     for (const auto& [field, name] : names) field->setAccessibleName(QString::fromUtf8(name));
-    widthLabel_->setBuddy(sizeWidth_.get());
-    heightLabel_->setBuddy(sizeHeight_.get());
-    spacingLabel_->setBuddy(spacingX_.get());
-    offsetLabel_->setBuddy(offsetX_.get());
-    colorDepthLabel_->setBuddy(colors_.get());
+    widthLabel_->setBuddy(sizeWidth_);
+    heightLabel_->setBuddy(sizeHeight_);
+    spacingLabel_->setBuddy(spacingX_);
+    offsetLabel_->setBuddy(offsetX_);
+    colorDepthLabel_->setBuddy(colors_);
 }
 
-FontPropertiesBox::~FontPropertiesBox() = default;
+FontPropertiesBox::~FontPropertiesBox() {
+    // The controls go in the reverse of their creation; Qt alone would delete them in order.
+    const QWidget* const controls[] = {
+        colors_,      colorDepthLabel_, offsetY_,       offsetX_,    offsetLabel_,
+        spacingY_,    spacingX_,        spacingLabel_,  sizeHeight_, sizeWidth_,
+        heightLabel_, widthLabel_,      charSizeLabel_,
+    };
+    for (const QWidget* control : controls) delete control;
+}
 
-std::unique_ptr<QLabel> FontPropertiesBox::label(const char* text, int left, int top, int width,
-                                                 int height) {
+QLabel* FontPropertiesBox::label(const char* text, int left, int top, int width, int height) {
     return placedLabel(this, text, left, top, width, height);
 }
 
-std::unique_ptr<IntField> FontPropertiesBox::field(const char* text, int left, int top) {
-    auto made = std::make_unique<IntField>(QString::fromUtf8(text), this);
+IntField* FontPropertiesBox::field(const char* text, int left, int top) {
+    auto* made = new IntField(QString::fromUtf8(text), this);
     made->setGeometry(left, top, 80, 20);
     return made;
 }
@@ -114,13 +121,13 @@ void FontPropertiesBox::setFontProperties(const FontProperties& values) {
     const auto put = [](IntField* field, const std::optional<std::int32_t>& value) {
         field->setTextKeepingCaret(value ? QString::number(*value) : QString());
     };
-    put(sizeWidth_.get(), values.sizeWidth);
-    put(sizeHeight_.get(), values.sizeHeight);
-    put(spacingX_.get(), values.spacingX);
-    put(spacingY_.get(), values.spacingY);
-    put(colors_.get(), values.colors);
-    put(offsetX_.get(), values.offsetX);
-    put(offsetY_.get(), values.offsetY);
+    put(sizeWidth_, values.sizeWidth);
+    put(sizeHeight_, values.sizeHeight);
+    put(spacingX_, values.spacingX);
+    put(spacingY_, values.spacingY);
+    put(colors_, values.colors);
+    put(offsetX_, values.offsetX);
+    put(offsetY_, values.offsetY);
 }
 
 }  // namespace tessivane

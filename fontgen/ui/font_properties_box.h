@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QString>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "fontgen/font_properties.h"
@@ -44,32 +43,32 @@ class FontPropertiesBox : public QGroupBox {
     // Writes all seven values into their fields; an absent one leaves its field empty.
     void setFontProperties(const FontProperties& values);
 
-    IntField* sizeWidthField() const { return sizeWidth_.get(); }
-    IntField* sizeHeightField() const { return sizeHeight_.get(); }
-    IntField* spacingXField() const { return spacingX_.get(); }
-    IntField* spacingYField() const { return spacingY_.get(); }
-    IntField* offsetXField() const { return offsetX_.get(); }
-    IntField* offsetYField() const { return offsetY_.get(); }
-    IntField* colorsField() const { return colors_.get(); }
+    IntField* sizeWidthField() const { return sizeWidth_; }
+    IntField* sizeHeightField() const { return sizeHeight_; }
+    IntField* spacingXField() const { return spacingX_; }
+    IntField* spacingYField() const { return spacingY_; }
+    IntField* offsetXField() const { return offsetX_; }
+    IntField* offsetYField() const { return offsetY_; }
+    IntField* colorsField() const { return colors_; }
 
   private:
-    std::unique_ptr<QLabel> label(const char* text, int left, int top, int width, int height);
-    std::unique_ptr<IntField> field(const char* text, int left, int top);
+    QLabel* label(const char* text, int left, int top, int width, int height);
+    IntField* field(const char* text, int left, int top);
 
-    // Declared in creation order, so they go in reverse.
-    std::unique_ptr<QLabel> charSizeLabel_;
-    std::unique_ptr<QLabel> widthLabel_;
-    std::unique_ptr<QLabel> heightLabel_;
-    std::unique_ptr<IntField> sizeWidth_;
-    std::unique_ptr<IntField> sizeHeight_;
-    std::unique_ptr<QLabel> spacingLabel_;
-    std::unique_ptr<IntField> spacingX_;
-    std::unique_ptr<IntField> spacingY_;
-    std::unique_ptr<QLabel> offsetLabel_;
-    std::unique_ptr<IntField> offsetX_;
-    std::unique_ptr<IntField> offsetY_;
-    std::unique_ptr<QLabel> colorDepthLabel_;
-    std::unique_ptr<IntField> colors_;
+    // The box's children, in the order they are created in.
+    QLabel* charSizeLabel_ = nullptr;
+    QLabel* widthLabel_ = nullptr;
+    QLabel* heightLabel_ = nullptr;
+    IntField* sizeWidth_ = nullptr;
+    IntField* sizeHeight_ = nullptr;
+    QLabel* spacingLabel_ = nullptr;
+    IntField* spacingX_ = nullptr;
+    IntField* spacingY_ = nullptr;
+    QLabel* offsetLabel_ = nullptr;
+    IntField* offsetX_ = nullptr;
+    IntField* offsetY_ = nullptr;
+    QLabel* colorDepthLabel_ = nullptr;
+    IntField* colors_ = nullptr;
 };
 
 }  // namespace tessivane

@@ -214,7 +214,7 @@ MainPanel::~MainPanel() {
 }
 
 QLabel* MainPanel::label(const char* text, int left, int top, int width, int height) {
-    return placedLabel(this, text, left, top, width, height).release();  // the panel owns it
+    return placedLabel(this, text, left, top, width, height);  // the panel owns it
 }
 
 QLineEdit* MainPanel::fileBox(const char* text, int left, int top, int width) {
@@ -448,6 +448,9 @@ void MainPanel::refreshPairing() {
 
 void MainPanel::showStatus() {
     QString status = pairingStatus_;
+    if (preview_->hasPicture())
+        for (const QString& warning : preview_->pictureWarnings())
+            status += QStringLiteral("; warning: ") + warning;
     if (conversion_) {
         const std::vector<std::string> told =
             conversion_->image

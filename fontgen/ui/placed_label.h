@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QString>
 #include <algorithm>
-#include <memory>
 
 namespace tessivane {
 
-inline std::unique_ptr<QLabel> placedLabel(QWidget* parent, const char* text, int left, int top,
-                                           int width, int height) {
-    auto made = std::make_unique<QLabel>(QString::fromUtf8(text), parent);
+// The label is `parent`'s child, and the parent its only owner.
+inline QLabel* placedLabel(QWidget* parent, const char* text, int left, int top, int width,
+                           int height) {
+    auto* made = new QLabel(QString::fromUtf8(text), parent);
     made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     made->setGeometry(left, top, width, height);
     // Labels fit their text: the classic font we draw with can be wider than the place allows.

@@ -56,38 +56,29 @@ void SampleCanvas::paintEvent(QPaintEvent* event) {
 
 SampleTextBox::SampleTextBox(QWidget* parent) : QWidget(parent) {
     label_ = placedLabel(this, "Sample text", 10, 0, 70, 17);
-    text_ = std::make_unique<QLineEdit>(QStringLiteral("The quick brown fox 0123456789"), this);
+    text_ = new QLineEdit(QStringLiteral("The quick brown fox 0123456789"), this);
     text_->setAccessibleName(QStringLiteral("Sample text"));
-    label_->setBuddy(text_.get());
+    label_->setBuddy(text_);
     bankLabel_ = placedLabel(this, "Bank:", 0, 19, 30, 17);
-    bank_ = std::make_unique<QSpinBox>(this);
+    bank_ = new QSpinBox(this);
     bank_->setAccessibleName(QStringLiteral("Palette bank"));
     bank_->setToolTip(QStringLiteral("The palette bank the engine draws with (Colors makes them)"));
-    bankLabel_->setBuddy(bank_.get());
-    view_ = std::make_unique<QScrollArea>(this);
+    bankLabel_->setBuddy(bank_);
+    view_ = new QScrollArea(this);
     view_->setBackgroundRole(QPalette::Button);
     view_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view_->setWidgetResizable(false);
-    canvas_ = new SampleCanvas(view_.get());
+    canvas_ = new SampleCanvas(view_);
     view_->setWidget(canvas_);
     view_->viewport()->installEventFilter(this);
-    message_ = std::make_unique<QLabel>(view_->viewport());
+    message_ = new QLabel(view_->viewport());
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     message_->setMargin(4);
 
-    connect(text_.get(), &QLineEdit::textChanged, this, [this] { draw(); });
-    connect(bank_.get(), &QSpinBox::valueChanged, this, [this] { draw(); });
+    connect(text_, &QLineEdit::textChanged, this, [this] { draw(); });
+    connect(bank_, &QSpinBox::valueChanged, this, [this] { draw(); });
     setSampleFont(nullptr, QStringLiteral("there is no picture"));
-}
-
-SampleTextBox::~SampleTextBox() {
-    message_.reset();
-    view_.reset();
-    bank_.reset();
-    bankLabel_.reset();
-    text_.reset();
-    label_.reset();
 }
 
 void SampleTextBox::resizeEvent(QResizeEvent* event) {
@@ -102,8 +93,7 @@ void SampleTextBox::resizeEvent(QResizeEvent* event) {
 }
 
 bool SampleTextBox::eventFilter(QObject* watched, QEvent* event) {
-    // The view is already unowned while it is being destroyed and still sends events.
-    if (!view_ || watched != view_->viewport()) return QWidget::eventFilter(watched, event);
+    if (watched != view_->viewport()) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
@@ -125,7 +115,7 @@ void SampleTextBox::setSampleFont(const EngineFont* font, const QString& whyNone
     whyNone_ = whyNone;
     const int banks = font ? font->bankCount() : 0;
     {
-        const QSignalBlocker quiet(bank_.get());
+        const QSignalBlocker quiet(bank_);
         bank_->setRange(0, std::max(0, banks - 1));
     }
     // A chooser only where there is a choice.

@@ -7,7 +7,6 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QWidget>
-#include <memory>
 #include <optional>
 
 #include "fontgen/fnt_v1/engine_model.h"
@@ -38,14 +37,13 @@ class SampleTextBox : public QWidget {
     Q_OBJECT
   public:
     explicit SampleTextBox(QWidget* parent = nullptr);
-    ~SampleTextBox() override;
 
     // The font to draw with, or none and why; the sample is drawn again at once.
     void setSampleFont(const EngineFont* font, const QString& whyNone);
     void setZoom(int zoom);
 
-    QLineEdit* textBox() const { return text_.get(); }
-    QSpinBox* bankBox() const { return bank_.get(); }
+    QLineEdit* textBox() const { return text_; }
+    QSpinBox* bankBox() const { return bank_; }
     SampleCanvas* canvas() const { return canvas_; }
     // What the canvas shows in place of a drawing, empty while it shows one.
     QString message() const { return message_->text(); }
@@ -64,14 +62,14 @@ class SampleTextBox : public QWidget {
     const EngineFont* font_ = nullptr;
     QString whyNone_;
     int wheelRest_ = 0;
-    // In creation order, destroyed in reverse.
-    std::unique_ptr<QLabel> label_;
-    std::unique_ptr<QLineEdit> text_;
-    std::unique_ptr<QLabel> bankLabel_;
-    std::unique_ptr<QSpinBox> bank_;
-    std::unique_ptr<QScrollArea> view_;
-    SampleCanvas* canvas_;  // owned by the view
-    std::unique_ptr<QLabel> message_;
+    // Children of the box, the canvas of the view and the message of its viewport.
+    QLabel* label_ = nullptr;
+    QLineEdit* text_ = nullptr;
+    QLabel* bankLabel_ = nullptr;
+    QSpinBox* bank_ = nullptr;
+    QScrollArea* view_ = nullptr;
+    SampleCanvas* canvas_ = nullptr;
+    QLabel* message_ = nullptr;
 };
 
 }  // namespace tessivane

@@ -16,6 +16,7 @@
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
 #include "tests/support/font_bytes.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
 
@@ -173,6 +174,28 @@ TEST(MainWindow, HelpAndAboutAreMadeOnceAndCloseWithTheWindow) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(help->isVisible());
     EXPECT_FALSE(window.aboutWindow()->isVisible());
+}
+
+// The window's members go in the reverse of their creation: Help, About, the menu, then the main
+// area with the panel, which Help and About may still reach while they close.
+TEST(MainWindow, DestroysItsMembersInTheReverseOfTheirCreation) {
+    std::vector<std::string> gone;
+    {
+        MainWindow window;
+        window.helpAction()->trigger();
+        window.aboutAction()->trigger();
+        const std::pair<QObject*, const char*> watched[] = {
+            {window.scrollBox(), "main area"},
+            {window.menuBar(), "menu"},
+            {window.aboutWindow(), "About"},
+            {window.helpWindow(), "Help"},
+        };
+        for (const auto& [object, name] : watched) {
+            QObject::connect(object, &QObject::destroyed,
+                             [&gone, name = std::string(name)] { gone.push_back(name); });
+        }
+    }
+    EXPECT_EQ(gone, (std::vector<std::string>{"Help", "About", "menu", "main area"}));
 }
 
 TEST(MainWindow, OpenFontLoadsTheChosenFontIntoThePanel) {

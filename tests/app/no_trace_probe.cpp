@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/termination_watch.h"
 #include "help/ui/about_window.h"
+#include "ui/no_settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ namespace {
 
 // Only A-Z and a-z change: the neighbours of the letter ranges and 8-bit letters stay as they are,
 // whatever the locale says of them.
-TEST(Ascii, CaseChangesOnlyAsciiLetters) {
+TEST(Ascii, LowerCaseChangesOnlyAsciiLetters) {
     EXPECT_EQ(toLowerAscii("AZaz@[`{09 .PCX \xC4\xE4"), "azaz@[`{09 .pcx \xC4\xE4");
     const std::string all = [] {
         std::string s;
@@ -18,9 +18,7 @@ TEST(Ascii, CaseChangesOnlyAsciiLetters) {
     }();
     for (const char c : all) {
         const bool upper = c >= 'A' && c <= 'Z';
-        const bool lower = c >= 'a' && c <= 'z';
         EXPECT_EQ(toLowerAscii(c), upper ? c + 32 : c) << int(c);
-        EXPECT_EQ(toUpperAscii(c), lower ? c - 32 : c) << int(c);
     }
 }
 

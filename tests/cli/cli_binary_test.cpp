@@ -14,6 +14,7 @@
 #include "image/image_writer.h"
 #include "image/pcx_writer.h"
 #include "image/png_codec.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/strips.h"
 
 namespace tessivane::test {
@@ -298,12 +299,7 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         args.insert(args.end(), more.begin(), more.end());
         return args;
     };
-    struct Case {
-        Args args;
-        int status;
-        std::string says;
-    };
-    const Case cases[] = {
+    const std::vector<test::Refusal> cases = {
         {{},
          2,
          "a command is required: generate, scan, decode, inspect, render, convert or extract"},
@@ -385,23 +381,9 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
          geteuid() == 0 ? "locked.pcx: it does not decode as a PCX picture"  // root reads it
                         : "locked.pcx: Permission denied"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.args) shown += a + " ";
-        const CliResult r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
-        for (const char* parserWords :
-             {"The following", "Could not convert", " excludes ", " requires ", "At Most"})
-            EXPECT_EQ(r.err.find(parserWords), std::string::npos) << shown << "\n" << r.err;
-        const std::string speaker =
-            c.args.empty() || c.args[0].rfind("-", 0) == 0 || c.args[0] == "frobnicate"
-                ? "tessivane-cli: "
-                : "tessivane-cli " + c.args[0] + ": ";
-        EXPECT_EQ(r.err.rfind(speaker, 0), 0u) << shown << "\n" << r.err;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("new.fnt"))) << shown;
-    }
+    test::expectRefusals(
+        cases, [&](const Args& args) { return run(args); },
+        [&] { EXPECT_FALSE(std::filesystem::exists(dir.file("new.fnt"))); });
     EXPECT_EQ(readText(font), "old font") << "a failed run leaves the old font alone";
 }
 
@@ -625,8 +607,7 @@ TEST_F(Cli, InspectTellsReadableFontsFromDamagedOnes) {
 
     // Hand-made in the style of other tools: lower-case keys, comments, 0xHH, Type = Fixed. Its
     // Colors = 32 makes seven banks, which leave the strip's colours 1 and 2 as they are.
-    const std::string fixtures = TESSIVANE_FIXTURES;
-    const CliResult other = run({"inspect", fixtures + "/other_tool.fnt"});
+    const CliResult other = run({"inspect", test::fixture("other_tool.fnt")});
     EXPECT_EQ(other.status, 0) << other.out;
     EXPECT_NE(other.out.find("findings\n  warning: glyph pixels use palette indexes 1, 2, outside "
                              "the top 32 entries that the 7 palette banks replace"),
@@ -707,7 +688,6 @@ TEST_F(Cli, InspectJsonNamesSymbolsInTheCodePageAndKeepsTextUtf8) {
 }
 
 TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
-    const std::string fixtures = TESSIVANE_FIXTURES;
     const std::string fontPath = dir.file("render.fnt");
     writeBytes(fontPath, renderTestFont());
     auto pixels = [](const std::string& path) {
@@ -716,7 +696,7 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
     };
     // Spacing after every character, a space and a missing character both the Size width.
     for (const auto& [bank, expected] :
-         {std::pair{"0", "/render_bank0.png"}, std::pair{"1", "/render_bank1.png"}}) {
+         {std::pair{"0", "render_bank0.png"}, std::pair{"1", "render_bank1.png"}}) {
         SCOPED_TRACE(bank);
         const std::string out = dir.file("text.png");
         const CliResult r =
@@ -724,7 +704,7 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         const auto drawn = pixels(out);
-        const auto want = pixels(fixtures + expected);
+        const auto want = pixels(test::fixture(expected));
         ASSERT_TRUE(drawn && want);
         EXPECT_EQ(drawn->width, want->width);
         EXPECT_EQ(drawn->height, want->height);
@@ -735,7 +715,7 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
         {"render", fontPath, "--text", "A BZA", "--output", dir.file("big.png"), "--scale", "2"});
     ASSERT_EQ(scaled.status, 0) << scaled.err;
     const auto big = pixels(dir.file("big.png"));
-    const auto small = pixels(fixtures + "/render_bank0.png");
+    const auto small = pixels(test::fixture("render_bank0.png"));
     ASSERT_TRUE(big && small);
     ASSERT_EQ(big->width, 2 * small->width);
     bool same = big->height == 2 * small->height;
@@ -746,14 +726,9 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
                               small->rgba.begin() + 4 * ((y / 2) * small->width + x / 2));
     EXPECT_TRUE(same);
 
-    struct Case {
-        Args args;
-        int status;
-        const char* says;
-    };
     writeText(dir.file("junk.fnt"), "not a font");
     const std::string png = dir.file("x.png");
-    const Case cases[] = {
+    const std::vector<test::Refusal> cases = {
         {{"render", fontPath, "--text", "", "--output", png}, 2, "--text is empty"},
         {{"render", fontPath, "--text", "A", "--output", png, "--bank", "15"},
          1,
@@ -772,14 +747,9 @@ TEST_F(Cli, RenderDrawsTextAsTheEngineDoes) {
          1,
          "the image would be 76736 x 256 pixels, more than 65535 on a side"},
     };
-    for (const Case& c : cases) {
-        const CliResult r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[2] << " " << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(r.err.rfind("tessivane-cli render: ", 0), 0u) << r.err;
-    }
-    EXPECT_FALSE(std::filesystem::exists(png)) << "nothing written for a failure";
+    test::expectRefusals(
+        cases, [&](const Args& args) { return run(args); },
+        [&] { EXPECT_FALSE(std::filesystem::exists(png)) << "nothing written"; });
 }
 
 // The engines place glyphs with 16-bit positions: a strip may be that wide.

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -66,6 +69,43 @@ inline CliResult runProgram(const TempDir& dir, std::vector<std::string> all) {
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return result;
+}
+
+// A run the command line refuses: its arguments, exit status and what its message says.
+struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+};
+
+// Runs each case through `run` and checks what every refusal shares: the exit status, nothing
+// on stdout, and one line on stderr, in the program's own words, that starts with who speaks
+// ("tessivane-cli COMMAND: ", or "tessivane-cli: " before a command is known) and says why.
+// `leftAlone`, when given, checks after each case what it must not have touched.
+template <typename Run>
+void expectRefusals(const std::vector<Refusal>& cases, Run run,
+                    const std::function<void()>& leftAlone = {}) {
+    static const std::vector<std::string> commands{"generate", "scan",    "decode", "inspect",
+                                                   "render",   "convert", "extract"};
+    for (const Refusal& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        // In our own words, never the argument parser's.
+        for (const char* parserWords :
+             {"The following", "Could not convert", " excludes ", " requires ", "At Most"})
+            EXPECT_EQ(r.err.find(parserWords), std::string::npos) << r.err;
+        const bool known = !c.args.empty() &&
+                           std::find(commands.begin(), commands.end(), c.args[0]) != commands.end();
+        const std::string speaker = known ? "tessivane-cli " + c.args[0] + ": " : "tessivane-cli: ";
+        EXPECT_EQ(r.err.rfind(speaker, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+        if (leftAlone) leftAlone();
+    }
 }
 
 #ifdef TESSIVANE_CLI

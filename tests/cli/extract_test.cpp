@@ -204,12 +204,7 @@ TEST_F(Extract, BadInputGivesOneLineAndWritesNothing) {
     writeText(dir.file("notes.txt"), "hello");
     std::filesystem::create_symlink(font, dir.file("link.pcx"));
     const std::string strip = dir.file("strip.pcx");
-    struct Case {
-        Args args;
-        int status;
-        const char* says;
-    };
-    const Case cases[] = {
+    const std::vector<test::Refusal> cases = {
         {{"extract", font}, 2, "--output is missing"},
         {{"extract", "--image", strip}, 2, "FONT is missing"},
         {{"extract", dir.file("missing.fnt"), "--image", strip}, 1, "missing.fnt: no such file"},
@@ -234,17 +229,9 @@ TEST_F(Extract, BadInputGivesOneLineAndWritesNothing) {
          1,
          "strip.pcx: cannot be written: No such file or directory"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.args) shown += a + " ";
-        const CliResult r = run(c.args);
-        EXPECT_EQ(r.status, c.status) << shown << "\n" << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << "\n" << r.err;
-        EXPECT_EQ(r.err.rfind("tessivane-cli extract: ", 0), 0u) << shown << "\n" << r.err;
-        EXPECT_EQ(r.out, "") << shown;
-        EXPECT_FALSE(std::filesystem::exists(strip)) << shown;
-    }
+    test::expectRefusals(
+        cases, [&](const Args& args) { return run(args); },
+        [&] { EXPECT_FALSE(std::filesystem::exists(strip)); });
     EXPECT_EQ(readBytes(font), fontBytes) << "the font is never touched";
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.pcx")));
     std::vector<std::string> left;

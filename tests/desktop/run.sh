@@ -16,7 +16,10 @@ export TESSIVANE_DESKTOP_TEST=1
 # For sanitizer builds: the leak checker skips what D-Bus keeps, in the tests and the program.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
-    openbox --sm-disable >/dev/null 2>&1 &
+    # The window manager keeps its log and settings in a folder of its own, not in the home.
+    wm_home=$(mktemp -d)
+    XDG_CACHE_HOME="$wm_home/cache" XDG_CONFIG_HOME="$wm_home/config" \
+        openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
     # The window manager is up once it has named itself on the root window.
     for _ in $(seq 100); do
@@ -27,5 +30,6 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
     QT_QPA_PLATFORM=xcb "$@" || status=$?
     kill "$wm" 2>/dev/null || true
     wait "$wm" 2>/dev/null || true
+    rm -rf "$wm_home"
     exit "$status"
 ' desktop-tests "$binary" "$@"

@@ -30,6 +30,7 @@
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/strips.h"
 #include "tests/support/temp_dir.h"
@@ -39,6 +40,7 @@ namespace {
 
 using test::FaultyFileSystem;
 using test::FileSystemFaults;
+using test::fixtureBytes;
 using test::kAlways;
 using test::readBytes;
 using test::ScriptedPrompts;
@@ -47,10 +49,6 @@ using test::writeBytes;
 using Calls = std::vector<std::string>;
 
 const std::vector<std::uint8_t> kOldFont = {'o', 'l', 'd', ' ', 'f', 'o', 'n', 't'};
-
-std::vector<std::uint8_t> fixture(const std::string& name) {
-    return readBytes(std::string(TESSIVANE_FIXTURES) + "/" + name);
-}
 
 // A 15 x 2 strip whose glyphs are A at column 0 (7 columns) and B at column 8 (6 columns).
 RasterImage twoGlyphPicture() {
@@ -67,7 +65,7 @@ class GenerationRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.ok());
-        writeBytes(imagePath(), fixture("image_1000.bin"));
+        writeBytes(imagePath(), fixtureBytes("image_1000.bin"));
     }
 
     std::string imagePath() const { return dir.file("strip.pcx"); }
@@ -124,7 +122,7 @@ TEST_F(GenerationRunTest, WritesTheGoldenFontOnTheRealFileSystem) {
         ScriptedPrompts prompts;
         EXPECT_EQ(run.run(inputs(symbols), prompts), RunOutcome::written);
         EXPECT_EQ(prompts.calls, Calls{"reportWritten"});
-        EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt")) << symbols;
+        EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt")) << symbols;
         EXPECT_FALSE(run.retryPending());
         EXPECT_EQ(strayFiles(), Calls{});
     }
@@ -161,7 +159,7 @@ TEST_F(GenerationRunTest, APictureLoadedAsThePreviewDoesBecomesTheFont) {
 // the old map nor reported; the caller reloads it and tells the user.
 TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
     const auto decoded =
-        std::make_shared<const std::vector<std::uint8_t>>(fixture("image_1000.bin"));
+        std::make_shared<const std::vector<std::uint8_t>>(fixtureBytes("image_1000.bin"));
     GenerationRun run;
     putOldFont();
     GenerationInputs in = inputs();
@@ -197,7 +195,7 @@ TEST_F(GenerationRunTest, PictureFileThatChangedSinceItWasDecodedIsNotWritten) {
 
     writeBytes(imagePath(), *decoded);
     EXPECT_EQ(run.run(in, prompts), RunOutcome::written);
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
     EXPECT_EQ(pictureChangedText("a.pcx"),
               "The picture <a.pcx> has changed since it was loaded.\r\n\r\nIt has been loaded "
               "again: check the glyphs and press Generate again.\r\n\r\nNothing was written.");
@@ -212,7 +210,7 @@ TEST_F(GenerationRunTest, NoGlyphsStillWritesAFontEndingInTheMapLine) {
     const auto font = readBytes(outputPath());
     ASSERT_EQ(font.size(), 64u + 1000u + 88u);
     EXPECT_EQ(std::vector<std::uint8_t>(font.begin() + 1064, font.end()),
-              fixture("text_block_fresh.txt"));
+              fixtureBytes("text_block_fresh.txt"));
 }
 
 TEST_F(GenerationRunTest, NewFontGetsThePermissionsOfANewFile) {
@@ -233,7 +231,7 @@ TEST_F(GenerationRunTest, ShortWritesAreCarriedOnToTheEnd) {
     ScriptedPrompts prompts;
     putOldFont();
     EXPECT_EQ(run.run(inputs(), prompts), RunOutcome::written);
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
 }
 
 // Every transition of the retry state, replacing the old font by renaming the new one over it.
@@ -334,7 +332,7 @@ TEST_F(GenerationRunTest, RetryStateTransitions) {
         EXPECT_EQ(fs->replaceAttempts, c.replaceAttempts);
         EXPECT_EQ(run.retryPending(), c.outcome != RunOutcome::written);
         EXPECT_EQ(readBytes(outputPath()),
-                  c.outcome == RunOutcome::written ? fixture("font_1166.fnt") : kOldFont);
+                  c.outcome == RunOutcome::written ? fixtureBytes("font_1166.fnt") : kOldFont);
         EXPECT_EQ(strayFiles(), Calls{});
     }
 }
@@ -468,7 +466,7 @@ TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
     };
     for (const bool streamed : {false, true}) {
         SCOPED_TRACE(streamed ? "read by the run" : "decoded before");
-        std::size_t fontSize = fixture("font_1166.fnt").size();
+        std::size_t fontSize = fixtureBytes("font_1166.fnt").size();
         if (streamed) {
             writeBytes(imagePath(), pcx);
             GenerationRun run;
@@ -491,7 +489,7 @@ TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
             } else {
                 writeBytes(imagePath(), streamed && c.before != Before::imageIsNoPcx
                                             ? pcx
-                                            : fixture("image_1000.bin"));
+                                            : fixtureBytes("image_1000.bin"));
             }
             GenerationInputs in = streamed ? streamedInputs() : inputs();
             if (c.before == Before::imageIsDevice) in.imagePath = "/dev/zero";
@@ -858,7 +856,7 @@ TEST_F(GenerationRunTest, ALinkAtTheOutputHasItsFileReplacedAndStays) {
     ScriptedPrompts prompts;
     EXPECT_EQ(run.run(inputs(), prompts), RunOutcome::written);
     EXPECT_TRUE(std::filesystem::is_symlink(outputPath()));
-    EXPECT_EQ(readBytes(kept), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(kept), fixtureBytes("font_1166.fnt"));
     struct stat info {};
     ASSERT_EQ(::stat(kept.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0604u);
@@ -882,7 +880,7 @@ TEST_F(GenerationRunTest, TheReplacedFontKeepsItsPermissionsAndOwner) {
     const RunOutcome outcome = run.run(inputs(), prompts);
     ::umask(saved);
     ASSERT_EQ(outcome, RunOutcome::written);
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
     struct stat info {};
     ASSERT_EQ(::stat(outputPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0660u);
@@ -934,7 +932,7 @@ TEST_F(GenerationRunTest, AWriteProtectedFontIsNotReplacedUnasked) {
     EXPECT_EQ(run.run(inputs(), mended), RunOutcome::written);
     EXPECT_EQ(mended.calls, (Calls{"confirmRetry", "confirmRetry", "reportWritten"}));
     EXPECT_TRUE(mended.questions[0].writeProtected);
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
     struct stat info {};
     ASSERT_EQ(::stat(outputPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
@@ -985,14 +983,14 @@ TEST_F(GenerationRunTest, AKilledRunLeavesOnlyItsTemporaryWhichALaterRunClears) 
     ScriptedPrompts old;
     EXPECT_EQ(run.run(inputs(), old), RunOutcome::written);
     EXPECT_EQ(strayFiles(), Calls{});
-    EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+    EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
 }
 
 // Bytes read for this very run (the command line) are taken as the file's: the run does not read
 // the file again, and the font carries exactly the bytes the map was cut from.
 TEST_F(GenerationRunTest, BytesReadForThisRunAreNotReadAgain) {
     const auto decoded =
-        std::make_shared<const std::vector<std::uint8_t>>(fixture("image_1000.bin"));
+        std::make_shared<const std::vector<std::uint8_t>>(fixtureBytes("image_1000.bin"));
     writeBytes(imagePath(), std::vector<std::uint8_t>(10, 0));  // replaced after the read
     for (const bool justNow : {true, false}) {
         SCOPED_TRACE(justNow ? "read just now" : "read at loading");
@@ -1005,7 +1003,7 @@ TEST_F(GenerationRunTest, BytesReadForThisRunAreNotReadAgain) {
         EXPECT_EQ(run.run(in, prompts), justNow ? RunOutcome::written : RunOutcome::pictureChanged);
         EXPECT_EQ(fs->imageReads, justNow ? 0 : 1);
         if (justNow) {
-            EXPECT_EQ(readBytes(outputPath()), fixture("font_1166.fnt"));
+            EXPECT_EQ(readBytes(outputPath()), fixtureBytes("font_1166.fnt"));
         }
     }
 }
@@ -1043,7 +1041,7 @@ TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
     ScriptedPrompts prompts;
     ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
     EXPECT_EQ(test::readText(def), "A 0 7\nB 8 6\n");
-    EXPECT_EQ(readBytes(sff), fixture("image_1000.bin"));
+    EXPECT_EQ(readBytes(sff), fixtureBytes("image_1000.bin"));
 
     writeBytes(def, kOldFont);
     writeBytes(sff, kOldFont);

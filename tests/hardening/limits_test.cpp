@@ -33,6 +33,7 @@
 #include "image/png_codec.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/cut_png.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane {
@@ -43,11 +44,6 @@ constexpr std::size_t kMiB = 1024 * 1024;
 
 void put32be(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-
-Bytes fixture(const std::string& name) {
-    std::ifstream in(std::string(TESSIVANE_FIXTURES) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A PCX header and a little run-length data that would fill the start of the claimed picture.
@@ -123,7 +119,7 @@ Bytes pngStoppingInItsData(std::uint32_t width, std::uint32_t height) {
 
 // The fixture JPEG with its frame header rewritten to claim another size.
 Bytes jpegClaiming(const std::string& name, std::uint16_t width, std::uint16_t height) {
-    Bytes b = fixture(name);
+    Bytes b = test::fixtureBytes(name);
     for (std::size_t i = 2; i + 9 < b.size(); ++i) {
         if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1 || b[i + 1] == 0xC2)) {
             b[i + 5] = static_cast<std::uint8_t>(height >> 8), b[i + 6] = height & 0xFF;
@@ -138,7 +134,7 @@ Bytes jpegClaiming(const std::string& name, std::uint16_t width, std::uint16_t h
 // The fixture progressive JPEG with its first AC scan repeated: each copy is a dozen bytes that
 // make the decoder pass over the whole picture again.
 Bytes jpegWithScansRepeated(const std::string& name, std::size_t copies) {
-    const Bytes b = fixture(name);
+    const Bytes b = test::fixtureBytes(name);
     for (std::size_t at = 2; at + 4 < b.size();) {
         if (b[at] != 0xFF || b[at + 1] == 0xD9) break;
         const std::size_t length = (b[at + 2] << 8) | b[at + 3];
@@ -293,7 +289,7 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
         {"BMP header claiming 2^31-1 x 2^31-1", [] { return bmp(0x7FFFFFFF, 0x7FFFFFFF, 24); },
          noBmp},
         {"icon bitmap of 12 bytes claiming 11439 x 12416 at 32 bits",
-         [] { return fixture("dib_claiming_11439x12416.bin"); },
+         [] { return test::fixtureBytes("dib_claiming_11439x12416.bin"); },
          [](const Bytes& b) { return !decodeIconDib(b); }, kMiB},
         {"icon bitmap claiming 4096 x 4096 at 32 bits with its pixels missing",
          [] { return iconDib(4096, 4096, 32); }, [](const Bytes& b) { return !decodeIconDib(b); },

@@ -7,6 +7,7 @@
 #include "base/file_read.h"
 #include "image/pcx_writer.h"
 #include "test_support.h"
+#include "tests/support/fixtures.h"
 
 namespace tessivane {
 namespace {
@@ -40,9 +41,6 @@ class PictureLoaderFiles : public ::testing::Test {
         test::writeBytes(path, bytes);
         return path;
     }
-    std::string fixture(const std::string& name) const {
-        return std::string(TESSIVANE_FIXTURES) + "/" + name;
-    }
 
     test::TempDir dir_;
     test::Bytes pcx_;
@@ -60,7 +58,7 @@ TEST_F(PictureLoaderFiles, DecodesByExtension) {
     EXPECT_FALSE(loadPictureFile(put("my.files/font", pcx_)).delivered);
     EXPECT_FALSE(loadPictureFile(put("font", pcx_)).delivered);
 
-    const test::Bytes jpeg = test::readBytes(fixture("blocks.jpg"));
+    const test::Bytes jpeg = test::fixtureBytes("blocks.jpg");
     for (const char* name : {"photo.jpg", "photo.JPEG"}) {
         PictureDelivery d = loadPictureFile(put(name, jpeg));
         EXPECT_TRUE(d.delivered && d.picture && d.picture->width() == 16) << name;

@@ -1,5 +1,5 @@
-// Shared pieces of the widget tests: a QApplication, temporary folders, pictures on disk and
-// scripted stand-ins for the dialogs and the run's message boxes.
+// Shared pieces of the widget tests: temporary folders, pictures on disk, clicks, and a scripted
+// stand-in for the colour dialog. The application object comes from qt_test_app.cpp.
 #pragma once
 
 #include <QPoint>
@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fontgen/generation_run.h"
-#include "fontgen/ui/dialog_provider.h"
 #include "image/raster_image.h"
+#include "image/ui/color_chooser.h"
 #include "tests/support/strips.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,21 +28,31 @@ void writePcx(const RasterImage& picture, const std::string& path);
 // A left click exactly at `at`: QTest::mouseClick takes the point 0,0 for "the middle".
 void clickAt(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-// Answers the dialogs from queues; an empty queue answers Cancel. Records what each was given.
-class ScriptedDialogs : public DialogProvider {
-  public:
-    std::deque<std::optional<QString>> imageAnswers;
-    std::deque<std::optional<QString>> outputAnswers;
+// The next scripted answer; an empty queue answers Cancel.
+template <typename T>
+std::optional<T> takeFirst(std::deque<std::optional<T>>& answers) {
+    if (answers.empty()) return std::nullopt;
+    std::optional<T> answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+// Colour answers from a queue, recording the colour each asking preselected.
+struct ColorScript {
     std::deque<std::optional<SplitColor>> colorAnswers;
-    std::deque<std::optional<QString>> fontAnswers;
-    std::vector<QString> imageInitialNames;
-    std::vector<QString> outputInitialNames;
     std::vector<SplitColor> preselectedColors;
 
-    std::optional<QString> chooseImageFile(QWidget*, const QString& initialName) override;
-    std::optional<QString> chooseOutputFile(QWidget*, const QString& initialName) override;
-    std::optional<QString> chooseFontFile(QWidget*) override;
-    std::optional<SplitColor> chooseColor(QWidget*, SplitColor preselected) override;
+    std::optional<SplitColor> answerColor(SplitColor preselected) {
+        preselectedColors.push_back(preselected);
+        return takeFirst(colorAnswers);
+    }
+};
+
+class ScriptedColors : public ColorChooser, public ColorScript {
+  public:
+    std::optional<SplitColor> chooseColor(QWidget*, SplitColor preselected) override {
+        return answerColor(preselected);
+    }
 };
 
 }  // namespace tessivane::test

@@ -5,20 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/fixtures.h"
 
 namespace tessivane {
 namespace {
 
-using test::readBytes;
-
-std::string fixture(const std::string& name) {
-    return std::string(TESSIVANE_FIXTURES) + "/" + name;
-}
+using test::fixture;
+using test::fixtureBytes;
 
 std::string fixtureText(const std::string& name) {
-    const auto bytes = readBytes(fixture(name));
-    return {bytes.begin(), bytes.end()};
+    return test::readText(fixture(name));
 }
 
 TextBlock twoGlyphText() {
@@ -39,11 +35,11 @@ TEST(FntWriter, TextBlocksMatchTheGoldenFiles) {
 }
 
 TEST(FntWriter, WholeFileMatchesTheGoldenFile) {
-    const auto image = readBytes(fixture("image_1000.bin"));
+    const auto image = fixtureBytes("image_1000.bin");
     ASSERT_EQ(image.size(), 1000u);
     const auto font = FntWriter::writeFnt(image, twoGlyphText());
     ASSERT_TRUE(font);
-    const auto expected = readBytes(fixture("font_1166.fnt"));
+    const auto expected = fixtureBytes("font_1166.fnt");
     ASSERT_EQ(font->size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ((*font)[i], expected[i]) << "first difference at offset " << i;

@@ -150,5 +150,23 @@ TEST(FontPropertiesPanel, PictureHeightOverwritesTheHeightAndKeepsTheCaret) {
     EXPECT_EQ(panel.fontProperties().sizeHeight, 0);
 }
 
+// The fields and their labels go in the reverse of the order they were made in.
+TEST(FontPropertiesBox, DestroysItsControlsInTheReverseOfTheirCreation) {
+    std::vector<QObject*> made;
+    std::vector<QObject*> gone;
+    {
+        FontPropertiesBox box;
+        for (QObject* child : box.children()) {
+            if (!child->isWidgetType()) continue;
+            made.push_back(child);
+            QObject::connect(child, &QObject::destroyed, [&gone, child] { gone.push_back(child); });
+        }
+        ASSERT_EQ(made.size(), 13u) << "six labels and seven fields";
+        EXPECT_EQ(made[3], box.sizeWidthField()) << "the table's order: three labels first";
+        EXPECT_EQ(made.back(), box.colorsField());
+    }
+    EXPECT_EQ(gone, std::vector<QObject*>(made.rbegin(), made.rend()));
+}
+
 }  // namespace
 }  // namespace tessivane

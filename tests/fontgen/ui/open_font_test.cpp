@@ -8,6 +8,7 @@
 #include "fontgen/engine_render.h"
 #include "fontgen/ui/main_panel.h"
 #include "tests/support/font_bytes.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
 

@@ -11,6 +11,7 @@
 
 #include "fontgen/ui/main_panel.h"
 #include "tests/support/font_bytes.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/strips.h"
 #include "tests/support/ui_test_support.h"

@@ -8,7 +8,6 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/main_window.h"
 #include "help/ui/window_shape.h"
 #include "help_ui_support.h"
 
@@ -82,11 +81,11 @@ TEST(AboutWindow, DrawsTheTextsOnlyIntoTheDeliveredPicture) {
     FixtureResources resources;
     addAboutResources(resources);
 
-    MainWindow main;
+    // The main window makes it once, on the first About (tests/app); it only shows it again later.
+    QWidget main;
     main.show();
-    main.aboutAction()->trigger();
-    AboutWindow* about = main.aboutWindow();
-    ASSERT_NE(about, nullptr);
+    auto* about = new AboutWindow(&main);
+    about->showWindow();
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->size(), QSize(400, 300));
     EXPECT_TRUE(about->windowFlags() & Qt::FramelessWindowHint);
@@ -111,8 +110,7 @@ TEST(AboutWindow, DrawsTheTextsOnlyIntoTheDeliveredPicture) {
     EXPECT_TRUE(hasDarkPixels(picture, QRect(100, 285, 300, 15))) << "the notice";
     EXPECT_FALSE(hasDarkPixels(picture, QRect(0, 0, 99, 300)));
 
-    main.aboutAction()->trigger();
-    EXPECT_EQ(main.aboutWindow(), about);
+    about->showWindow();
     EXPECT_TRUE(about->isVisible());
     QTest::mouseClick(about->childAt(200, 150), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(about->isVisible()) << "a click hides it";

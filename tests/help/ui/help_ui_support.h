@@ -18,7 +18,7 @@
 
 namespace tessivane::test {
 
-// The application that the widget tests' environment (tests/support/ui_test_support.cpp) makes
+// The application that the widget tests' environment (tests/support/qt_test_app.cpp) makes
 // before the first test and tears down after the last, before Qt's own statics go.
 inline QApplication& application() {
     return *static_cast<QApplication*>(QCoreApplication::instance());

@@ -5,7 +5,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/main_window.h"
 #include "help/ui/rich_text_view.h"
 #include "help_ui_support.h"
 
@@ -28,11 +27,11 @@ TEST(HelpWindow, IsBuiltOnceAndLeavesNoFileBehind) {
     FixtureResources resources;
     resources.addStream("STREAM1", bytesOf(longGuide("First guide")));
 
-    MainWindow main;
+    // The main window makes it once, on the first Help (tests/app); it only shows it again later.
+    QWidget main;
     main.show();
-    main.helpAction()->trigger();
-    HelpWindow* help = main.helpWindow();
-    ASSERT_NE(help, nullptr);
+    auto* help = new HelpWindow(&main);
+    help->showWindow();
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Help"));
     EXPECT_TRUE(help->isWindow());
@@ -53,8 +52,7 @@ TEST(HelpWindow, IsBuiltOnceAndLeavesNoFileBehind) {
     // A different guide in the table shows that the second Help reads nothing again.
     FixtureResources other;
     other.addStream("STREAM1", bytesOf(longGuide("Second guide")));
-    main.helpAction()->trigger();
-    EXPECT_EQ(main.helpWindow(), help);
+    help->showWindow();
     EXPECT_TRUE(help->isVisible());
     EXPECT_TRUE(help->view()->toPlainText().startsWith(QStringLiteral("First guide")));
     EXPECT_EQ(bar->value(), scrolled);
@@ -66,13 +64,13 @@ TEST(HelpWindow, HasItsSizeAndGivesTheFocusBack) {
     TmpdirScope dir;
     FixtureResources resources;
     resources.addStream("STREAM1", bytesOf("{\\rtf1 short}"));
-    MainWindow main;
+    QWidget main;
     main.show();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
 
-    main.helpAction()->trigger();
-    HelpWindow* help = main.helpWindow();
+    auto* help = new HelpWindow(&main);
+    help->showWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(help));
     // Offscreen windows have no frame, so the outer size is the window's own.
     EXPECT_EQ(help->frameGeometry().size(), QSize(830, 677));

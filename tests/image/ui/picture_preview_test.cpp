@@ -16,8 +16,10 @@
 #include <filesystem>
 #include <random>
 
+#include "image/picture_formats.h"
 #include "image/picture_loader.h"
 #include "image/ui/raster_qimage.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/ui_test_support.h"
 
 namespace tessivane {
@@ -46,10 +48,6 @@ void writeQtImage(const QString& path, int width, int height, QColor color, cons
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     ASSERT_TRUE(image.save(path, format)) << path.toStdString();
-}
-
-std::string fixture(const char* name) {
-    return std::string(TESSIVANE_SOURCE_DIR "/tests/image/fixtures/") + name;
 }
 
 // Records refusals as the main panel receives them.
@@ -127,8 +125,10 @@ TEST_P(PreviewPaths, DeliversWhatTheCoreDecodesAndRefusesTheRest) {
     EXPECT_EQ(preview.refusal().toStdString(), c.refusal);
 }
 
-constexpr const char* kOnlyOurs =
-    "Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures.";
+// The list the picture-format table gives, pinned in its own test.
+const std::string kOnlyOursText =
+    "Tessivane reads only " + readablePictureExtensions() + " pictures.";
+const char* const kOnlyOurs = kOnlyOursText.c_str();
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PreviewPaths,
@@ -181,13 +181,30 @@ TEST(PicturePreview, ThePictureIsTheCoresDecodeOfTheFileBytes) {
     }
 }
 
+// The window's status line shows them; the next sound picture clears them.
+TEST(PicturePreview, KeepsWhatIsWrongWithAPictureItShows) {
+    TempDir dir;
+    test::writePcx(test::makeStrip(3, 4, 9), dir.file("strip.pcx"));
+    const std::vector<std::uint8_t> whole = test::readBytes(dir.file("strip.pcx"));
+    test::writeBytes(dir.file("cut.pcx"),
+                     std::vector<std::uint8_t>(whole.begin(), whole.end() - 1));
+    PicturePreview preview;
+    preview.loadPicture(dir.qfile("cut.pcx"));
+    ASSERT_TRUE(preview.hasPicture());
+    EXPECT_EQ(preview.pictureWarnings(),
+              QStringList{"the picture has no 256-colour palette at its end, so every pixel "
+                          "reads as black"});
+    preview.loadPicture(dir.qfile("strip.pcx"));
+    EXPECT_TRUE(preview.pictureWarnings().isEmpty());
+}
+
 TEST(PicturePreview, JpegDecodesOffTheUiThreadAndArrivesThroughTheEventLoop) {
     TempDir dir;
     test::writePcx(test::makeStrip(2, 5, 23), dir.file("previous.pcx"));
     PicturePreview preview;
     preview.loadPicture(dir.qfile("previous.pcx"));
     DeliveryLog log(preview);
-    preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    preview.loadPicture(QString::fromStdString(test::fixture("blocks.jpg")));
     EXPECT_TRUE(log.withPicture.empty());
     EXPECT_TRUE(preview.isLoading());
     // Nothing of the previous picture is left to scan or pick while the decode runs.
@@ -209,14 +226,14 @@ TEST(PicturePreview, NewerLoadReplacesAPendingJpeg) {
     test::writePcx(test::makeStrip(3, 4, 9), dir.file("strip.pcx"));
     PicturePreview preview;
     DeliveryLog log(preview);
-    preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    preview.loadPicture(QString::fromStdString(test::fixture("blocks.jpg")));
     preview.loadPicture(dir.qfile("strip.pcx"));
     QThread::msleep(50);
     settle();
     EXPECT_EQ(log.sizes, std::vector<QSize>{QSize(16, 9)});
 
     // Waiting for a decode delivers it at once, and only once.
-    preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+    preview.loadPicture(QString::fromStdString(test::fixture("blocks.jpg")));
     preview.finishLoading();
     EXPECT_EQ(log.sizes.back(), QSize(16, 16));
     settle();
@@ -226,7 +243,7 @@ TEST(PicturePreview, NewerLoadReplacesAPendingJpeg) {
 TEST(PicturePreview, GoingAwayWhileAJpegDecodesIsSafe) {
     {
         PicturePreview preview;
-        preview.loadPicture(QString::fromStdString(fixture("blocks.jpg")));
+        preview.loadPicture(QString::fromStdString(test::fixture("blocks.jpg")));
     }
     settle();  // the worker's posted result must find nothing to call
 }

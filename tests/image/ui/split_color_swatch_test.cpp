@@ -34,7 +34,7 @@ TEST(SplitColorSwatch, DrawsTheColorInsideASilverOutline) {
 
 TEST(SplitColorSwatch, EverySettingIsReportedAndOnlyAConfirmedDialogSets) {
     SplitColorSwatch swatch;
-    test::ScriptedDialogs dialogs;
+    test::ScriptedColors dialogs;
     swatch.setColorChooser(&dialogs);
     std::vector<SplitColor> chosen;
     QObject::connect(&swatch, &SplitColorSwatch::splitColorChosen,

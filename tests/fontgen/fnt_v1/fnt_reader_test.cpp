@@ -8,9 +8,10 @@
 #include <random>
 
 #include "base/byte_fields.h"
-#include "cli_support.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
 #include "image/pcx_writer.h"
+#include "tests/support/strips.h"
+#include "tests/support/temp_dir.h"
 
 namespace tessivane {
 namespace {
