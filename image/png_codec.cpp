@@ -694,4 +694,155 @@ std::string encodePngRgba(const RgbaPixels& image, std::FILE* file) {
     });
 }
 
+namespace {
+
+struct IndexedRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::span<const std::uint8_t> data;
+    std::size_t at = 0;
+    std::jmp_buf jump;
+};
+
+void readFailed(png_structp png, png_const_charp) {
+    auto* job = static_cast<IndexedRead*>(png_get_error_ptr(png));
+    std::longjmp(job->jump, 1);
+}
+
+void readFromMemory(png_structp png, png_bytep into, png_size_t count) {
+    auto* job = static_cast<IndexedRead*>(png_get_io_ptr(png));
+    if (count > job->data.size() - job->at) png_error(png, "cut short");
+    std::memcpy(into, job->data.data() + job->at, count);
+    job->at += count;
+}
+
+// The rows go into `out` prepared by the caller before setjmp, so nothing with a destructor lives
+// in the frame a jump leaves.
+bool readIndexed(IndexedRead& job, IndexedPixels& out, std::vector<png_bytep>& rows) {
+    if (setjmp(job.jump)) return false;
+    png_set_read_fn(job.png, &job, readFromMemory);
+    png_read_info(job.png, job.info);
+    if (png_get_color_type(job.png, job.info) != PNG_COLOR_TYPE_PALETTE) return false;
+    png_set_packing(job.png);
+    png_set_interlace_handling(job.png);
+    png_read_update_info(job.png, job.info);
+    png_colorp plte = nullptr;
+    int entries = 0;
+    if (png_get_PLTE(job.png, job.info, &plte, &entries) == 0) return false;
+    out.palette.resize(static_cast<std::size_t>(entries));
+    for (int i = 0; i < entries; ++i) out.palette[i] = {plte[i].red, plte[i].green, plte[i].blue};
+    for (std::int32_t y = 0; y < out.height; ++y)
+        rows[static_cast<std::size_t>(y)] =
+            out.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
+    png_read_image(job.png, rows.data());
+    return true;
+}
+
+struct MemoryWrite {
+    std::vector<std::uint8_t> bytes;
+    std::jmp_buf jump;
+};
+
+void memoryWriteFailed(png_structp png, png_const_charp) {
+    auto* job = static_cast<MemoryWrite*>(png_get_error_ptr(png));
+    std::longjmp(job->jump, 1);
+}
+
+void writeToMemory(png_structp png, png_bytep from, png_size_t count) {
+    auto* job = static_cast<MemoryWrite*>(png_get_io_ptr(png));
+    try {
+        job->bytes.insert(job->bytes.end(), from, from + count);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flushNothing(png_structp) {}
+
+bool writeIndexed(MemoryWrite& job, png_structp png, png_infop info, const IndexedPixels& image,
+                  std::vector<png_color>& plte, std::vector<png_bytep>& rows) {
+    if (setjmp(job.jump)) return false;
+    png_set_write_fn(png, &job, writeToMemory, flushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    return true;
+}
+
+}  // namespace
+
+std::optional<IndexedPixels> decodePngIndexed(std::span<const std::uint8_t> data) {
+    const std::optional<PngSize> size = checkPngComplete(data);
+    if (!size || data[25] != 3 ||
+        !RasterImage::limitBroken(size->width, size->height, PixelFormat::indexed8).empty())
+        return std::nullopt;
+    IndexedPixels out;
+    out.width = static_cast<std::int32_t>(size->width);
+    out.height = static_cast<std::int32_t>(size->height);
+    std::vector<png_bytep> rows;
+    try {
+        out.indices.resize(std::size_t{size->width} * size->height);
+        rows.resize(size->height);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    IndexedRead job;
+    job.data = data;
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, readFailed, stayQuiet);
+    if (!job.png) return std::nullopt;
+    job.info = png_create_info_struct(job.png);
+    const bool read = job.info && readIndexed(job, out, rows);
+    png_destroy_read_struct(&job.png, &job.info, nullptr);
+    if (!read) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> encodePngRgbaBytes(const RgbaPixels& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr))
+        return std::nullopt;
+    std::vector<std::uint8_t> out;
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr))
+        return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> encodePngIndexedBytes(const IndexedPixels& image) {
+    if (image.width < 1 || image.height < 1 || image.palette.empty() ||
+        image.palette.size() > 256 ||
+        image.indices.size() != std::size_t(image.width) * std::size_t(image.height))
+        return std::nullopt;
+    MemoryWrite job;
+    std::vector<png_color> plte;
+    std::vector<png_bytep> rows;
+    for (const Rgb& c : image.palette) plte.push_back({c.red, c.green, c.blue});
+    for (std::int32_t y = 0; y < image.height; ++y)
+        rows.push_back(const_cast<png_bytep>(image.indices.data()) +
+                       static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width));
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, memoryWriteFailed, stayQuiet);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    const bool written = info && writeIndexed(job, png, info, image, plte, rows);
+    png_destroy_write_struct(&png, &info);
+    if (!written) return std::nullopt;
+    return std::move(job.bytes);
+}
+
 }  // namespace tessivane

@@ -64,4 +64,21 @@ std::uint32_t adler32Sum(std::uint32_t adler, const std::uint8_t* bytes, std::si
 // Empty on success, else libpng's reason.
 std::string encodePngRgba(const RgbaPixels& image, std::FILE* file);
 
+// A palette PNG's own indices, one byte per pixel whatever its bit depth, and its palette.
+struct IndexedPixels {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> indices;  // rows from the top
+    std::vector<Rgb> palette;           // as the PLTE chunk holds it, up to 256 entries
+};
+
+// Nothing when the data is not a complete palette PNG (colour type 3) libpng can read, or when it
+// is larger than a RasterImage may be; refused before the pixels' memory is taken.
+std::optional<IndexedPixels> decodePngIndexed(std::span<const std::uint8_t> data);
+
+// The PNG file's bytes in memory: 8-bit RGBA, or an 8-bit palette PNG keeping every index as it
+// stands (the palette is written as given, at most 256 entries). Nothing when libpng fails.
+std::optional<std::vector<std::uint8_t>> encodePngRgbaBytes(const RgbaPixels& image);
+std::optional<std::vector<std::uint8_t>> encodePngIndexedBytes(const IndexedPixels& image);
+
 }  // namespace tessivane
