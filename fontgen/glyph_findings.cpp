@@ -1,8 +1,10 @@
 #include "fontgen/glyph_findings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 
 namespace tessivane {
 
@@ -77,28 +79,69 @@ bool splitColorNearlyFillsColumn(const RasterImage& image, SplitColor splitColor
     if (image.empty()) return false;
     const std::int32_t width = image.width();
     const std::int32_t height = image.height();
-    // Per column: still possibly all of the colour, still all near it, and how many pixels close.
-    std::vector<bool> exact(static_cast<std::size_t>(width), true);
-    std::vector<bool> near(static_cast<std::size_t>(width), true);
+    // The columns still near the colour in every row so far, left to right; of each, whether it
+    // is still all of the colour and how many of its pixels are close to it.
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(width));
+    std::iota(columns.begin(), columns.end(), 0);
+    std::vector<std::uint8_t> exact(static_cast<std::size_t>(width), 1);
     std::vector<std::int32_t> close(static_cast<std::size_t>(width), 0);
+    // Indexed pictures: each palette entry's distance, once.
+    std::array<int, 256> indexDistance{};
+    const auto& palette = image.palette();
+    for (std::size_t i = 0; i < indexDistance.size(); ++i) {
+        const Rgb c = i < palette.size() ? palette[i] : Rgb{};
+        indexDistance[i] = distance(makeSplitColor(c.red, c.green, c.blue), splitColor);
+    }
+    const std::uint8_t red = redOf(splitColor), green = greenOf(splitColor),
+                       blue = blueOf(splitColor);
+    auto direct = [&](const std::uint8_t* p) {
+        return std::max(
+            {std::abs(int{p[2]} - red), std::abs(int{p[1]} - green), std::abs(int{p[0]} - blue)});
+    };
     for (std::int32_t y = 0; y < height; ++y) {
-        bool any = false;
-        for (std::int32_t x = 0; x < width; ++x) {
-            const auto i = static_cast<std::size_t>(x);
-            if (!near[i]) continue;
-            const int d = distance(image.pixelColor(x, y), splitColor);
-            if (d != 0) exact[i] = false;
-            if (d <= kCloseSteps) ++close[i];
-            if (d > kNearSteps) near[i] = false;
-            any |= near[i];
+        const std::uint8_t* row = image.row(y);
+        std::size_t kept = 0;
+        auto keepNear = [&](auto distanceAt) {
+            for (const std::int32_t x : columns) {
+                const int d = distanceAt(x);
+                if (d > kNearSteps) continue;
+                const auto i = static_cast<std::size_t>(x);
+                exact[i] &= d == 0 ? 1 : 0;
+                close[i] += d <= kCloseSteps ? 1 : 0;
+                columns[kept++] = x;
+            }
+        };
+        switch (image.pixelFormat()) {
+            case PixelFormat::indexed1:
+                keepNear([&](std::int32_t x) {
+                    return indexDistance[(row[x >> 3] >> (7 - (x & 7))) & 1];
+                });
+                break;
+            case PixelFormat::indexed4:
+                keepNear([&](std::int32_t x) {
+                    return indexDistance[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+                });
+                break;
+            case PixelFormat::indexed8:
+                keepNear([&](std::int32_t x) { return indexDistance[row[x]]; });
+                break;
+            case PixelFormat::rgb24:
+                keepNear([&](std::int32_t x) { return direct(row + 3 * std::size_t(x)); });
+                break;
+            case PixelFormat::screen:
+            case PixelFormat::rgba32:
+                keepNear([&](std::int32_t x) { return direct(row + 4 * std::size_t(x)); });
+                break;
         }
-        if (!any) return false;
+        columns.resize(kept);
+        if (columns.empty()) return false;
     }
     bool nearly = false;
-    for (std::size_t i = 0; i < exact.size(); ++i) {
+    for (const std::int32_t x : columns) {
+        const auto i = static_cast<std::size_t>(x);
         if (exact[i]) return false;
         // Most of the column close, its edges near: a colour JPEG has moved.
-        nearly |= near[i] && 4 * std::int64_t{close[i]} >= 3 * std::int64_t{height};
+        nearly |= 4 * std::int64_t{close[i]} >= 3 * std::int64_t{height};
     }
     return nearly;
 }

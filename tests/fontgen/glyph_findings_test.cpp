@@ -71,6 +71,15 @@ RasterImage withColumn(SplitColor column, SplitColor oneRow = 0, bool useOneRow 
     return image;
 }
 
+// The same in 8 bits: column 3 is palette entry 1.
+RasterImage indexedWithColumn(Rgb column) {
+    RasterImage image = *RasterImage::create(6, 4, PixelFormat::indexed8);
+    image.palette()[0] = {255, 255, 255};
+    image.palette()[1] = column;
+    for (std::int32_t y = 0; y < 4; ++y) image.row(y)[3] = 1;
+    return image;
+}
+
 TEST(SplitColorNearlyFillsColumn, AColumnAllButTheColorAndNoneOfIt) {
     const SplitColor magenta = makeSplitColor(255, 0, 255);
     struct Case {
@@ -88,6 +97,8 @@ TEST(SplitColorNearlyFillsColumn, AColumnAllButTheColorAndNoneOfIt) {
          withColumn(makeSplitColor(240, 20, 250), makeSplitColor(0, 0, 0), true), false},
         {"no column near it", withColumn(makeSplitColor(0, 0, 0)), false},
         {"no picture", RasterImage{}, false},
+        {"8 bits, a column moved a little", indexedWithColumn({236, 30, 228}), true},
+        {"8 bits, a whole column of it", indexedWithColumn({255, 0, 255}), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(splitColorNearlyFillsColumn(c.image, magenta), c.nearly) << c.what;
