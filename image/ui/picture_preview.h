@@ -49,8 +49,6 @@ class PictureControl : public QWidget {
     // The size the control takes for its picture, zoom and boxes.
     QSize contentSize() const { return contentSizeAt(zoom_); }
     QSize contentSizeAt(int zoom) const;
-    // Whether the label of boxes()[i] is written under it; the rest show only on hover.
-    bool labelShown(std::size_t i) const { return i < labelShown_.size() && labelShown_[i]; }
     // The picture pixel under a point of the control, if any.
     std::optional<QPoint> pixelAt(QPoint position) const;
     // The box under a point of the control (over the picture or on its label), if any.
