@@ -128,9 +128,9 @@ void MainWindow::showHelp() {
 }
 
 void MainWindow::showSample() {
-    if (isMaximized() || isFullScreen()) showNormal();
     const int tall = defaultClientSize_.height() + kSampleGrowth;
-    if (height() < tall) {
+    // A maximized or full-screen window keeps the size the user gave it.
+    if (height() < tall && !isMaximized() && !isFullScreen()) {
         const QRect frame = frameGeometry();
         const int margins = frame.height() - height();
         resize(width(), tall);
