@@ -119,7 +119,9 @@ SampleTextBox::SampleTextBox(QWidget* parent) : QWidget(parent) {
         QStringLiteral("The sample's zoom, apart from the picture's (Ctrl+wheel "
                        "on the sample)"));
     zoomLabel_->setBuddy(zoomBox_);
-    text_ = new QLineEdit(QStringLiteral("The quick brown fox 0123456789"), this);
+    // Ours until the user types: a font of a few symbols would show mostly spaces in it.
+    filledText_ = QStringLiteral("The quick brown fox 0123456789");
+    text_ = new QLineEdit(filledText_, this);
     text_->setAccessibleName(QStringLiteral("Sample text"));
     label_->setBuddy(text_);
     bankLabel_ = placed(this, "Bank:", 0, 21, 30);

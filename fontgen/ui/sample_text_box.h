@@ -61,9 +61,9 @@ class SampleTextBox : public QWidget {
 
     explicit SampleTextBox(QWidget* parent = nullptr);
 
-    // The font to draw with, or none and why; the sample is drawn again at once. A text that
-    // names none of the font's symbols (and one this box filled in itself) becomes the font's
-    // own symbols, so a font of digits shows its digits.
+    // The font to draw with, or none and why; the sample is drawn again at once. The box's own
+    // text, and a text that names none of the font's symbols, becomes the font's own symbols, so
+    // a font of digits shows its digits; the user's text stays while it shows a glyph.
     void setSampleFont(const EngineFont* font, const QString& whyNone);
     // The sample's own zoom, 1x to 16x, apart from the preview's.
     void setZoom(int zoom);
@@ -95,7 +95,7 @@ class SampleTextBox : public QWidget {
     QColor plainColor_{0, 128, 128};
     int backgroundIndex_ =
         autoBackground;   // the entry in force, so a cancelled "Color..." goes back
-    QString filledText_;  // the text this box last filled in from the font
+    QString filledText_;  // the text this box last put in itself
     // Children of the box, the canvas of the view and the message of its viewport; in the order
     // they are made.
     QLabel* label_ = nullptr;

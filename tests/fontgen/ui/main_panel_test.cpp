@@ -857,6 +857,17 @@ TEST(MainPanel, TheSampleStartsFromTheFontsOwnSymbols) {
     sample->textBox()->setText("xyz");           // names none of them
     f.panel.symbolsBox()->setPlainText("0 12");  // the space has no glyph to show
     EXPECT_EQ(sample->textBox()->text(), "012");
+
+    // The box's own first text is no user's: a font of digits shows them, not a line of spaces
+    // before them.
+    PanelFixture digits;
+    digits.panel.show();
+    digits.panel.resize(468, 370 + 240);
+    test::writePcx(inkStrip({255, 255, 255}), digits.dir.file("ink.pcx"));
+    digits.chooseImage(digits.dir.qfile("ink.pcx"));
+    digits.chooseColor(test::kMagenta);
+    digits.typeSymbols("0123");
+    EXPECT_EQ(digits.panel.sampleTextBox()->textBox()->text(), "0123");
 }
 
 TEST(MainPanel, ClickOnThePreviewPicksTheColorShown) {
