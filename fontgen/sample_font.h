@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
+#include "fontgen/font_properties.h"
+#include "fontgen/glyph_entry.h"
 #include "fontgen/generation_run.h"
 #include "image/engine_pcx.h"
 
@@ -23,13 +28,24 @@ class SampleFont {
     // would load no picture from the file.
     const std::optional<EngineFont>& update(const GenerationInputs& inputs);
 
+    // The FNT v2 font a Generate to NAME.def would write, built in memory from the picture the
+    // run cuts its sprites from and loaded back as the engine loads it: glyph i carries symbol i
+    // (UTF-8, a code point each). Nothing, with `error` saying why, when no font would be written.
+    const std::optional<EngineFontV2>& updateV2(const RasterImage& picture,
+                                                std::span<const GlyphEntry> glyphs,
+                                                std::string_view symbolsUtf8,
+                                                const FontProperties& properties,
+                                                std::string_view name);
+
     const std::optional<EngineFont>& font() const { return font_; }
+    const std::optional<EngineFontV2>& fontV2() const { return fontV2_; }
     const std::string& error() const { return error_; }
 
   private:
     std::shared_ptr<const std::vector<std::uint8_t>> decodedFile_;
     EnginePcx decoded_;
     std::optional<EngineFont> font_;
+    std::optional<EngineFontV2> fontV2_;
     std::string error_;
 };
 

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <span>
 #include <string_view>
 
@@ -105,6 +106,47 @@ QStringList pictureDialogFilters() {
     return filters;
 }
 
+namespace {
+
+const QString kFntFilter = QStringLiteral("Elecbyte font (*.fnt)");
+const QString kDefFilter = QStringLiteral("FNT v2 font (*.def)");
+
+// "fnt" from "Elecbyte font (*.fnt)".
+QString filterExtension(const QString& filter) {
+    const qsizetype star = filter.indexOf(QStringLiteral("*."));
+    if (star < 0) return {};
+    QString extension = filter.mid(star + 2);
+    const qsizetype end = extension.indexOf(QRegularExpression(QStringLiteral("[ )]")));
+    return end < 0 ? extension : extension.left(end);
+}
+
+}  // namespace
+
+QStringList outputDialogFilters() {
+    return {kFntFilter, kDefFilter};
+}
+
+QString outputFilterFor(const QString& name) {
+    const QString suffix = QFileInfo(name).suffix();
+    for (const QString& filter : outputDialogFilters())
+        if (suffix.compare(filterExtension(filter), Qt::CaseInsensitive) == 0) return filter;
+    return outputDialogFilters().front();
+}
+
+QString withFilterExtension(const QString& chosen, const QString& filter) {
+    const QFileInfo file(chosen);
+    const QString extension = filterExtension(filter);
+    // "name." has an empty suffix too, and takes the extension without a second dot.
+    if (!file.suffix().isEmpty() || extension.isEmpty() || file.fileName().isEmpty())
+        return chosen;
+    return chosen.endsWith(QLatin1Char('.')) ? chosen + extension
+                                             : chosen + QLatin1Char('.') + extension;
+}
+
+QStringList fontDialogFilters() {
+    return {QStringLiteral("Fonts (*.fnt *.def)"), kFntFilter, kDefFilter};
+}
+
 QtDialogProvider::~QtDialogProvider() {
     delete fontDialog_.data();
     delete saveDialog_.data();
@@ -128,20 +170,32 @@ std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
                                                           const QString& initialName) {
     if (!saveDialog_) {
         saveDialog_ = makeFileDialog<SaveFileDialog>(owner, QStringLiteral("Save Dialog"),
-                                                     QStringLiteral("Elecbyte font (*.fnt)"));
+                                                     QString());
+        saveDialog_->setNameFilters(outputDialogFilters());
         saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
         saveDialog_->setFileMode(QFileDialog::AnyFile);
-        // A name typed without an extension becomes a .fnt file; overwriting asks first.
-        saveDialog_->setDefaultSuffix(QStringLiteral("fnt"));
+        // A name typed without an extension takes the chosen format's, before overwriting is
+        // asked about.
+        QFileDialog* dialog = saveDialog_;
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& f) {
+            dialog->setDefaultSuffix(filterExtension(f));
+        });
         closeCompletionsWith(saveDialog_);
     }
-    return runFileDialog(*saveDialog_, initialName);
+    // The format of the font named in the box, so that choosing again keeps it.
+    const QString filter = outputFilterFor(initialName);
+    saveDialog_->selectNameFilter(filter);
+    saveDialog_->setDefaultSuffix(filterExtension(filter));
+    const std::optional<QString> chosen = runFileDialog(*saveDialog_, initialName);
+    if (!chosen) return chosen;
+    return withFilterExtension(*chosen, saveDialog_->selectedNameFilter());
 }
 
 std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
     if (!fontDialog_) {
         fontDialog_ = new QFileDialog(owner, QStringLiteral("Open font"), QStringLiteral("."),
                                       QStringLiteral("Elecbyte font (*.fnt)"));
+        fontDialog_->setNameFilters(fontDialogFilters());
         fontDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         fontDialog_->setFileMode(QFileDialog::ExistingFile);
     }

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -16,12 +17,14 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
+#include <map>
 
 #include "base/file_output.h"
 #include "base/file_read.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/fnt_v2/fnt_v2_writer.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/glyph_findings.h"
 #include "fontgen/ui/message_box_prompts.h"
@@ -290,8 +293,16 @@ void MainPanel::setImagePath(const QString& path) {
 }
 
 void MainPanel::setOutputPath(const QString& path) {
+    const bool wasV2 = fntV2Output();
     outputFileBox_->setText(path);
     setFlag(&InputReadiness::outputChosen);
+    // The format decides which symbols the box takes and what the sample draws.
+    if (fntV2Output() != wasV2) refreshPairing();
+}
+
+bool MainPanel::fntV2Output() const {
+    return QFileInfo(outputFileBox_->text()).suffix().compare(QLatin1String("def"),
+                                                             Qt::CaseInsensitive) == 0;
 }
 
 void MainPanel::chooseFontFile() {
@@ -450,7 +461,22 @@ void MainPanel::refreshPairing() {
     markSymbols(preview_->hasPicture() && swatch_->currentSplitColor() ? glyphs : -1);
 
     QString status;
-    const EncodedSymbols encoded = encodeSymbols(line.toStdString());
+    // A .def font takes any symbol up to U+7FFF, counted by code point; an .fnt one a byte of
+    // windows-1252 each.
+    const std::string lineText = line.toStdString();
+    std::string symbolsError;
+    std::size_t repeated = 0;
+    if (fntV2Output()) {
+        const FntV2Symbols codes = readFntV2Symbols(lineText);
+        if (!codes.ok()) symbolsError = "The symbols cannot make an FNT v2 font: " + codes.error + ".";
+        std::map<char32_t, int> named;
+        for (std::size_t g = 0; g < std::min(spans_.size(), codes.codes.size()); ++g)
+            if (++named[codes.codes[g]] == 2) ++repeated;
+    } else {
+        const EncodedSymbols encoded = encodeSymbols(lineText);
+        if (!encoded.bytes) symbolsError = encoded.error;
+        else repeated = repeatedSymbols(*encoded.bytes, spans_.size()).size();
+    }
     if (preview_->isLoading()) {
         status = QStringLiteral("Loading the picture...");
     } else if (!preview_->hasPicture()) {
@@ -459,8 +485,8 @@ void MainPanel::refreshPairing() {
                      : QStringLiteral("No picture: ") + preview_->refusal();
     } else if (!swatch_->currentSplitColor()) {
         status = QStringLiteral("Pick the split color.");
-    } else if (!encoded.bytes) {
-        status = QString::fromStdString(encoded.error);
+    } else if (!symbolsError.empty()) {
+        status = QString::fromStdString(symbolsError);
     } else {
         const QString leftOver =
             symbols.mid(std::min<qsizetype>(glyphs, symbols.size())).join(QString());
@@ -476,7 +502,6 @@ void MainPanel::refreshPairing() {
                                            : QStringLiteral(", at columns ")) +
                       columns.join(QStringLiteral(", "));
         }
-        const std::size_t repeated = repeatedSymbols(*encoded.bytes, spans_.size()).size();
         if (repeated > 0)
             status += QStringLiteral("; %1 repeated")
                           .arg(repeated == 1 ? QStringLiteral("1 symbol")
@@ -488,7 +513,8 @@ void MainPanel::refreshPairing() {
     }
     if (laterLines) status += QStringLiteral("; only the first line of symbols counts");
     pairingStatus_ = status;
-    const bool scanned = preview_->hasPicture() && swatch_->currentSplitColor() && encoded.bytes;
+    const bool scanned =
+        preview_->hasPicture() && swatch_->currentSplitColor() && symbolsError.empty();
     if (!scanned) warnings_.clear();
     showStatus();
     refreshSample();
@@ -531,6 +557,10 @@ void MainPanel::checkWarnings() {
 }
 
 void MainPanel::refreshSample() {
+    if (fntV2Output()) {
+        refreshSampleV2();
+        return;
+    }
     std::string error;
     const std::optional<GenerationInputs> inputs =
         preview_->hasPicture() ? collectInputs(&error) : std::nullopt;
@@ -541,6 +571,29 @@ void MainPanel::refreshSample() {
         error = sampleFont_.error();
     }
     sample_->setSampleFont(font, QString::fromStdString(error));
+}
+
+void MainPanel::refreshSampleV2() {
+    const auto color = swatch_->currentSplitColor();
+    if (!preview_->hasPicture() || !color) {
+        sample_->setSampleFont(static_cast<const EngineFontV2*>(nullptr),
+                               preview_->hasPicture() ? QStringLiteral("pick the split color")
+                                                      : QStringLiteral("there is no picture"));
+        return;
+    }
+    // The glyphs as the run pairs them with the symbols: the first of each.
+    const std::string typed = symbolsBox_->toPlainText().toStdString();
+    const std::string_view line = firstLine(typed);
+    const FntV2Symbols codes = readFntV2Symbols(line);
+    std::vector<GlyphEntry> glyphs;
+    for (std::size_t g = 0; g < std::min(spans_.size(), codes.codes.size()); ++g)
+        glyphs.push_back({0, spans_[g].x, spans_[g].width});
+    const EngineFontV2* font =
+        sampleFont_.updateV2(preview_->picture(), glyphs, line, fontProperties_->fontProperties(),
+                             FntV2Writer::fontName(localPath(outputFileBox_->text())))
+            ? &*sampleFont_.fontV2()
+            : nullptr;
+    sample_->setSampleFont(font, QString::fromStdString(sampleFont_.error()));
 }
 
 // Symbols without a glyph in red, and the lines after the first, which do not count, greyed.

@@ -55,6 +55,9 @@ class MainPanel : public QWidget {
     void chooseOutputFile();
     void setImagePath(const QString& path);
     void setOutputPath(const QString& path);
+    // Whether Generate writes an FNT v2 font (NAME.def beside NAME.sff): the symbols are then
+    // Unicode characters and the sample is drawn from its sprites.
+    bool fntV2Output() const;
     // "Open font...": the font's strip, written beside it under a new name, into the preview, its
     // symbols, [Def] values and a split colour its glyphs lack into the fields, and the font itself
     // as the output, so that Generate writes it back. A font that cannot be opened so is reported
@@ -129,6 +132,7 @@ class MainPanel : public QWidget {
     void showStatus();
     void checkWarnings();
     void refreshSample();
+    void refreshSampleV2();
     void zoomByKeys(int steps);
     void zoomToFit();
     void placeControls();
