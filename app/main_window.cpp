@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
@@ -50,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     aboutAction_ = mainMenu_->addAction(QStringLiteral("About"));
     // After About, so that Help, About and Exit keep their places.
     openFontAction_ = mainMenu_->addAction(QStringLiteral("Open font..."));
+    mainMenu_->addAction(mainPanel()->undoColorAction());
     mainMenu_->addSeparator();
     exitAction_ = mainMenu_->addAction(QStringLiteral("Exit"));
     setMenuBar(menuBar_);
@@ -125,12 +125,7 @@ void MainWindow::showHelp() {
 }
 
 void MainWindow::openFile(const QString& path) {
-    // The image box shows where the file is, not where the program happened to be started.
-    const QFileInfo file(path);
-    if (file.suffix().compare(QLatin1String("fnt"), Qt::CaseInsensitive) == 0)
-        mainPanel()->openFont(file.absoluteFilePath());
-    else
-        mainPanel()->setImagePath(file.absoluteFilePath());
+    mainPanel()->openFile(path);
 }
 
 void MainWindow::showAbout() {

@@ -93,13 +93,19 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
 
     EXPECT_EQ(window.mainMenu()->title(), "Main menu");
     const QList<QAction*> items = window.mainMenu()->actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(items[0]->text(), "Help");
     EXPECT_EQ(items[1]->text(), "About");
     EXPECT_EQ(items[2]->text(), "Open font...");
-    EXPECT_TRUE(items[3]->isSeparator());
-    EXPECT_EQ(items[4]->text(), "Exit");
-    for (QAction* item : items) EXPECT_TRUE(item->shortcut().isEmpty());
+    EXPECT_EQ(items[3], window.mainPanel()->undoColorAction());
+    EXPECT_EQ(items[3]->text(), "Undo split color");
+    EXPECT_EQ(items[3]->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_FALSE(items[3]->isEnabled()) << "nothing to undo yet";
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5]->text(), "Exit");
+    for (QAction* item : items) {
+        if (item != items[3]) EXPECT_TRUE(item->shortcut().isEmpty());
+    }
 
     EXPECT_EQ(window.centralWidget(), window.scrollBox());
     EXPECT_FALSE(window.scrollBox()->widgetResizable());
