@@ -1,5 +1,7 @@
 #include "fontgen/ui/main_panel.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -16,8 +18,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "base/file_output.h"
@@ -31,6 +31,7 @@
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
 #include "ui/classic_font.h"
+#include "ui/focus_outline.h"
 
 namespace tessivane {
 
@@ -175,15 +176,30 @@ MainPanel::MainPanel(QWidget* parent)
     swatch_->setFocusPolicy(Qt::StrongFocus);
     preview_->setFocusPolicy(Qt::StrongFocus);
     sample_->setFocusPolicy(Qt::StrongFocus);
-    QWidget* const stops[] = {
-        symbolsBox_, imageButton_, imageFileBox_, swatch_, fontProperties_->sizeWidthField(),
-         fontProperties_->sizeHeightField(), fontProperties_->spacingXField(),
-         fontProperties_->spacingYField(), fontProperties_->offsetXField(),
-         fontProperties_->offsetYField(), fontProperties_->colorsField(), outputButton_,
-         outputFileBox_, convertBox_, transparentSwatch_, generateButton_, zoomBox_, preview_,
-         sample_};
-    for (std::size_t i = 1; i < std::size(stops); ++i)
-        setTabOrder(stops[i - 1], stops[i]);
+    new FocusOutline(preview_);  // each owned by the one it outlines
+    new FocusOutline(sample_);
+    // The default button looks focused already; with the keyboard it must look more so.
+    new FocusOutline(generateButton_);
+    QWidget* const stops[] = {symbolsBox_,
+                              imageButton_,
+                              imageFileBox_,
+                              swatch_,
+                              fontProperties_->sizeWidthField(),
+                              fontProperties_->sizeHeightField(),
+                              fontProperties_->spacingXField(),
+                              fontProperties_->spacingYField(),
+                              fontProperties_->offsetXField(),
+                              fontProperties_->offsetYField(),
+                              fontProperties_->colorsField(),
+                              outputButton_,
+                              outputFileBox_,
+                              convertBox_,
+                              transparentSwatch_,
+                              generateButton_,
+                              zoomBox_,
+                              preview_,
+                              sample_};
+    for (std::size_t i = 1; i < std::size(stops); ++i) setTabOrder(stops[i - 1], stops[i]);
 
     connect(imageButton_, &QPushButton::clicked, this, [this] { chooseImageFile(); });
     connect(outputButton_, &QPushButton::clicked, this, [this] { chooseOutputFile(); });
@@ -206,6 +222,7 @@ MainPanel::MainPanel(QWidget* parent)
                 if (keptImagePath_ && preview_->hasPicture()) {
                     // The preview kept the picture before it: so does everything else.
                     imageFileBox_->setText(*std::exchange(keptImagePath_, std::nullopt));
+                    refreshGlyphs();  // a slow decode let them go meanwhile
                     reportRefusal(path, reason);
                     return;
                 }
@@ -472,7 +489,8 @@ void MainPanel::noteColors() {
     const std::optional<SplitColor> split = swatch_->currentSplitColor();
     if (!split) return;  // nothing to go back to before the first colour
     const ColorPick now{*split, transparentColor_};
-    if (!undoingColors_ && shownColors_ && *shownColors_ != now) colorHistory_.push_back(*shownColors_);
+    if (!undoingColors_ && shownColors_ && *shownColors_ != now)
+        colorHistory_.push_back(*shownColors_);
     shownColors_ = now;
     undoColorAction_->setEnabled(!colorHistory_.empty());
 }
