@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "fontgen/engine_ready_conversion.h"
 #include "image/engine_ready.h"
 #include "image/png_codec.h"
 

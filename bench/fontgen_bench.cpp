@@ -12,6 +12,7 @@
 #include "fontgen/font_extract.h"
 #include "fontgen/generation_run.h"
 #include "fontgen/glyph_scan.h"
+#include "fontgen/rasterizer.h"
 #include "image/engine_pcx.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
@@ -173,6 +174,67 @@ void BM_ExtractFontFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExtractFontFile)->Unit(benchmark::kMicrosecond);
+
+// Rasterizing: 256 symbols of DejaVu Sans (ASCII, Latin-1 and Latin Extended-A) at 24 pixels into
+// a strip, in each mode (0 mono, 1 gray, 2 color; 3 gray with an outline and a shadow), the face
+// opened beforehand. The goal is under 50 ms.
+const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::u32string symbols256() {
+    std::u32string s;
+    for (char32_t c = 0x21; s.size() < 256; ++c) {
+        if (c == 0x7F) c = 0xA1;
+        if (c == 0xAD) continue;  // the soft hyphen draws nothing
+        s.push_back(c);
+    }
+    return s;
+}
+
+RasterOptions rasterOptions(std::int64_t variant) {
+    RasterOptions o;
+    o.pixelSize = 24;
+    o.mode = variant == 0 ? RasterMode::mono : variant == 2 ? RasterMode::color : RasterMode::gray;
+    if (variant == 3) {
+        o.outline = 2;
+        o.shadow = true;
+        o.shadowX = o.shadowY = 2;
+    }
+    return o;
+}
+
+void BM_Rasterize256SymbolsAt24Pixels(benchmark::State& state) {
+    FaceOpening opened = openFaceFile(kDejaVuSans);
+    if (!opened.face) {
+        state.SkipWithError((opened.error + " (install fonts-dejavu-core)").c_str());
+        return;
+    }
+    const std::u32string symbols = symbols256();
+    const RasterOptions options = rasterOptions(state.range(0));
+    for (auto _ : state) {
+        const RasterResult r = opened.face->rasterize(symbols, options);
+        if (!r.strip || r.strip->symbols.size() != 256) {
+            state.SkipWithError(r.strip ? "not every symbol was drawn" : r.error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(r.strip->strip.bytes().data());
+    }
+}
+BENCHMARK(BM_Rasterize256SymbolsAt24Pixels)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The same from the file: reading and opening the face, the mono strip, and its PCX.
+void BM_RasterizeFaceFileToPcx(benchmark::State& state) {
+    const std::u32string symbols = symbols256();
+    for (auto _ : state) {
+        FaceOpening opened = openFaceFile(kDejaVuSans);
+        if (!opened.face) {
+            state.SkipWithError((opened.error + " (install fonts-dejavu-core)").c_str());
+            break;
+        }
+        const RasterResult r = opened.face->rasterize(symbols, rasterOptions(0));
+        benchmark::DoNotOptimize(encodePcx(r.strip->strip));
+    }
+}
+BENCHMARK(BM_RasterizeFaceFileToPcx)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessivane

@@ -34,6 +34,7 @@ int runCli(int argc, const char* const* argv, Console& console) {
     addRenderCommand(app, status, console);
     addConvertCommand(app, status, console);
     addExtractCommand(app, status, console);
+    addRasterizeCommand(app, status, console);
     // Each command copied the footer when it was added; the examples are for this help only, and
     // for the manual page made from it.
     app.footer(footer +
@@ -45,7 +46,9 @@ int runCli(int argc, const char* const* argv, Console& console) {
                "  tessivane-cli convert digits.pcx ready.pcx --split-color '#FF00FF'\n"
                "  tessivane-cli inspect digits.fnt --json\n"
                "  tessivane-cli render digits.fnt --text 2025 --output year.png --scale 2\n"
-               "  tessivane-cli extract digits.fnt --image digits-strip.pcx");
+               "  tessivane-cli extract digits.fnt --image digits-strip.pcx\n"
+               "  tessivane-cli rasterize 'DejaVu Sans' --pixel-size 12 --symbols 0123456789 \\\n"
+               "      --output digits.pcx");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

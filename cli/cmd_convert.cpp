@@ -7,12 +7,17 @@
 #include "cli/file_output.h"
 #include "cli/picture_input.h"
 #include "cli/values.h"
+#include "fontgen/engine_ready_conversion.h"
 #include "image/engine_ready.h"
+#include "image/pcx_writer.h"
+#include "image/picture_formats.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
 namespace {
 
+const std::string kTooLargeForPcx =
+    "An engine-ready PCX is at most 65534 pixels wide and 65535 tall.";
 constexpr char kColorForms[] = "is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y";
 
 struct ConvertOptions {
@@ -72,11 +77,17 @@ int convert(const ConvertOptions& o, Console& console) {
         say(console, o.output + " is the picture itself; name another file");
         return 1;
     }
-    const std::optional<RasterImage> picture = loadPictureOrSay(o.image, console, "convert");
-    if (!picture) return 1;
+    // What could not be written is refused before it is decoded.
+    PictureFile file = readPictureOrSay(o.image, console, "convert", [](const PictureSize& size) {
+        return Pcx8Encoder::fits(size.width, size.height) ? std::string() : kTooLargeForPcx;
+    });
+    if (!file.picture) return 1;
+    file.bytes.reset();  // the picture is held once, not its file as well
+    const std::shared_ptr<const RasterImage> picture = std::move(file.picture);
 
     EngineReadyOptions options;
     options.dither = o.dither;
+    options.keepImage = false;
     std::string error;
     if (transparent) {
         options.transparentColor = resolveColor(*transparent, *picture, error);
@@ -113,7 +124,7 @@ int convert(const ConvertOptions& o, Console& console) {
                 << "glyph colours: " << converted.glyphColors;
     if (converted.glyphColors > 0) {
         console.out << " (indexes " << 256 - converted.glyphColors
-                    << " to 255); Colors = " << converted.smallestColors
+                    << " to 255); Colors = " << smallestColorsFor(converted.glyphColors)
                     << " keeps them in one bank";
     }
     console.out << '\n';
@@ -126,7 +137,7 @@ void addConvertCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
         "convert", "Convert any picture into an engine-ready 8-bit PCX for a font.");
     auto o = std::make_shared<ConvertOptions>();
-    cmd->add_option("IMAGE", o->image, "the picture (.png, .pcx, .bmp, .ico, .jpg)")
+    cmd->add_option("IMAGE", o->image, "the picture " + pictureExtensionsForHelp())
         ->required()
         ->type_name("PATH");
     auto* output =

@@ -9,6 +9,7 @@
 #include "cli/inspect_output.h"
 #include "cli/picture_input.h"
 #include "image/image_writer.h"
+#include "image/picture_formats.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
@@ -53,6 +54,7 @@ int decode(const DecodeOptions& o, Console& console) {
                     << written.error << '\n';
         return 1;
     }
+    sayPictureWarnings(o.image, rows->warnings(), console, "decode");
     return 0;
 }
 
@@ -63,7 +65,7 @@ void addDecodeCommand(CLI::App& app, int& status, Console& console) {
                                    "Decode a picture as the program sees it and write "
                                    "its pixels as PNG or PPM.");
     auto o = std::make_shared<DecodeOptions>();
-    cmd->add_option("IMAGE", o->image, "the picture to decode (.pcx, .png, .bmp, .ico, .jpg)")
+    cmd->add_option("IMAGE", o->image, "the picture to decode " + pictureExtensionsForHelp())
         ->required()
         ->type_name("PATH");
     cmd->add_option("-o,--output", o->output,

@@ -47,7 +47,8 @@ void sayColorError(const std::string& error, Console& console) {
 // first. Other pictures are decoded whole.
 std::optional<ColumnScan> scanPicture(const std::string& path, const ColorChoice& color,
                                       Console& console) {
-    if (pictureExtension(path) != ".pcx") {
+    if (!streamsAsPcx(path)) {
+        // Its warnings are said as it is loaded.
         const std::optional<RasterImage> picture = loadPictureOrSay(path, console, "scan");
         if (!picture) return std::nullopt;
         std::string error;
@@ -72,7 +73,9 @@ std::optional<ColumnScan> scanPicture(const std::string& path, const ColorChoice
         rows = openPictureRowsOrSay(path, console, "scan");
         if (!rows) return std::nullopt;
     }
-    return scanRows(*rows, splitColor);
+    ColumnScan columns = scanRows(*rows, splitColor);
+    sayPictureWarnings(path, rows->warnings(), console, "scan");
+    return columns;
 }
 
 int scan(const ScanOptions& o, Console& console) {

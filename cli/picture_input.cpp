@@ -8,6 +8,7 @@
 #include "base/system_message.h"
 #include "cli/inspect_output.h"
 #include "image/pcx_reader.h"
+#include "image/picture_formats.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
@@ -42,7 +43,20 @@ std::string prefixOf(const std::string& command) {
     return "tessivane-cli" + (command.empty() ? "" : " " + command) + ": ";
 }
 
+// The first bytes of a file, for telling its format; empty when it cannot be read.
+std::vector<std::uint8_t> firstBytesOf(const std::string& path) {
+    std::vector<std::uint8_t> head(kPictureSignatureBytes);
+    const ReadableFile file(path);
+    head.resize(file.error() == 0 ? file.readAt(head.data(), head.size(), 0).count : 0);
+    return head;
+}
+
 }  // namespace
+
+bool streamsAsPcx(const std::string& path) {
+    return pictureExtension(path) == ".pcx" &&
+           choosePictureFormat(".pcx", firstBytesOf(path), nullptr) == &pictureFormats().front();
+}
 
 std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
                                             const std::string& command) {
@@ -63,7 +77,15 @@ std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& co
                     << '\n';
         return std::nullopt;
     }
+    sayPictureWarnings(path, delivery.warnings, console, command);
     return std::move(delivery.picture);
+}
+
+void sayPictureWarnings(const std::string& path, const std::vector<std::string>& warnings,
+                        Console& console, const std::string& command) {
+    for (const std::string& warning : warnings)
+        console.err << prefixOf(command) << "warning: " << displayText(path) << ": " << warning
+                    << '\n';
 }
 
 namespace {
@@ -87,7 +109,7 @@ class OwnedRasterRows final : public PictureRows {
 
 std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Console& console,
                                                   const std::string& command) {
-    if (pictureExtension(path) != ".pcx") {
+    if (!streamsAsPcx(path)) {
         std::optional<RasterImage> picture = loadPictureOrSay(path, console, command);
         if (!picture) return nullptr;
         return std::make_unique<OwnedRasterRows>(std::move(*picture));
@@ -152,8 +174,8 @@ SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y) {
     return 0;
 }
 
-PictureFile readPictureOrSay(const std::string& path, Console& console,
-                             const std::string& command) {
+PictureFile readPictureOrSay(const std::string& path, Console& console, const std::string& command,
+                             const PictureSizeCheck& refuseSize) {
     const std::string prefix = prefixOf(command);
     if (const std::string why = unopenable(path); !why.empty()) {
         console.err << prefix << displayText(path) << ": " << why << '\n';
@@ -164,7 +186,7 @@ PictureFile readPictureOrSay(const std::string& path, Console& console,
         sayNotAPictureFile(prefix, path, console);
         return {};
     }
-    PictureFile file = readPictureFile(path);
+    PictureFile file = readPictureFile(path, refuseSize);
     if (!file.picture) {
         // The loader's sentence, in the command line's lower-case style.
         std::string why = file.failure;
@@ -172,6 +194,7 @@ PictureFile readPictureOrSay(const std::string& path, Console& console,
         if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] + 32);
         console.err << prefix << displayText(path) << ": " << why << '\n';
     }
+    sayPictureWarnings(path, file.warnings, console, command);
     return file;
 }
 

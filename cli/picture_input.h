@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/console.h"
 #include "image/pcx_reader.h"
@@ -12,6 +13,10 @@
 #include "image/raster_image.h"
 
 namespace tessivane::cli {
+
+// Whether the file is read as a PCX a band at a time: named .pcx and no other format inside
+// (a .pcx that holds a PNG is decoded whole, as a PNG).
+bool streamsAsPcx(const std::string& path);
 
 // `command` names the command in the message: "tessivane-cli decode: a.pcx: no such file".
 std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
@@ -27,12 +32,18 @@ std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Conso
 std::unique_ptr<PcxRowStream> openPcxOrSay(const std::string& path, Console& console,
                                            const std::string& command = "");
 
+// Each warning about the picture at `path`: "tessivane-cli scan: warning: a.pcx: the picture's
+// data ends early: 3 of 10 rows".
+void sayPictureWarnings(const std::string& path, const std::vector<std::string>& warnings,
+                        Console& console, const std::string& command = "");
+
 // The colour of pixel (x, y) of the rows, read up to that row; the rows are left part used.
 SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y);
 
 // The file read once and decoded, its bytes kept (for a font, which carries them); a null
 // picture after saying why not, as loadPictureOrSay does.
 PictureFile readPictureOrSay(const std::string& path, Console& console,
-                             const std::string& command = "");
+                             const std::string& command = "",
+                             const PictureSizeCheck& refuseSize = {});
 
 }  // namespace tessivane::cli

@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "base/byte_fields.h"
 #include "base/file_read.h"
+#include "fontgen/engine_ready_conversion.h"
 #include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/glyph_scan.h"
@@ -229,7 +230,7 @@ std::optional<std::string> colorsBankWarning(int glyphColors, std::optional<std:
                                              std::string_view field) {
     if (!colors) return std::nullopt;
     const int clamped = std::clamp(*colors, 1, 255);
-    const int bank = std::min(255, (clamped + 15) / 16 * 16);
+    const int bank = paletteBankSize(clamped);
     if (glyphColors <= bank) return std::nullopt;
     const std::string name(field);
     return "the glyphs use " + std::to_string(glyphColors) + " colours, more than the " +

@@ -1,5 +1,6 @@
 #include "fontgen/run_preparation.h"
 
+#include "fontgen/engine_ready_conversion.h"
 #include "fontgen/font_format.h"
 #include "fontgen/generation_warnings.h"
 #include "image/engine_ready.h"

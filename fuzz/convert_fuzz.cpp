@@ -2,6 +2,7 @@
 // does), and the converter on small pictures made from the input:
 // every picture must become an engine-ready PCX that our reader decodes to the converter's own
 // picture, with index 0 exactly where a pixel was transparent and the split columns kept.
+#include "fontgen/engine_ready_conversion.h"
 #include "fuzz_support.h"
 #include "image/engine_pcx.h"
 #include "image/engine_ready.h"

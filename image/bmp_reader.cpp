@@ -308,15 +308,6 @@ std::optional<RasterImage> decodeBmp(std::span<const std::uint8_t> file, std::st
     return decodePixels(b, *info, pixelsAt, nullptr);
 }
 
-std::optional<RasterImage> readBmpFile(const std::string& path, std::string_view* limit) {
-    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
-    if (!file) {
-        if (limit && file.error == EFBIG) *limit = RasterImage::kTooLargeFile;
-        return std::nullopt;
-    }
-    return decodeBmp(file.bytes, limit);
-}
-
 std::optional<IconBitmap> decodeIconDib(std::span<const std::uint8_t> dib,
                                         std::string_view* limit) {
     const Bytes b{dib};

@@ -18,7 +18,6 @@ namespace tessivane {
 // larger than we hold, `limit` (if given) is set to the limit it breaks.
 std::optional<RasterImage> decodeBmp(std::span<const std::uint8_t> file,
                                      std::string_view* limit = nullptr);
-std::optional<RasterImage> readBmpFile(const std::string& path, std::string_view* limit = nullptr);
 
 // An icon's bitmap: the header says twice the picture's height, the colour rows are followed by
 // a 1-bit AND mask. `alpha` holds one opacity byte per pixel, rows from the top: from the 32-bit

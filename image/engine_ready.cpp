@@ -20,6 +20,9 @@
 namespace tessivane {
 namespace {
 
+constexpr std::string_view kTooLargeForPcx =
+    "it is wider or taller than an engine-ready PCX can be (65534 x 65535 pixels)";
+
 // ---------------------------------------------------------------------------------------------
 // The check
 
@@ -164,12 +167,6 @@ std::string describeEngineProblem(PcxEngineProblem problem) {
             return "its runs cross line ends, so the engines draw it differently";
     }
     return {};
-}
-
-int smallestColorsFor(int glyphColors) {
-    if (glyphColors <= 16) return 16;
-    if (glyphColors > 240) return 255;
-    return (glyphColors + 15) / 16 * 16;
 }
 
 namespace {
@@ -362,12 +359,14 @@ class Converter {
           row_(static_cast<std::size_t>(picture.width())) {}
 
     EngineReadyResult run() {
+        if (!Pcx8Encoder::fits(width_, height_))
+            return {std::nullopt, std::string(kTooLargeForPcx)};
         findSeparators();
         ColorTable opaque(kTrackedColors);
         ColorTable clear(kTrackedClearColors);
-        auto image = RasterImage::create(width_, height_, PixelFormat::indexed8);
-        if (!image) return {std::nullopt, "not enough memory"};
-        image_ = std::move(*image);
+        if (options_.keepImage && !makeImage()) return {std::nullopt, "not enough memory"};
+        encoder_.emplace(width_, height_);
+        band_.assign(static_cast<std::size_t>(width_), 0);
         const bool complete = countColors(opaque, clear);
         hasClear_ = clear.size() > 0;
         if (hasClear_) {
@@ -410,19 +409,21 @@ class Converter {
                               : complete && !options_.dither ? quantizeColors(opaque)
                                                              : quantizePixels();
         if (!failure.empty()) return {std::nullopt, failure};
-        image_.palette()[0] = rgbFrom(entry0_);
+        palette_[0] = rgbFrom(entry0_);
 
-        auto pcx = encodePcx(image_, PcxWriteOptions{.layout = PcxLayoutKind::bits8});
+        std::optional<std::vector<std::uint8_t>> pcx = encoder_->finish(palette_);
         if (!pcx) return {std::nullopt, "the picture cannot be written as a PCX"};
         EngineReadyPicture out;
-        out.image = std::move(image_);
+        if (options_.keepImage) {
+            image_.palette() = palette_;
+            out.image = std::move(image_);
+        }
         out.pcx = std::move(*pcx);
         out.transparency = hasClear_                   ? TransparencySource::alpha
                            : options_.transparentColor ? TransparencySource::named
                                                        : TransparencySource::mostFrequent;
         out.transparentColor = entry0_;
         out.glyphColors = glyphColors_;
-        out.smallestColors = smallestColorsFor(glyphColors_);
         out.sourceColors = sourceColors_;
         out.quantized = quantized_;
         out.warnings = std::move(warnings_);
@@ -441,32 +442,33 @@ class Converter {
         return name;
     }
 
-    // The glyph scan's separator columns: every pixel in the split colour, alpha aside.
+    bool makeImage() {
+        auto image = RasterImage::create(width_, height_, PixelFormat::indexed8);
+        if (!image) return false;
+        image_ = std::move(*image);
+        return true;
+    }
+
+    // Where row y's indexes are written: the kept picture's row, or one row that is encoded
+    // (by emitRow) as soon as it is complete.
+    std::uint8_t* outRow(std::int32_t y) {
+        return options_.keepImage ? image_.row(y) : band_.data();
+    }
+    void emitRow(std::int32_t y) {
+        encoder_->addRow(options_.keepImage ? image_.row(y) : band_.data());
+    }
+
+    // The separator columns the caller's glyph scan found; only those in the picture count.
     void findSeparators() {
         separator_.assign(static_cast<std::size_t>(width_), 0);
         if (options_.splitColor) {
-            const SplitColor split = *options_.splitColor;
-            std::vector<std::int32_t> candidates;
-            for (std::int32_t x = 0; x < width_; ++x)
-                if (picture_.pixelColor(x, 0) == split) candidates.push_back(x);
-            const PixelFormat format = picture_.pixelFormat();
-            const bool words = format == PixelFormat::screen || format == PixelFormat::rgba32;
-            // The split colour as the low three bytes of a pixel word: blue, green, red.
-            const std::uint32_t splitWord = (std::uint32_t{blueOf(split)}) |
-                                            (std::uint32_t{greenOf(split)} << 8) |
-                                            (std::uint32_t{redOf(split)} << 16);
-            for (std::int32_t y = 1; y < height_ && !candidates.empty(); ++y) {
-                const std::uint8_t* in = picture_.row(y);
-                std::erase_if(candidates, [&](std::int32_t x) {
-                    if (!words) return picture_.pixelColor(x, y) != split;
-                    const std::uint8_t* p = in + 4 * static_cast<std::size_t>(x);
-                    return (p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16)) !=
-                           splitWord;
-                });
-            }
-            for (const std::int32_t x : candidates) separator_[static_cast<std::size_t>(x)] = 1;
-            hasSeparators_ = !candidates.empty();
-            separatorColumns_ = std::move(candidates);
+            for (const std::int32_t x : options_.separatorColumns)
+                if (x >= 0 && x < width_ && !separator_[static_cast<std::size_t>(x)]) {
+                    separator_[static_cast<std::size_t>(x)] = 1;
+                    separatorColumns_.push_back(x);
+                }
+            std::sort(separatorColumns_.begin(), separatorColumns_.end());
+            hasSeparators_ = !separatorColumns_.empty();
         }
         for (std::int32_t x = 0; x < width_;) {
             if (separator_[static_cast<std::size_t>(x)]) {
@@ -485,7 +487,8 @@ class Converter {
     // each pixel gets 255 less its colour's place in the table (transparent ones 0), so that at
     // most one pass through a lookup table finishes the picture.
     bool countColors(ColorTable& opaque, ColorTable& clear) {
-        provisional_ = true;
+        // Without a kept picture there is nowhere to note the provisional indexes.
+        provisional_ = options_.keepImage;
         // Runs of equal pixels are found on the pixels themselves where they are 32-bit words,
         // and the key is made once a run.
         const PixelFormat format = picture_.pixelFormat();
@@ -513,7 +516,7 @@ class Converter {
                 return ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu) |
                        ((~v >> 7) & clearMask);
             };
-            std::uint8_t* out = image_.row(y);
+            std::uint8_t* out = provisional_ ? image_.row(y) : nullptr;
             for (const auto& [from, to] : spans_) {
                 std::int32_t start = from;
                 std::uint32_t last = at(from);
@@ -623,7 +626,7 @@ class Converter {
                 return keys_.lastIndexOf(a->key, used) > keys_.lastIndexOf(b->key, used);
             });
         }
-        auto& palette = image_.palette();
+        auto& palette = palette_;
         int next = 255;
         for (ColorTable::Entry* e : glyph) {
             e->index = static_cast<std::uint8_t>(next);
@@ -654,6 +657,7 @@ class Converter {
                     for (const auto& [from, to] : spans_)
                         for (std::int32_t x = from; x < to; ++x) out[x] = final[out[x]];
                 fillSeparators(out);
+                emitRow(y);
             }
             return {};
         }
@@ -670,7 +674,7 @@ class Converter {
         std::vector<std::uint8_t> cachedIndex(std::size_t{1} << kBits, 0);
         for (std::int32_t y = 0; y < height_; ++y) {
             keys_.row(y, row_.data());
-            std::uint8_t* out = image_.row(y);
+            std::uint8_t* out = outRow(y);
             fillSeparators(out);
             for (const auto& [from, to] : spans_) {
                 for (std::int32_t x = from; x < to; ++x) {
@@ -683,6 +687,7 @@ class Converter {
                     out[x] = cachedIndex[slot];
                 }
             }
+            emitRow(y);
         }
     }
 
@@ -736,7 +741,7 @@ class Converter {
             choice[i] = nearestEntry(*palette, key);
             used[choice[i]] = true;
         }
-        auto& ours = image_.palette();
+        auto& ours = palette_;
         int next = 255;
         if (splitInGlyphs_) {
             splitIndex_ = static_cast<std::uint8_t>(next);
@@ -802,8 +807,10 @@ class Converter {
 
     // Any picture: libimagequant reads the pixels (those kept out as fully transparent ones) and
     // maps them, dithering if asked.
+    // The one path that needs the whole indexed picture at once: libimagequant writes it.
     std::string quantizePixels() {
         quantized_ = true;
+        if (image_.empty() && !makeImage()) return "not enough memory";
         std::unique_ptr<liq_attr, LiqDeleter> attr(liq_attr_create());
         if (!attr) return "not enough memory";
         liq_set_max_colors(attr.get(), reductionBudget());
@@ -844,7 +851,7 @@ class Converter {
                 }
             }
         }
-        auto& palette = image_.palette();
+        auto& palette = palette_;
         std::array<std::uint8_t, 256> ours{};
         int next = 255;
         if (splitInGlyphs_) {
@@ -877,6 +884,7 @@ class Converter {
                                                                       : ours[out[x]];
                 }
             }
+            encoder_->addRow(out);
         }
         return sayReduced();
     }
@@ -922,7 +930,10 @@ class Converter {
     bool splitOwnEntry_ = false;
     std::uint8_t splitIndex_ = 0;
 
-    RasterImage image_;
+    RasterImage image_;  // the indexed picture, when it is kept or libimagequant writes it
+    std::vector<Rgb> palette_ = std::vector<Rgb>(256);
+    std::optional<Pcx8Encoder> encoder_;
+    std::vector<std::uint8_t> band_;  // a row's indexes, when the picture is not kept
     std::uint64_t sourceColors_ = 0;
     int glyphColors_ = 0;
     bool quantized_ = false;
@@ -931,8 +942,8 @@ class Converter {
 
 }  // namespace
 
-EngineReadyResult convertToEngineReady(const RasterImage& picture,
-                                       const EngineReadyOptions& options) {
+EngineReadyResult remapToEngineReady(const RasterImage& picture,
+                                     const EngineReadyOptions& options) {
     if (picture.empty()) return {std::nullopt, "the picture is empty"};
     try {
         return Converter(picture, options).run();

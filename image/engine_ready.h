@@ -1,5 +1,5 @@
-// Engine-ready pictures: PCX files that every engine decodes to the pixels we see, and the
-// conversion of any picture into one.
+// Engine-ready pictures: PCX files that every engine decodes to the pixels we see, and the pixel
+// work of turning any picture into one.
 //
 // Engine-ready means 8 bits per pixel, one plane, encoding 1, the 0x0C marker and a 768-byte
 // palette at the end, and run-length runs that never cross a line end: the engines cut a run at
@@ -70,11 +70,17 @@ struct EngineReadyOptions {
     // Becomes transparent (palette index 0) besides the pixels whose alpha is below 128. None:
     // in a picture without such pixels, the most frequent colour outside the split columns.
     std::optional<SplitColor> transparentColor;
-    // The glyph scan's separator colour: its columns are left out of the count above, written in
-    // that exact colour and given an entry of their own, so the converted picture cuts into the
-    // same glyphs.
+    // The glyph scan's separator colour and the columns it found in that colour (any order):
+    // they are left out of the count above, written in that exact colour and given an entry of
+    // their own, so the converted picture cuts into the same glyphs. The columns are the
+    // caller's, who knows how glyphs are cut.
     std::optional<SplitColor> splitColor;
+    std::vector<std::int32_t> separatorColumns;
     bool dither = false;  // only when colours must be reduced
+    // Without it only the file is made, a row at a time, and EngineReadyPicture::image stays
+    // empty: no second picture of the source's size is held (except to reduce more colours than
+    // the counting table holds, where libimagequant writes the whole picture).
+    bool keepImage = true;
 };
 
 enum class TransparencySource {
@@ -91,8 +97,6 @@ struct EngineReadyPicture {
     // Palette entries the glyph pixels use besides entry 0. They are the top ones (255 downward),
     // where the engines' `Colors` banks replace colours.
     int glyphColors = 0;
-    // The smallest `Colors` whose bank holds all of them (a multiple of 16, or 255).
-    int smallestColors = 16;
     // Distinct colours besides the transparent one in the picture given; more than 255 were
     // reduced with libimagequant.
     std::uint64_t sourceColors = 0;
@@ -105,13 +109,10 @@ struct EngineReadyResult {
     std::string error;  // why there is none: "the picture is empty", "not enough memory"
 };
 
-// Any decoded picture to an engine-ready PCX. Pictures of 255 colours or fewer besides the
-// transparent one keep their colours exactly.
-EngineReadyResult convertToEngineReady(const RasterImage& picture,
-                                       const EngineReadyOptions& options = {});
-
-// The smallest `Colors` value whose bank (c = min(255, ceil(Colors / 16) x 16) top entries) holds
-// `glyphColors` entries; a multiple of 16, so engines that take Colors literally agree.
-int smallestColorsFor(int glyphColors);
+// The pixel work of turning any decoded picture into an engine-ready PCX; a font's conversion
+// (convertToEngineReady, in fontgen) finds the separator columns first. Pictures of 255 colours
+// or fewer besides the transparent one keep their colours exactly.
+EngineReadyResult remapToEngineReady(const RasterImage& picture,
+                                     const EngineReadyOptions& options = {});
 
 }  // namespace tessivane

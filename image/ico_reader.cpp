@@ -161,13 +161,4 @@ std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file, std::st
     return std::nullopt;
 }
 
-std::optional<RasterImage> readIcoFile(const std::string& path, std::string_view* limit) {
-    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
-    if (!file) {
-        if (limit && file.error == EFBIG) *limit = RasterImage::kTooLargeFile;
-        return std::nullopt;
-    }
-    return decodeIco(file.bytes, limit);
-}
-
 }  // namespace tessivane

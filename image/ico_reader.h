@@ -17,6 +17,5 @@ namespace tessivane {
 // (if given) is set to the limit it breaks.
 std::optional<RasterImage> decodeIco(std::span<const std::uint8_t> file,
                                      std::string_view* limit = nullptr);
-std::optional<RasterImage> readIcoFile(const std::string& path, std::string_view* limit = nullptr);
 
 }  // namespace tessivane

@@ -5,18 +5,20 @@
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <cerrno>
 #include <csetjmp>
+#include <string>
 #include <vector>
-
-#include "base/file_read.h"
 
 namespace tessivane {
 namespace {
 
 constexpr long kLibraryMemory = 256L << 20;
+constexpr std::string_view kTooManyCoefficients =
+    "a progressive JPEG that needs more than 256 MiB to decode";
 // Every scan of a progressive file passes over the whole picture; encoders write a dozen, and a
 // small file of thousands would keep us busy for minutes.
 constexpr int kMaxScans = 100;
@@ -24,7 +26,23 @@ constexpr int kMaxScans = 100;
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    // The first warning that says the data is cut, and how many rows were out by then.
+    int cutWarning = 0;
+    JDIMENSION rowsBeforeCut = 0;
 };
+
+// The library goes on over data that ends early (it fills in the rest) and says so only in a
+// warning, which is kept to be told.
+void noteWarning(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;  // trace messages
+    auto& errors = *reinterpret_cast<ErrorManager*>(cinfo->err);
+    ++errors.base.num_warnings;
+    const int code = errors.base.msg_code;
+    if (errors.cutWarning == 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
+        errors.cutWarning = code;
+        errors.rowsBeforeCut = reinterpret_cast<j_decompress_ptr>(cinfo)->output_scanline;
+    }
+}
 
 [[noreturn]] void jumpOut(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
@@ -43,7 +61,24 @@ struct Job {
     jpeg_progress_mgr progress;
     std::optional<RasterImage> image;
     std::vector<std::uint8_t> cmykRow;
+    std::vector<std::string>* warnings = nullptr;
 };
+
+// What a progressive file's coefficients take in the library: every block of every component,
+// 64 two-byte coefficients each, for the whole picture.
+std::uint64_t coefficientBytes(const jpeg_decompress_struct& cinfo) {
+    std::uint64_t total = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        const auto roundUp = [](std::uint64_t n, std::uint64_t to) {
+            return to == 0 ? n : (n + to - 1) / to * to;
+        };
+        total += roundUp(comp.width_in_blocks, static_cast<std::uint64_t>(comp.h_samp_factor)) *
+                 roundUp(comp.height_in_blocks, static_cast<std::uint64_t>(comp.v_samp_factor)) *
+                 sizeof(JBLOCK);
+    }
+    return total;
+}
 
 void cmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, std::size_t width, bool inverted) {
     for (std::size_t x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
@@ -63,6 +98,7 @@ bool run(Job& job, std::span<const std::uint8_t> data, std::string_view* limit) 
     cinfo.err = jpeg_std_error(&job.errors.base);
     job.errors.base.error_exit = jumpOut;
     job.errors.base.output_message = stayQuiet;
+    job.errors.base.emit_message = noteWarning;
     if (setjmp(job.errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
         job.image.reset();
@@ -88,8 +124,14 @@ bool run(Job& job, std::span<const std::uint8_t> data, std::string_view* limit) 
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    // A progressive file's coefficients take six bytes a pixel: the library refuses beyond this
-    // (it has no backing store), before we reserve the picture itself.
+    // A progressive file's coefficients take up to six bytes a pixel, held whole: the library
+    // would refuse beyond its memory (it has no backing store). Said as a limit, before anything
+    // is reserved.
+    if (cinfo.progressive_mode && coefficientBytes(cinfo) > kLibraryMemory) {
+        if (limit) *limit = kTooManyCoefficients;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
     job.image = RasterImage::create(static_cast<std::int32_t>(width),
                                     static_cast<std::int32_t>(height), PixelFormat::rgb24);
@@ -107,26 +149,26 @@ bool run(Job& job, std::span<const std::uint8_t> data, std::string_view* limit) 
                       cinfo.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&cinfo);
+    if (job.warnings && job.errors.cutWarning != 0) {
+        job.warnings->push_back(
+            cinfo.progressive_mode
+                ? std::string("the picture's data ends early: its last scans are missing")
+                : "the picture's data ends early: " + std::to_string(job.errors.rowsBeforeCut) +
+                      " of " + std::to_string(height) + " rows");
+    }
     jpeg_destroy_decompress(&cinfo);
     return true;
 }
 
 }  // namespace
 
-std::optional<RasterImage> decodeJpeg(std::span<const std::uint8_t> data, std::string_view* limit) {
+std::optional<RasterImage> decodeJpeg(std::span<const std::uint8_t> data, std::string_view* limit,
+                                      std::vector<std::string>* warnings) {
     if (data.size() < 4) return std::nullopt;
     Job job{};
+    job.warnings = warnings;
     if (!run(job, data, limit)) return std::nullopt;
     return std::move(job.image);
-}
-
-std::optional<RasterImage> readJpegFile(const std::string& path, std::string_view* limit) {
-    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
-    if (!file) {
-        if (limit && file.error == EFBIG) *limit = RasterImage::kTooLargeFile;
-        return std::nullopt;
-    }
-    return decodeJpeg(file.bytes, limit);
 }
 
 }  // namespace tessivane

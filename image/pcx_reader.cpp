@@ -322,6 +322,7 @@ class Unpacker {
     // As fill, as far as the input fed reaches: returns the end of what was written, outEnd once
     // the last input is fed.
     std::uint8_t* unpack(std::uint8_t* out, std::uint8_t* outEnd) {
+        std::uint8_t* const start = out;
         const std::size_t carried = std::min(runLeft_, static_cast<std::size_t>(outEnd - out));
         std::memset(out, runValue_, carried);
         out += carried;
@@ -352,11 +353,15 @@ class Unpacker {
             out += n;
         }
         in_ = in;
+        written_ += static_cast<std::uint64_t>(out - start);
         if (!last_) return out;
         // Where the data ended early this also clears what the blocks stored ahead.
         if (out < outEnd) std::memset(out, 0, static_cast<std::size_t>(outEnd - out));
         return outEnd;
     }
+
+    // How many bytes the data itself has given so far, without the zeros after its end.
+    std::uint64_t written() const { return written_; }
 
   private:
     const std::uint8_t* in_ = nullptr;
@@ -364,6 +369,7 @@ class Unpacker {
     bool last_ = true;
     std::uint8_t runValue_ = 0;
     std::size_t runLeft_ = 0;
+    std::uint64_t written_ = 0;
 };
 
 // Pixel k (0..7) of a plane byte, most significant bit first, moved to bit 0 of nibble k of a
@@ -398,12 +404,13 @@ void interleaveRgb(const std::uint8_t* line, std::size_t bytesPerLine, std::uint
     interleavePlanes(line + 2 * bytesPerLine, line + bytesPerLine, line, out, width);
 }
 
-void setPalettes(const PcxLayout& l, const std::uint8_t* header, std::span<const std::uint8_t> tail,
+// False for an 8-bit picture without its 256-colour palette, which then reads all black.
+bool setPalettes(const PcxLayout& l, const std::uint8_t* header, std::span<const std::uint8_t> tail,
                  std::vector<Rgb>& palette) {
     if (l.format == PixelFormat::indexed8) {
-        if (tail.size() != kPaletteTail || (l.version != 2 && l.version != 5)) return;
+        if (tail.size() != kPaletteTail || (l.version != 2 && l.version != 5)) return false;
         const std::uint8_t marker = tail[0];
-        if (marker != 10 && marker != 12) return;
+        if (marker != 10 && marker != 12) return false;
         // Marker 10 files store 6-bit components.
         const int shift = marker == 10 ? 2 : 0;
         for (std::size_t i = 0; i < 256; ++i) {
@@ -418,6 +425,22 @@ void setPalettes(const PcxLayout& l, const std::uint8_t* header, std::span<const
             palette[i] = {p[0], p[1], p[2]};
         }
     }
+    return true;
+}
+
+// What a reader says of a picture whose data or palette is missing.
+void sayDamage(const PcxLayout& l, std::uint64_t written, bool paletteFound,
+               std::vector<std::string>* warnings) {
+    if (!warnings) return;
+    if (written < l.unpackedSize) {
+        const std::uint64_t lineBytes = std::uint64_t{l.planes} * l.bytesPerLine;
+        warnings->push_back(
+            "the picture's data ends early: " + std::to_string(written / lineBytes) + " of " +
+            std::to_string(l.height) + " rows");
+    }
+    if (!paletteFound)
+        warnings->push_back(
+            "the picture has no 256-colour palette at its end, so every pixel reads as black");
 }
 
 // One unpacked line, its planes one after another, as a row of the picture.
@@ -454,7 +477,8 @@ bool onePlaneUnpadded(const PcxLayout& l) {
 // `tail` is the stream's last 769 bytes, or empty when the stream is 768 bytes or shorter.
 std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* header,
                                       std::span<const std::uint8_t> packed,
-                                      std::span<const std::uint8_t> tail) {
+                                      std::span<const std::uint8_t> tail,
+                                      std::vector<std::string>* warnings) {
     std::optional<RasterImage> image = RasterImage::create(l.width, l.height, l.format);
     if (!image) return std::nullopt;
     const std::size_t lineBytes = std::size_t{l.planes} * l.bytesPerLine;
@@ -465,7 +489,7 @@ std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* he
     if (onePlaneUnpadded(l)) {
         std::uint8_t* pixels = image->bytes().data();
         unpacker.fill(pixels, pixels + image->bytes().size());
-        setPalettes(l, header, tail, image->palette());
+        sayDamage(l, unpacker.written(), setPalettes(l, header, tail, image->palette()), warnings);
         return image;
     }
 
@@ -485,13 +509,14 @@ std::optional<RasterImage> decodeBody(const PcxLayout& l, const std::uint8_t* he
             lineToRow(l, band.data() + r * lineBytes, image->row(y0 + static_cast<std::int32_t>(r)),
                       stride);
     }
-    setPalettes(l, header, tail, image->palette());
+    sayDamage(l, unpacker.written(), setPalettes(l, header, tail, image->palette()), warnings);
     return image;
 }
 
 }  // namespace
 
-std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data, std::string_view* limit) {
+std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data, std::string_view* limit,
+                                     std::vector<std::string>* warnings) {
     if (data.size() < kHeaderSize) return std::nullopt;
     const std::optional<PcxLayout> layout = parseHeader(data.first<kHeaderSize>(), limit);
     if (!layout) return std::nullopt;
@@ -500,7 +525,29 @@ std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data, std::st
         static_cast<std::size_t>(std::min<std::uint64_t>(rest, 2 * layout->unpackedSize));
     const auto tail =
         data.size() >= kPaletteTail ? data.last(kPaletteTail) : std::span<const std::uint8_t>{};
-    return decodeBody(*layout, data.data(), data.subspan(kHeaderSize, take), tail);
+    return decodeBody(*layout, data.data(), data.subspan(kHeaderSize, take), tail, warnings);
+}
+
+std::vector<std::string> pcxWarnings(std::span<const std::uint8_t> data) {
+    if (data.size() < kHeaderSize) return {};
+    const std::optional<PcxLayout> layout = parseHeader(data.first<kHeaderSize>(), nullptr);
+    if (!layout) return {};
+    const std::size_t take = static_cast<std::size_t>(
+        std::min<std::uint64_t>(data.size() - kHeaderSize, 2 * layout->unpackedSize));
+    Unpacker unpacker(data.subspan(kHeaderSize, take));
+    // Unpacked into a small piece in turn: only how far the data reaches matters.
+    std::vector<std::uint8_t> piece(64 << 10);
+    for (std::uint64_t left = layout->unpackedSize; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        unpacker.fill(piece.data(), piece.data() + n);
+        left -= n;
+    }
+    std::vector<Rgb> palette(static_cast<std::size_t>(RasterImage::paletteSize(layout->format)));
+    const auto tail =
+        data.size() >= kPaletteTail ? data.last(kPaletteTail) : std::span<const std::uint8_t>{};
+    std::vector<std::string> said;
+    sayDamage(*layout, unpacker.written(), setPalettes(*layout, data.data(), tail, palette), &said);
+    return said;
 }
 
 struct PcxRowStream::State {
@@ -525,6 +572,7 @@ struct PcxRowStream::State {
     std::size_t bandRows = 0;
     std::int32_t next = 0;
 
+    bool paletteFound = true;
     int readError = 0;  // the first read that failed
     bool changed = false;
     bool copyRefused = false;
@@ -619,7 +667,7 @@ std::unique_ptr<PcxRowStream> PcxRowStream::open(
     }
     try {
         s.palette.resize(static_cast<std::size_t>(RasterImage::paletteSize(layout->format)));
-        setPalettes(
+        s.paletteFound = setPalettes(
             *layout, s.header.data(),
             s.tailRead ? std::span<const std::uint8_t>(s.tail) : std::span<const std::uint8_t>{},
             s.palette);
@@ -732,6 +780,16 @@ bool PcxRowStream::finish() {
     return !s.failed && !s.changed && s.offset == s.size;
 }
 
+std::vector<std::string> PcxRowStream::warnings() {
+    State& s = *state_;
+    // Whether the data ends early is known once the last row is unpacked.
+    while (!s.failed && s.unpackBand() > 0) {
+    }
+    std::vector<std::string> said;
+    sayDamage(s.layout, s.unpacker.written(), s.paletteFound, &said);
+    return said;
+}
+
 int PcxRowStream::readError() const {
     return state_->readError;
 }
@@ -743,6 +801,7 @@ bool PcxRowStream::changed() const {
 bool PcxReader::loadFromFile(const std::string& path) {
     image_.reset();
     limit_ = {};
+    warnings_.clear();
     // Only regular files: a pipe or a device is no picture and could block or never end.
     const ReadableFile file(path);
     if (file.error() != 0) return false;
@@ -771,7 +830,7 @@ bool PcxReader::loadFromFile(const std::string& path) {
     adviseHugePages(bytes.get(), head);
     std::size_t got = file.readAt(bytes.get(), head, 0).count;
     if (got == head && tail > 0) got += file.readAt(bytes.get() + head, tail, size - tail).count;
-    image_ = decodePcx({bytes.get(), got}, &limit_);
+    image_ = decodePcx({bytes.get(), got}, &limit_, &warnings_);
     return image_.has_value();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/file_read.h"
 #include "image/picture_rows.h"
@@ -18,9 +19,16 @@ namespace tessivane {
 
 // The picture of a PCX byte sequence, or nothing when it cannot be decoded. The whole span is the
 // stream: its last 769 bytes are where an 8-bit picture's palette is looked for. When the header
-// asks for more than we hold, `limit` (if given) is set to the limit it breaks.
+// asks for more than we hold, `limit` (if given) is set to the limit it breaks. A picture whose
+// data ends before its last row, or an 8-bit one without its palette, still decodes (the missing
+// rows black); `warnings` (if given) learns it.
 std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data,
-                                     std::string_view* limit = nullptr);
+                                     std::string_view* limit = nullptr,
+                                     std::vector<std::string>* warnings = nullptr);
+
+// The warnings decodePcx gives for these bytes, without making the picture: a hook for what
+// reads an embedded PCX (inspect, the generation warnings). Empty for bytes that do not decode.
+std::vector<std::string> pcxWarnings(std::span<const std::uint8_t> data);
 
 // A PCX file decoded a band of rows at a time as it is read: it holds a band, the palette and a
 // block of the file, whatever the picture's size. The rows are those decodePcx gives for the
@@ -61,6 +69,8 @@ class PcxRowStream final : public PictureRows {
     // the file changed while it was read (it ended early, or its palette is not the one read).
     int readError() const;
     bool changed() const;
+    // The damage decodePcx would report (see PictureRows::warnings).
+    std::vector<std::string> warnings() override;
 
   private:
     bool leavesWeavingToWriter() const;
@@ -80,10 +90,13 @@ class PcxReader {
     std::optional<RasterImage> takeImage() { return std::exchange(image_, std::nullopt); }
     // After a failed load, the limit of ours the picture breaks; empty when it is damage instead.
     std::string_view limit() const { return limit_; }
+    // After a successful load, the damage it read past (see decodePcx).
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
   private:
     std::optional<RasterImage> image_;
     std::string_view limit_;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace tessivane

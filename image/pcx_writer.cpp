@@ -154,6 +154,43 @@ std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
     return out;
 }
 
+bool Pcx8Encoder::fits(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= 0xFFFF && height <= 0xFFFF &&
+           ((width + 1) & ~std::int64_t{1}) <= 0xFFFF;
+}
+
+Pcx8Encoder::Pcx8Encoder(std::int32_t width, std::int32_t height)
+    : width_(width), height_(height), ok_(fits(width, height)) {
+    if (!ok_) return;
+    // The header of a picture of this size: encodePcx writes the same for any indexed8 one.
+    const std::optional<RasterImage> one = RasterImage::create(width, 1, PixelFormat::indexed8);
+    if (!one) {
+        ok_ = false;
+        return;
+    }
+    std::optional<std::vector<std::uint8_t>> header =
+        encodePcx(*one, PcxWriteOptions{.layout = PcxLayoutKind::bits8, .palette = false});
+    out_.assign(header->begin(), header->begin() + 128);
+    writeLe16(out_, 10, static_cast<std::uint16_t>(height - 1));
+    line_.assign(static_cast<std::size_t>((width + 1) & ~1), 0);
+}
+
+void Pcx8Encoder::addRow(const std::uint8_t* row) {
+    if (!ok_ || rows_ >= height_) return;
+    std::memcpy(line_.data(), row, static_cast<std::size_t>(width_));
+    packLine(line_.data(), line_.size(), out_);
+    ++rows_;
+}
+
+std::optional<std::vector<std::uint8_t>> Pcx8Encoder::finish(const std::vector<Rgb>& palette) {
+    if (!ok_ || rows_ != height_ || palette.size() < 256) return std::nullopt;
+    out_.push_back(12);
+    for (std::size_t i = 0; i < 256; ++i)
+        out_.insert(out_.end(), {palette[i].red, palette[i].green, palette[i].blue});
+    ok_ = false;
+    return std::move(out_);
+}
+
 bool writePcxFile(const RasterImage& image, const std::string& path,
                   const PcxWriteOptions& options) {
     const auto bytes = encodePcx(image, options);

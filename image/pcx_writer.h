@@ -38,6 +38,26 @@ struct PcxWriteOptions {
 std::optional<std::vector<std::uint8_t>> encodePcx(const RasterImage& image,
                                                    const PcxWriteOptions& options = {});
 
+// An 8-bit one-plane PCX made a row at a time, so the picture need never be held whole: the
+// bytes encodePcx gives for an indexed8 picture of these rows with the default options.
+class Pcx8Encoder {
+  public:
+    // Nothing can be added when the size does not fit the format (see fits).
+    Pcx8Encoder(std::int32_t width, std::int32_t height);
+    // Whether a picture this wide and tall fits the layout (even bytes per line, 16-bit fields).
+    static bool fits(std::int64_t width, std::int64_t height);
+    bool ok() const { return ok_; }
+    // The next row's `width` indexes, from the top.
+    void addRow(const std::uint8_t* row);
+    // The whole file once every row was added, with the 256-colour palette; nothing otherwise.
+    std::optional<std::vector<std::uint8_t>> finish(const std::vector<Rgb>& palette);
+
+  private:
+    std::int32_t width_, height_, rows_ = 0;
+    bool ok_;
+    std::vector<std::uint8_t> line_, out_;
+};
+
 // Writes encodePcx's bytes to `path`, replacing a file there only once they are all written;
 // false when encoding or writing fails.
 bool writePcxFile(const RasterImage& image, const std::string& path,

@@ -11,11 +11,6 @@
 
 #include "base/ascii.h"
 #include "base/file_read.h"
-#include "image/bmp_reader.h"
-#include "image/ico_reader.h"
-#include "image/jpeg_reader.h"
-#include "image/pcx_reader.h"
-#include "image/png_codec.h"
 
 namespace tessivane {
 
@@ -26,32 +21,37 @@ std::string pictureExtension(std::string_view path) {
 }
 
 bool readsPictureExtension(std::string_view extension) {
-    return extension == ".pcx" || extension == ".png" || extension == ".bmp" ||
-           extension == ".ico" || extension == ".jpg" || extension == ".jpeg";
+    return pictureFormatForExtension(extension) != nullptr;
+}
+
+DecodedPicture decodePictureAs(const PictureFormat& format, std::span<const std::uint8_t> bytes) {
+    DecodedPicture decoded = format.decode(bytes);
+    if (!decoded.picture) decoded.warnings.clear();
+    return decoded;
 }
 
 PictureDelivery loadPictureFile(const std::string& path) {
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return {};
     const std::string extension = pictureExtension(path);
-    PictureDelivery delivery{true, std::nullopt, {}};
-    if (extension == ".bmp") {
-        // An unreadable bitmap still empties the preview.
-        delivery.picture = readBmpFile(path, &delivery.limit).value_or(RasterImage{});
-    } else if (extension == ".ico") {
-        delivery.picture = readIcoFile(path, &delivery.limit).value_or(RasterImage{});
-    } else if (extension == ".pcx") {
-        PcxReader reader;
-        reader.loadFromFile(path);
-        delivery.picture = reader.takeImage();
-        delivery.limit = reader.limit();
-    } else if (extension == ".jpg" || extension == ".jpeg") {
-        delivery.picture = readJpegFile(path, &delivery.limit);
-    } else if (extension == ".png") {
-        delivery.picture = readPngFile(path, &delivery.limit);
+    if (!readsPictureExtension(extension)) return {};
+    PictureDelivery delivery{true, std::nullopt, {}, {}};
+    // The one bounded read; a file that cannot be read is refused as its extension's format
+    // would refuse it.
+    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
+    std::string wrongExtension;
+    const PictureFormat* format = choosePictureFormat(extension, file.bytes, &wrongExtension);
+    if (!file) {
+        if (file.error == EFBIG) delivery.limit = RasterImage::kTooLargeFile;
     } else {
-        return {};
+        DecodedPicture decoded = decodePictureAs(*format, file.bytes);
+        delivery.picture = std::move(decoded.picture);
+        delivery.limit = decoded.limit;
+        if (!wrongExtension.empty()) delivery.warnings.push_back(std::move(wrongExtension));
+        for (std::string& warning : decoded.warnings)
+            delivery.warnings.push_back(std::move(warning));
     }
+    if (!delivery.picture && format->failureEmptiesPreview) delivery.picture = RasterImage{};
     return delivery;
 }
 
@@ -69,38 +69,31 @@ std::string systemReason(int error) {
 
 }  // namespace
 
-PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes) {
-    std::optional<RasterImage> picture;
-    std::string_view limit;
-    const char* kind = nullptr;
-    if (extension == ".pcx") {
-        picture = decodePcx(bytes, &limit);
-        kind = "a PCX picture";
-    } else if (extension == ".bmp") {
-        picture = decodeBmp(bytes, &limit);
-        kind = "a BMP picture";
-    } else if (extension == ".ico") {
-        picture = decodeIco(bytes, &limit);
-        kind = "an icon";
-    } else if (extension == ".jpg" || extension == ".jpeg") {
-        picture = decodeJpeg(bytes, &limit);
-        kind = "a JPEG picture";
-    } else if (extension == ".png") {
-        picture = decodePng(bytes, &limit);
-        kind = "a PNG picture";
-    } else {
-        return refused("Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures.");
+PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes,
+                               const PictureSizeCheck& refuseSize) {
+    std::string wrongExtension;
+    const PictureFormat* format = choosePictureFormat(extension, bytes, &wrongExtension);
+    if (!format) {
+        return refused("Tessivane reads only " + readablePictureExtensions() + " pictures.");
     }
-    if (!picture && !limit.empty()) return refused("It is too large: " + std::string(limit) + ".");
-    if (!picture) return refused(std::string("It does not decode as ") + kind + ".");
-    if (picture->empty()) return refused("The picture is empty.");
+    if (refuseSize && format->measure)
+        if (const std::optional<PictureSize> size = format->measure(bytes))
+            if (std::string why = refuseSize(*size); !why.empty()) return refused(std::move(why));
+    DecodedPicture decoded = decodePictureAs(*format, bytes);
+    if (!decoded.picture && !decoded.limit.empty())
+        return refused("It is too large: " + std::string(decoded.limit) + ".");
+    if (!decoded.picture)
+        return refused("It does not decode as " + std::string(format->article) + ".");
+    if (decoded.picture->empty()) return refused("The picture is empty.");
     PictureFile file;
-    file.picture = std::make_shared<const RasterImage>(std::move(*picture));
+    file.picture = std::make_shared<const RasterImage>(std::move(*decoded.picture));
     file.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    if (!wrongExtension.empty()) file.warnings.push_back(std::move(wrongExtension));
+    for (std::string& warning : decoded.warnings) file.warnings.push_back(std::move(warning));
     return file;
 }
 
-PictureFile readPictureFile(const std::string& path) {
+PictureFile readPictureFile(const std::string& path, const PictureSizeCheck& refuseSize) {
     if (path.empty()) return refused("No such file.");
     const std::string extension = pictureExtension(path);
     // Not blocking on the open: a FIFO named like a picture must not hang the caller.
@@ -138,7 +131,7 @@ PictureFile readPictureFile(const std::string& path) {
         done += static_cast<std::size_t>(got);
     }
     bytes.resize(done);
-    return decodePictureBytes(extension, std::move(bytes));
+    return decodePictureBytes(extension, std::move(bytes), refuseSize);
 }
 
 }  // namespace tessivane

@@ -1,13 +1,16 @@
-// PictureLoader: decodes a picture file chosen by its extension.
+// PictureLoader: decodes a picture file in the format its extension names (or its content shows).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "image/picture_formats.h"
 #include "image/raster_image.h"
 
 namespace tessivane {
@@ -21,6 +24,10 @@ struct PictureDelivery {
     // When the file was refused for being larger than we hold: which limit, as a message says it
     // ("wider than 65535 pixels"). Empty for damage and for success.
     std::string_view limit;
+    // What is wrong with a picture that was read all the same, one sentence each without the
+    // full stop: "it holds a PNG picture, not what its extension .pcx says", "the picture's data
+    // ends early: 3 of 10 rows".
+    std::vector<std::string> warnings;
 };
 
 // From the last "." anywhere in the path to the end, with only A-Z lower-cased; "" without a ".".
@@ -29,6 +36,10 @@ std::string pictureExtension(std::string_view path);
 // Whether a reader takes pictures of this extension (as pictureExtension gives it).
 bool readsPictureExtension(std::string_view extension);
 
+// Decodes a file's bytes in a format: the reader's result, its warnings only for a picture.
+DecodedPicture decodePictureAs(const PictureFormat& format, std::span<const std::uint8_t> bytes);
+
+// Reads a picture file by its extension, or by its content where that is another format's.
 PictureDelivery loadPictureFile(const std::string& path);
 
 // A picture file read once and decoded by its extension: the one decode whose pixels the glyph
@@ -37,14 +48,19 @@ PictureDelivery loadPictureFile(const std::string& path);
 struct PictureFile {
     std::shared_ptr<const RasterImage> picture;              // null when the file is refused
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // the file as it was decoded
-    std::string failure;  // why it was refused, one sentence, e.g. "No such file."
+    std::string failure;                // why it was refused, one sentence, e.g. "No such file."
+    std::vector<std::string> warnings;  // as PictureDelivery's, for a picture that was read
 };
 
 // Refuses, with a reason, what the command line refuses too: a missing file, a folder or other
 // non-file, an extension no reader takes, a file that cannot be read or is too large for any
 // picture, and a file that does not decode or decodes to an empty picture.
-PictureFile readPictureFile(const std::string& path);
+// `refuseSize`, when given, is asked about the size the header claims before anything is
+// decoded: a non-empty answer refuses the file with that reason (one sentence).
+using PictureSizeCheck = std::function<std::string(const PictureSize&)>;
+PictureFile readPictureFile(const std::string& path, const PictureSizeCheck& refuseSize = {});
 // The same decision for bytes already read, the format named by `extension` (".pcx", ...).
-PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes);
+PictureFile decodePictureBytes(std::string_view extension, std::vector<std::uint8_t> bytes,
+                               const PictureSizeCheck& refuseSize = {});
 
 }  // namespace tessivane

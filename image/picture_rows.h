@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "image/raster_image.h"
@@ -61,6 +62,11 @@ class PictureRows {
     virtual Band nextRgbSource() { return nextRgbBand(); }
     virtual std::size_t rgbSourceStride() const { return 3 * static_cast<std::size_t>(width()); }
     virtual RgbRowMaker rgbRowMaker() const { return {}; }
+
+    // What is wrong with the picture though its rows are read ("the picture's data ends early:
+    // 3 of 10 rows"), one sentence each; a stream that must read its rest to know does so, and
+    // has no rows to hand out after it.
+    virtual std::vector<std::string> warnings() { return {}; }
 
     std::size_t stride() const {
         return static_cast<std::size_t>(RasterImage::rowBytes(width(), pixelFormat()));

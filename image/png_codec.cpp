@@ -89,6 +89,18 @@ std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data) {
 }
 
 std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data, std::string_view* limit) {
+    // A header beyond our limits is said to be so even when the rest is cut or hollow (as a
+    // bomb's is): the size is the first thing wrong with it.
+    if (data.size() >= 8 + 12 + 13 && std::memcmp(data.data(), kSignature, 8) == 0 &&
+        std::memcmp(data.data() + 12, "IHDR", 4) == 0) {
+        const std::uint32_t width = readBe32(data, 16), height = readBe32(data, 20);
+        if (const std::string_view broken =
+                RasterImage::limitBroken(width, height, PixelFormat::rgb24);
+            !broken.empty()) {
+            if (limit) *limit = broken;
+            return std::nullopt;
+        }
+    }
     const std::optional<PngSize> size = checkPngComplete(data);
     if (!size) return std::nullopt;
     png_image png{};
@@ -115,15 +127,6 @@ std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data, std::st
         return std::nullopt;
     }
     return image;
-}
-
-std::optional<RasterImage> readPngFile(const std::string& path, std::string_view* limit) {
-    const FileBytes file = readBounded(path, RasterImage::kMaxFileBytes);
-    if (!file) {
-        if (limit && file.error == EFBIG) *limit = RasterImage::kTooLargeFile;
-        return std::nullopt;
-    }
-    return decodePng(file.bytes, limit);
 }
 
 bool decodePngBgra(std::span<const std::uint8_t> data, std::uint8_t* pixels, std::size_t stride) {

@@ -32,8 +32,6 @@ std::optional<RgbaPixels> decodePngRgba(std::span<const std::uint8_t> data);
 // the limit it breaks); all refused before the pixels' memory is taken.
 std::optional<RasterImage> decodePng(std::span<const std::uint8_t> data,
                                      std::string_view* limit = nullptr);
-// The same from a file; a file larger than any picture we can hold is refused unread.
-std::optional<RasterImage> readPngFile(const std::string& path, std::string_view* limit = nullptr);
 
 struct PngSize {
     std::uint32_t width = 0;

@@ -6,6 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <span>
+#include <string_view>
+
+#include "image/picture_formats.h"
 
 namespace tessivane {
 
@@ -76,6 +80,31 @@ std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& initial
 
 }  // namespace
 
+// PCX first, as the program has always offered it.
+QStringList pictureDialogFilters() {
+    const auto patterns = [](const PictureFormat& format) {
+        QStringList names;
+        for (std::string_view extension : format.extensions)
+            if (!extension.empty())
+                names << QStringLiteral("*") +
+                             QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+        return names.join(QLatin1Char(' '));
+    };
+    const auto filter = [](std::string_view name, const QString& patterns) {
+        return QString::fromLatin1(name.data(), qsizetype(name.size())) + QStringLiteral(" (") +
+               patterns + QLatin1Char(')');
+    };
+    const std::span<const PictureFormat> formats = pictureFormats();
+    QStringList all;
+    for (const PictureFormat& format : formats) all << patterns(format);
+    QStringList filters;
+    filters << filter(formats.front().name, patterns(formats.front()));
+    filters << filter("All pictures", all.join(QLatin1Char(' ')));
+    for (const PictureFormat& format : formats.subspan(1))
+        filters << filter(format.name, patterns(format));
+    return filters;
+}
+
 QtDialogProvider::~QtDialogProvider() {
     delete fontDialog_.data();
     delete saveDialog_.data();
@@ -85,8 +114,8 @@ QtDialogProvider::~QtDialogProvider() {
 std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
                                                          const QString& initialName) {
     if (!openDialog_) {
-        openDialog_ = makeFileDialog(owner, QStringLiteral("Open PCX File"),
-                                     QStringLiteral("PCX Bitmap (*.pcx)"));
+        openDialog_ = makeFileDialog(owner, QStringLiteral("Open PCX File"), QString());
+        openDialog_->setNameFilters(pictureDialogFilters());
         openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         // Names are not checked: the file need not exist.
         openDialog_->setFileMode(QFileDialog::AnyFile);

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "image/ui/color_chooser.h"
@@ -19,6 +20,10 @@ class DialogProvider : public ColorChooser {
     // A font to open, which must exist.
     virtual std::optional<QString> chooseFontFile(QWidget* owner) = 0;
 };
+
+// The open dialog's filters: "PCX Bitmap (*.pcx)" first, then every picture the loader reads,
+// then one for each other format.
+QStringList pictureDialogFilters();
 
 // The platform's dialogs, each made on first use and kept.
 class QtDialogProvider : public DialogProvider {

@@ -601,6 +601,9 @@ void MainPanel::refreshPairing() {
 
 void MainPanel::showStatus() {
     QString status = pairingStatus_;
+    if (preview_->hasPicture())
+        for (const QString& warning : preview_->pictureWarnings())
+            status += QStringLiteral("; warning: ") + warning;
     if (conversion_) {
         const std::vector<std::string> told =
             conversion_->image

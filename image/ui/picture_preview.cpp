@@ -182,8 +182,8 @@ const std::shared_ptr<const RasterImage>& emptyPicture() {
 }
 
 bool decodesSlowly(const std::string& path) {
-    const std::string extension = pictureExtension(path);
-    return extension == ".jpg" || extension == ".jpeg";
+    const PictureFormat* format = pictureFormatForExtension(pictureExtension(path));
+    return format && format->decodesSlowly;
 }
 
 }  // namespace
@@ -231,6 +231,7 @@ void PicturePreview::loadPicture(const QString& path, bool keepOnRefusal) {
         picture_ = emptyPicture();
         bytes_.reset();
         refusal_.clear();
+        warnings_.clear();
         control_->setPicture(picture_.get());
         control_->resize(0, 0);
         auto load = std::make_shared<PendingLoad>();
@@ -279,6 +280,8 @@ void PicturePreview::deliver(PictureFile file, const QString& path) {
     picture_ = delivered ? std::move(file.picture) : emptyPicture();
     bytes_ = delivered ? std::move(file.bytes) : nullptr;
     refusal_ = delivered ? QString() : QString::fromStdString(file.failure);
+    warnings_.clear();
+    for (const std::string& warning : file.warnings) warnings_ << QString::fromStdString(warning);
     control_->setPicture(picture_.get());
     control_->setZoom(1);
     fitControl();

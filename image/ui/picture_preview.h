@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QScrollArea>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <cstdint>
 #include <functional>
@@ -100,6 +101,9 @@ class PicturePreview : public QScrollArea {
     int pictureHeight() const { return picture_->height(); }
     // Why the last file was refused; empty after a delivery.
     const QString& refusal() const { return refusal_; }
+    // What is wrong with the delivered picture though it was read ("the picture's data ends
+    // early: 3 of 10 rows"), one sentence each; empty for a sound one.
+    const QStringList& pictureWarnings() const { return warnings_; }
 
     void setBoxes(std::vector<ColumnBox> boxes);
 
@@ -138,6 +142,7 @@ class PicturePreview : public QScrollArea {
     std::shared_ptr<const RasterImage> picture_;
     std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
     QString refusal_;
+    QStringList warnings_;
     QPoint lastClick_;
     std::shared_ptr<PendingLoad> pending_;
     struct Kept {

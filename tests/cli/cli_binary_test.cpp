@@ -302,7 +302,8 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     const std::vector<test::Refusal> cases = {
         {{},
          2,
-         "a command is required: generate, scan, decode, inspect, render, convert or extract"},
+         "a command is required: generate, scan, decode, inspect, render, convert, extract or "
+         "rasterize"},
         {{"--bogus"}, 2, "--bogus"},
         {{"frobnicate"}, 2, "unknown command \"frobnicate\"; the commands are generate, scan"},
         {gen({"--split-color", "#FF00FF", "--bogus"}), 2, "unknown option --bogus"},
@@ -310,7 +311,8 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {gen({"--split-color", "#FF00FF", "--size"}), 2, "--size needs a value"},
         {gen({"--split-color", "#FF00FF", "--size", "1,2", "--size", "3,4"}), 2,
          "--size is given more than once"},
-        {{"generate"}, 2, "--image is missing"},
+        {{"generate"}, 2, "--output is missing"},
+        {{"generate", "--symbols", "a", "-o", "x.fnt"}, 2, "--image or --font is missing"},
         {gen({}), 2, "--split-color is missing"},
         {gen({"--split-color", "pink"}), 2, "--split-color \"pink\""},
         {gen({"--split-color", "#FF00FF", "--size", "abc"}), 2, "--size \"abc\""},

@@ -320,7 +320,9 @@ TEST_F(Convert, BadInputIsOneLineAndWritesNothing) {
         {{"convert", dir.file("missing.png"), old}, 1, "missing.png: no such file"},
         {{"convert", dir.path(), old}, 1, "is a directory, not a picture"},
         {{"convert", dir.file("fifo.png"), old}, 1, "fifo.png: is not a regular file"},
-        {{"convert", dir.file("broken.png"), old}, 1, "broken.png: the picture does not decode"},
+        {{"convert", dir.file("broken.png"), old},
+         1,
+         "broken.png: it does not decode as a PNG picture"},
         {{"convert", dir.file("notes.txt"), old}, 1, "not a picture file tessivane reads"},
         {{"convert", png, dir.file("out.png")}, 1, "out.png: the output must end in .pcx"},
         {{"convert", png, old, "--transparent", "pink"}, 2, "--transparent \"pink\" is not"},
@@ -336,6 +338,54 @@ TEST_F(Convert, BadInputIsOneLineAndWritesNothing) {
     test::expectRefusals(cases, [&](const Args& args) { return run(args); });
     EXPECT_EQ(readText(old), "old picture");
     EXPECT_EQ(dir.names(".old.pcx"), std::vector<std::string>{}) << "no temporary left";
+}
+
+// A picture read in spite of what is wrong with it is a warning on its own line; one that no
+// engine-ready PCX could hold is refused before it is decoded.
+TEST_F(Convert, WhatIsWrongWithThePictureIsSaid) {
+    std::filesystem::copy_file(png, dir.file("wrong.pcx"));
+    const Bytes whole = *encodePcx(test::stripPicture());
+    test::writeBytes(dir.file("cut.pcx"),
+                     Bytes(whole.begin(), whole.begin() + 128 + (whole.size() - 128 - 769) / 2));
+    Bytes wide(14 + 40 + 1024 + 2, 0);  // a 65535 x 8192 RLE8 bitmap of 1080 bytes
+    wide[0] = 'B', wide[1] = 'M', wide[10] = 0x36, wide[11] = 0x04, wide[14] = 40;
+    wide[18] = wide[19] = 0xFF, wide[23] = 0x20, wide[26] = 1, wide[28] = 8, wide[30] = 1;
+    wide.back() = 1;
+    test::writeBytes(dir.file("wide.bmp"), wide);
+    const std::string cutRows = "the picture's data ends early: ";
+    const struct {
+        Args args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"convert", dir.file("wrong.pcx"), out},
+         0,
+         "tessivane-cli convert: warning: " + dir.file("wrong.pcx") +
+             ": it holds a PNG picture, not what its extension .pcx says\n"},
+        {{"convert", dir.file("cut.pcx"), out},
+         0,
+         "tessivane-cli convert: warning: " + dir.file("cut.pcx") + ": " + cutRows},
+        {{"decode", dir.file("cut.pcx"), "--output", dir.file("cut.ppm")},
+         0,
+         "tessivane-cli decode: warning: " + dir.file("cut.pcx") + ": " + cutRows},
+        {{"scan", dir.file("cut.pcx"), "--symbols", "AB", "--split-color", "pixel:0,0"},
+         0,
+         "tessivane-cli scan: warning: " + dir.file("cut.pcx") + ": " + cutRows},
+        {{"decode", dir.file("wrong.pcx"), "--output", dir.file("wrong.ppm")},
+         0,
+         "it holds a PNG picture"},
+        {{"convert", dir.file("wide.bmp"), out},
+         1,
+         "tessivane-cli convert: " + dir.file("wide.bmp") +
+             ": an engine-ready PCX is at most 65534 pixels wide and 65535 tall\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(out);
+        const Outcome o = run(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args[1] << "\n" << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << c.args[1] << "\n" << o.err;
+        EXPECT_EQ(std::filesystem::exists(out), c.args[0] == "convert" && c.status == 0);
+    }
 }
 
 TEST_F(Convert, AFailedWriteLeavesTheOldFileAndNoTemporary) {

@@ -3,7 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
+// jpeglib.h needs size_t and FILE declared first.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include "image/picture_loader.h"
 #include "test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -30,7 +39,7 @@ TEST(JpegReader, DecodesColorGreyAndCmyk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        auto image = readJpegFile(test::fixture(c.file));
+        auto image = loadPictureFile(test::fixture(c.file)).picture;
         ASSERT_TRUE(image);
         ASSERT_EQ(image->width(), 16);
         ASSERT_EQ(image->height(), 16);
@@ -66,6 +75,44 @@ TEST(JpegReader, DamagedDataNeverEndsTheProcess) {
             break;
         }
     EXPECT_FALSE(decodeJpeg(huge));
+}
+
+// A progressive picture's coefficients are held whole: beyond the library's memory the header
+// is refused with that limit named, where it used to be "does not decode".
+TEST(JpegReader, AProgressiveHeaderBeyondTheLibrarysMemoryNamesTheLimit) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &data, &size);
+    cinfo.image_width = cinfo.image_height = 16;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(16 * 3, 90);
+    while (cinfo.next_scanline < 16) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    test::Bytes jpeg(data, data + size);
+    std::free(data);
+    jpeg_destroy_compress(&cinfo);
+    ASSERT_TRUE(decodeJpeg(jpeg));
+
+    std::size_t at = 2;
+    while (at + 9 < jpeg.size() && jpeg[at + 1] != 0xC2)
+        at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+    ASSERT_LT(at + 9, jpeg.size());
+    jpeg[at + 5] = jpeg[at + 7] = 13000 >> 8;  // 13000 x 13000: about 1 GB of coefficients
+    jpeg[at + 6] = jpeg[at + 8] = 13000 & 0xFF;
+    std::string_view limit;
+    EXPECT_FALSE(decodeJpeg(jpeg, &limit));
+    EXPECT_EQ(limit, "a progressive JPEG that needs more than 256 MiB to decode");
 }
 
 }  // namespace

@@ -94,5 +94,28 @@ TEST(PcxWriter, RefusesLayoutsThatDoNotFit) {
     EXPECT_FALSE(encodePcx(*eight, options));
 }
 
+// Row by row, the same file as the whole picture gives, at odd and even widths.
+TEST(PcxWriter, TheRowEncoderWritesWhatEncodePcxWrites) {
+    std::mt19937 random(3);
+    for (const std::int32_t width : {1, 7, 64, 301}) {
+        RasterImage image = *RasterImage::create(width, 5, PixelFormat::indexed8);
+        for (std::uint8_t& byte : image.bytes())
+            byte = static_cast<std::uint8_t>(random() % 4 * 70);
+        for (int i = 0; i < 256; ++i)
+            image.palette()[i] = {std::uint8_t(i), 1, std::uint8_t(255 - i)};
+        Pcx8Encoder encoder(width, 5);
+        ASSERT_TRUE(encoder.ok());
+        for (std::int32_t y = 0; y < 5; ++y) encoder.addRow(image.row(y));
+        EXPECT_EQ(encoder.finish(image.palette()), encodePcx(image)) << width;
+    }
+    // Lines hold an even number of bytes in 16 bits.
+    EXPECT_TRUE(Pcx8Encoder::fits(65534, 65535));
+    EXPECT_FALSE(Pcx8Encoder::fits(65535, 1));
+    EXPECT_FALSE(Pcx8Encoder::fits(1, 65536));
+    Pcx8Encoder unfinished(4, 2);
+    unfinished.addRow(std::vector<std::uint8_t>(4).data());
+    EXPECT_FALSE(unfinished.finish(std::vector<Rgb>(256)));
+}
+
 }  // namespace
 }  // namespace tessivane

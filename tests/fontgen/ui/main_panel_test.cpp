@@ -28,6 +28,7 @@
 #include "fontgen/run_messages.h"
 #include "image/engine_ready.h"
 #include "image/image_writer.h"
+#include "image/picture_formats.h"
 #include "tests/support/font_cases.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
@@ -174,6 +175,9 @@ void makeReady(PanelFixture& f) {
 }
 
 TEST(MainPanel, RefusedPictureSaysWhyAndGenerateWritesNothingForIt) {
+    // The list the picture-format table gives, pinned in its own test.
+    const std::string onlyOurs =
+        "Tessivane reads only " + readablePictureExtensions() + " pictures.";
     struct Case {
         const char* file;
         const char* content;  // nullptr: no such file
@@ -185,8 +189,7 @@ TEST(MainPanel, RefusedPictureSaysWhyAndGenerateWritesNothingForIt) {
         {"bad.jpg", "not a picture", "It does not decode as a JPEG picture."},
         {"gone.pcx", nullptr, "No such file."},
         {"bad.png", "not a picture", "It does not decode as a PNG picture."},
-        {"strip.gif", "whatever",
-         "Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures."},
+        {"strip.gif", "whatever", onlyOurs.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <random>
 
+#include "image/picture_formats.h"
 #include "image/picture_loader.h"
 #include "image/ui/raster_qimage.h"
 #include "tests/support/fixtures.h"
@@ -124,8 +125,10 @@ TEST_P(PreviewPaths, DeliversWhatTheCoreDecodesAndRefusesTheRest) {
     EXPECT_EQ(preview.refusal().toStdString(), c.refusal);
 }
 
-constexpr const char* kOnlyOurs =
-    "Tessivane reads only .pcx, .png, .bmp, .ico, .jpg and .jpeg pictures.";
+// The list the picture-format table gives, pinned in its own test.
+const std::string kOnlyOursText =
+    "Tessivane reads only " + readablePictureExtensions() + " pictures.";
+const char* const kOnlyOurs = kOnlyOursText.c_str();
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PreviewPaths,
@@ -176,6 +179,23 @@ TEST(PicturePreview, ThePictureIsTheCoresDecodeOfTheFileBytes) {
         ASSERT_NE(preview.pictureFileBytes(), nullptr);
         EXPECT_EQ(*preview.pictureFileBytes(), test::readBytes(path));
     }
+}
+
+// The window's status line shows them; the next sound picture clears them.
+TEST(PicturePreview, KeepsWhatIsWrongWithAPictureItShows) {
+    TempDir dir;
+    test::writePcx(test::makeStrip(3, 4, 9), dir.file("strip.pcx"));
+    const std::vector<std::uint8_t> whole = test::readBytes(dir.file("strip.pcx"));
+    test::writeBytes(dir.file("cut.pcx"),
+                     std::vector<std::uint8_t>(whole.begin(), whole.end() - 1));
+    PicturePreview preview;
+    preview.loadPicture(dir.qfile("cut.pcx"));
+    ASSERT_TRUE(preview.hasPicture());
+    EXPECT_EQ(preview.pictureWarnings(),
+              QStringList{"the picture has no 256-colour palette at its end, so every pixel "
+                          "reads as black"});
+    preview.loadPicture(dir.qfile("strip.pcx"));
+    EXPECT_TRUE(preview.pictureWarnings().isEmpty());
 }
 
 TEST(PicturePreview, JpegDecodesOffTheUiThreadAndArrivesThroughTheEventLoop) {
