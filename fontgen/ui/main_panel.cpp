@@ -125,16 +125,16 @@ MainPanel::MainPanel(QWidget* parent)
     connect(preview_, &PicturePreview::zoomChanged, sample_, &SampleTextBox::setZoom);
     // Between the output file and Generate, where the layout leaves a line free.
     convertBox_ = new QCheckBox(QStringLiteral("Convert to an engine-ready PCX"), this);
-    convertBox_->setGeometry(270, 306, 172, 17);
+    convertBox_->setGeometry(270, 306, 192, 17);
     convertBox_->setAccessibleName(convertBox_->text());
     convertBox_->hide();
     connect(convertBox_, &QCheckBox::toggled, this, [this] {
         convertPicture();
         refreshGlyphs();
     });
-    // At the end of the convert box's line, shown with the conversion it belongs to.
+    // Under the end of the convert box, beside Generate, shown with the conversion it belongs to.
     transparentSwatch_ = new QToolButton(this);
-    transparentSwatch_->setGeometry(445, 306, 17, 17);
+    transparentSwatch_->setGeometry(437, 327, 17, 17);
     transparentSwatch_->setAutoRaise(false);
     transparentSwatch_->setFocusPolicy(Qt::StrongFocus);
     transparentSwatch_->setAccessibleName(QStringLiteral("Transparent color"));
@@ -788,7 +788,7 @@ void MainPanel::placeControls() {
     generateButton_->move(295 + dw, 323);
     statusLine_->move(270 + dw, 351);
     convertBox_->move(270 + dw, 306);
-    transparentSwatch_->move(445 + dw, 306);
+    transparentSwatch_->move(437 + dw, 327);
 }
 
 namespace {

@@ -382,7 +382,9 @@ TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
     }
     for (const auto& entry : laidOut(f.panel)) taken.append(entry.second);
     for (QWidget* added :
-         {static_cast<QWidget*>(f.panel.statusLine()), static_cast<QWidget*>(f.panel.zoomBox())}) {
+         {static_cast<QWidget*>(f.panel.statusLine()), static_cast<QWidget*>(f.panel.zoomBox()),
+          static_cast<QWidget*>(f.panel.convertBox()),
+          static_cast<QWidget*>(f.panel.transparentSwatch())}) {
         EXPECT_TRUE(f.panel.rect().contains(added->geometry()));
         for (const QRect& other : taken) {
             if (other == added->geometry()) continue;
@@ -392,6 +394,10 @@ TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
                 << other.height();
         }
     }
+    EXPECT_FALSE(
+        f.panel.convertBox()->geometry().intersects(f.panel.transparentSwatch()->geometry()));
+    EXPECT_LE(f.panel.convertBox()->sizeHint().width(), f.panel.convertBox()->width())
+        << "the convert box's text is cut off";
     // Screen readers and tests find the new controls by name.
     EXPECT_EQ(f.panel.preview()->pictureControl()->accessibleName(), "Picture");
     EXPECT_EQ(f.panel.swatch()->accessibleName(), "Split color");
