@@ -310,9 +310,19 @@ void MainPanel::chooseOutputFile() {
 }
 
 void MainPanel::setImagePath(const QString& path) {
-    keptImagePath_.reset();
+    loadImage(path, false);
+}
+
+void MainPanel::loadImage(const QString& path, bool keepOnRefusal) {
+    if (!keepOnRefusal) {
+        keptImagePath_.reset();
+    } else if (!(keptImagePath_ && preview_->isLoading())) {
+        // Replacing a slow load that keeps a picture, this one keeps the same.
+        keptImagePath_ =
+            preview_->hasPicture() ? std::optional(imageFileBox_->text()) : std::nullopt;
+    }
     imageFileBox_->setText(path);
-    preview_->loadPicture(path);
+    preview_->loadPicture(path, keptImagePath_.has_value());
     // A JPEG arrives later; until then nothing of the picture before is cut or counted.
     if (preview_->isLoading()) refreshGlyphs();
 }
@@ -410,10 +420,7 @@ bool MainPanel::openFile(const QString& path) {
             break;
     }
     // A file that gives no picture leaves the one loaded before, and its name in the box.
-    keptImagePath_ = preview_->hasPicture() ? std::optional(imageFileBox_->text()) : std::nullopt;
-    imageFileBox_->setText(absolute);
-    preview_->loadPicture(absolute, keptImagePath_.has_value());
-    if (preview_->isLoading()) refreshGlyphs();
+    loadImage(absolute, true);
     return true;
 }
 

@@ -147,6 +147,8 @@ class MainPanel : public QWidget {
     void takePicture();
     // The preview shows the conversion while the box is checked, else the file's own decode.
     void convertPicture();
+    // With `keepOnRefusal`, a file that gives no picture leaves the picture loaded before.
+    void loadImage(const QString& path, bool keepOnRefusal);
     // After any change of the split or the transparent colour: the colours before it can be had
     // back.
     void noteColors();

@@ -549,6 +549,16 @@ TEST(MainPanel, ADroppedFontOpensAndADroppedBadFileKeepsThePicture) {
             << f.panel.statusLine()->text().toStdString();
     }
 
+    // A second bad file while the first still decodes keeps the same picture.
+    f.prompts->failures.clear();
+    dropFile(&f.panel, f.dir.qfile("broken.jpg"));
+    ASSERT_TRUE(f.panel.preview()->isLoading());
+    dropFile(&f.panel, f.dir.qfile("broken.pcx"));
+    f.panel.preview()->finishLoading();
+    EXPECT_EQ(f.prompts->failures.size(), 1u);
+    EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile("strip.pcx"));
+    EXPECT_EQ(f.panel.glyphSpans().size(), 4u);
+
     PanelFixture other;
     dropFile(other.panel.symbolsBox()->viewport(), f.dir.qfile("made.fnt"));
     EXPECT_TRUE(other.prompts->failures.empty());
