@@ -1,9 +1,11 @@
 #include <exception>
+#include <new>
 #include <ostream>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/inspect_output.h"
 #include "cli/usage_errors.h"
 #include "version.h"
 
@@ -63,8 +65,14 @@ int runCli(int argc, const char* const* argv, Console& console) {
         console.err << speaker() << ": " << usageMessage(e, reading) << " (see " << speaker()
                     << " --help)\n";
         return 2;
+    } catch (const std::bad_alloc&) {
+        // Every reader bounds what it holds, so this is a machine short of memory (or a limit
+        // set on it) meeting a large picture or font.
+        console.err << speaker()
+                    << ": there is not enough memory to finish (the system refused more)\n";
+        return 1;
     } catch (const std::exception& e) {
-        console.err << speaker() << ": " << e.what() << '\n';
+        console.err << speaker() << ": " << cutLongWords(e.what()) << '\n';
         return 1;
     }
     if (app.get_subcommands().empty()) {
