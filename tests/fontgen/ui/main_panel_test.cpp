@@ -404,6 +404,26 @@ TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
     EXPECT_EQ(f.panel.zoomBox()->accessibleName(), "Zoom");
 }
 
+// The texts the window has always shown, misspellings included, stay: users and their guides
+// know the window by them.
+TEST(MainPanel, TheTextsStandAsTheyAlwaysHave) {
+    PanelFixture f;
+    QStringList labels;
+    for (QLabel* label : f.panel.findChildren<QLabel*>()) {
+        if (label != f.panel.statusLine()) labels.append(label->text());
+    }
+    for (const char* text :
+         {"String of symbols", "Image file", "Chose split color", "File to save", "Char Size",
+          "Width:", "Heght:", "Space between letters:", "Offset:", "Color Depth:"}) {
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_EQ(f.panel.imageFileBox()->text(), "Select");
+    EXPECT_EQ(f.panel.outputFileBox()->text(), "File to save");
+    EXPECT_EQ(f.panel.generateButton()->text(), "Generate");
+    EXPECT_EQ(f.panel.imageButton()->text(), "...");
+    EXPECT_EQ(f.panel.outputButton()->text(), "...");
+}
+
 TEST(MainPanel, EnlargedThePreviewTakesTheRoomAndTheRightColumnMovesAlong) {
     PanelFixture f;
     f.panel.show();
