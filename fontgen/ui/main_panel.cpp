@@ -175,9 +175,7 @@ MainPanel::MainPanel(QWidget* parent)
     // stop shows that it has the keyboard.
     swatch_->setFocusPolicy(Qt::StrongFocus);
     preview_->setFocusPolicy(Qt::StrongFocus);
-    sample_->setFocusPolicy(Qt::StrongFocus);
     new FocusOutline(preview_);  // each owned by the one it outlines
-    new FocusOutline(sample_);
     // The default button looks focused already; with the keyboard it must look more so.
     new FocusOutline(generateButton_);
     QWidget* const stops[] = {symbolsBox_,
@@ -198,7 +196,7 @@ MainPanel::MainPanel(QWidget* parent)
                               generateButton_,
                               zoomBox_,
                               preview_,
-                              sample_};
+                              sample_->textBox()};
     for (std::size_t i = 1; i < std::size(stops); ++i) setTabOrder(stops[i - 1], stops[i]);
 
     connect(imageButton_, &QPushButton::clicked, this, [this] { chooseImageFile(); });

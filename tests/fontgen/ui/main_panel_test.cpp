@@ -1078,13 +1078,25 @@ TEST(MainPanel, TabFollowsTheReadingOrderAndEveryStopShowsIt) {
     ASSERT_TRUE(f.panel.generateButton()->isEnabled());
     FontPropertiesBox* box = f.panel.fontPropertiesBox();
     const std::vector<QWidget*> order{
-        f.panel.symbolsBox(),     f.panel.imageButton(), f.panel.imageFileBox(),
-        f.panel.swatch(),         box->sizeWidthField(), box->sizeHeightField(),
-        box->spacingXField(),     box->spacingYField(),  box->offsetXField(),
-        box->offsetYField(),      box->colorsField(),    f.panel.outputButton(),
-        f.panel.outputFileBox(),  f.panel.convertBox(),  f.panel.transparentSwatch(),
-        f.panel.generateButton(), f.panel.zoomBox(),     f.panel.preview(),
-        f.panel.sampleTextBox(),
+        f.panel.symbolsBox(),
+        f.panel.imageButton(),
+        f.panel.imageFileBox(),
+        f.panel.swatch(),
+        box->sizeWidthField(),
+        box->sizeHeightField(),
+        box->spacingXField(),
+        box->spacingYField(),
+        box->offsetXField(),
+        box->offsetYField(),
+        box->colorsField(),
+        f.panel.outputButton(),
+        f.panel.outputFileBox(),
+        f.panel.convertBox(),
+        f.panel.transparentSwatch(),
+        f.panel.generateButton(),
+        f.panel.zoomBox(),
+        f.panel.preview(),
+        f.panel.sampleTextBox()->textBox(),
     };
     f.panel.symbolsBox()->setFocus();
     std::vector<QWidget*> visited{QApplication::focusWidget()};
