@@ -296,6 +296,19 @@ TEST(MessageBoxPrompts, RunMessagesHaveTheirTextsCaptionsButtonsAndIcons) {
     answerNextBox(QMessageBox::No, [&] { retry = prompts.confirmRetry({}); });
     EXPECT_FALSE(retry);
 
+    // No is the default: Enter, which pressed Generate, must not also replace the font.
+    bool replace = true;
+    look = answerNextBox(QMessageBox::No,
+                         [&] { replace = prompts.confirmReplaceOpened("/tmp/my <jg>.fnt"); });
+    EXPECT_FALSE(replace);
+    EXPECT_EQ(look.caption, "Replace font");
+    EXPECT_EQ(look.text, "Replace </tmp/my <jg>.fnt>? It is the font that was opened.");
+    EXPECT_EQ(look.icon, QMessageBox::Question);
+    EXPECT_EQ(look.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(look.defaultButton, QMessageBox::No);
+    answerNextBox(QMessageBox::Yes, [&] { replace = prompts.confirmReplaceOpened("/tmp/a.fnt"); });
+    EXPECT_TRUE(replace);
+
     look = answerNextBox(QMessageBox::Ok, [&] { prompts.reportImageMissing("/tmp/a.pcx"); });
     EXPECT_EQ(look.caption, "File stream Error");
     EXPECT_EQ(look.text, "File </tmp/a.pcx> not found!");
