@@ -1109,6 +1109,11 @@ TEST(MainPanel, TabFollowsTheReadingOrderAndEveryStopShowsIt) {
             << "stop " << i << ": "
             << (visited[i] ? visited[i]->metaObject()->className() : "nothing");
     }
+    // The swatch is worked from the keyboard too: Space opens the colour dialog.
+    f.dialogs->colorAnswers.push_back(test::kMagenta);
+    f.panel.swatch()->setFocus();
+    QTest::keyClick(f.panel.swatch(), Qt::Key_Space);
+    EXPECT_EQ(f.dialogs->preselectedColors.size(), 2u);
     // Each stop looks different with the keyboard than without.
     for (QWidget* stop : order) {
         f.panel.setFocus();
