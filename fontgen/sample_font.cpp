@@ -39,10 +39,10 @@ const std::optional<EngineFont>& SampleFont::update(const GenerationInputs& inpu
 }
 
 const std::optional<EngineFontV2>& SampleFont::updateV2(const RasterImage& picture,
-                                                    std::span<const GlyphEntry> glyphs,
-                                                    std::string_view symbolsUtf8,
-                                                    const FontProperties& properties,
-                                                    std::string_view name) {
+                                                        std::span<const GlyphEntry> glyphs,
+                                                        std::string_view symbolsUtf8,
+                                                        const FontProperties& properties,
+                                                        std::string_view name) {
     font_.reset();
     fontV2_.reset();
     error_.clear();

@@ -13,8 +13,8 @@
 #include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/fnt_v2/engine_font_v2.h"
 #include "fontgen/font_properties.h"
-#include "fontgen/glyph_entry.h"
 #include "fontgen/generation_run.h"
+#include "fontgen/glyph_entry.h"
 #include "image/engine_pcx.h"
 
 namespace tessivane {

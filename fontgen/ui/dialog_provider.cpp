@@ -27,6 +27,18 @@ QFileDialog* makeFileDialog(QWidget* owner, const QString& caption, const QStrin
     return dialog;
 }
 
+const QString kFntFilter = QStringLiteral("Elecbyte font (*.fnt)");
+const QString kDefFilter = QStringLiteral("FNT v2 font (*.def)");
+
+// "fnt" from "Elecbyte font (*.fnt)".
+QString filterExtension(const QString& filter) {
+    const qsizetype star = filter.indexOf(QStringLiteral("*."));
+    if (star < 0) return {};
+    QString extension = filter.mid(star + 2);
+    const qsizetype end = extension.indexOf(QRegularExpression(QStringLiteral("[ )]")));
+    return end < 0 ? extension : extension.left(end);
+}
+
 // The name completion's list is a window of its own: left open when Return closes the dialog, it
 // stays on the screen and takes the next click in the main window.
 void closeCompletions(QFileDialog& dialog) {
@@ -59,6 +71,9 @@ class SaveFileDialog : public QFileDialog {
     using QFileDialog::QFileDialog;
 
     void accept() override {
+        // A name typed without an extension takes the chosen format's, before the folder is
+        // checked and overwriting is asked about.
+        setDefaultSuffix(filterExtension(selectedNameFilter()));
         const QStringList chosen = selectedFiles();
         if (!chosen.isEmpty()) {
             if (const auto folder = missingFolder(chosen.front())) {
@@ -70,9 +85,12 @@ class SaveFileDialog : public QFileDialog {
     }
 };
 
-std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& initialName) {
+std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& initialName,
+                                     const QString& filter = {}) {
     dialog.setDirectory(QDir::current());
     dialog.selectFile(initialName);
+    // After the name, which would otherwise choose the filter again.
+    if (!filter.isEmpty()) dialog.selectNameFilter(filter);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
@@ -106,22 +124,6 @@ QStringList pictureDialogFilters() {
     return filters;
 }
 
-namespace {
-
-const QString kFntFilter = QStringLiteral("Elecbyte font (*.fnt)");
-const QString kDefFilter = QStringLiteral("FNT v2 font (*.def)");
-
-// "fnt" from "Elecbyte font (*.fnt)".
-QString filterExtension(const QString& filter) {
-    const qsizetype star = filter.indexOf(QStringLiteral("*."));
-    if (star < 0) return {};
-    QString extension = filter.mid(star + 2);
-    const qsizetype end = extension.indexOf(QRegularExpression(QStringLiteral("[ )]")));
-    return end < 0 ? extension : extension.left(end);
-}
-
-}  // namespace
-
 QStringList outputDialogFilters() {
     return {kFntFilter, kDefFilter};
 }
@@ -137,8 +139,7 @@ QString withFilterExtension(const QString& chosen, const QString& filter) {
     const QFileInfo file(chosen);
     const QString extension = filterExtension(filter);
     // "name." has an empty suffix too, and takes the extension without a second dot.
-    if (!file.suffix().isEmpty() || extension.isEmpty() || file.fileName().isEmpty())
-        return chosen;
+    if (!file.suffix().isEmpty() || extension.isEmpty() || file.fileName().isEmpty()) return chosen;
     return chosen.endsWith(QLatin1Char('.')) ? chosen + extension
                                              : chosen + QLatin1Char('.') + extension;
 }
@@ -169,24 +170,16 @@ std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
 std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
                                                           const QString& initialName) {
     if (!saveDialog_) {
-        saveDialog_ = makeFileDialog<SaveFileDialog>(owner, QStringLiteral("Save Dialog"),
-                                                     QString());
+        saveDialog_ =
+            makeFileDialog<SaveFileDialog>(owner, QStringLiteral("Save Dialog"), QString());
         saveDialog_->setNameFilters(outputDialogFilters());
         saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
         saveDialog_->setFileMode(QFileDialog::AnyFile);
-        // A name typed without an extension takes the chosen format's, before overwriting is
-        // asked about.
-        QFileDialog* dialog = saveDialog_;
-        QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& f) {
-            dialog->setDefaultSuffix(filterExtension(f));
-        });
         closeCompletionsWith(saveDialog_);
     }
     // The format of the font named in the box, so that choosing again keeps it.
-    const QString filter = outputFilterFor(initialName);
-    saveDialog_->selectNameFilter(filter);
-    saveDialog_->setDefaultSuffix(filterExtension(filter));
-    const std::optional<QString> chosen = runFileDialog(*saveDialog_, initialName);
+    const std::optional<QString> chosen =
+        runFileDialog(*saveDialog_, initialName, outputFilterFor(initialName));
     if (!chosen) return chosen;
     return withFilterExtension(*chosen, saveDialog_->selectedNameFilter());
 }

@@ -21,12 +21,16 @@
 #include <algorithm>
 #include <map>
 
+#include "base/ascii.h"
 #include "base/file_output.h"
 #include "base/file_read.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/fnt_v2/def_file.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
 #include "fontgen/fnt_v2/fnt_v2_writer.h"
+#include "fontgen/fnt_v2/font_extract_v2.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/glyph_findings.h"
 #include "fontgen/ui/message_box_prompts.h"
@@ -361,13 +365,22 @@ void MainPanel::setOutputPath(const QString& path) {
     const bool wasV2 = fntV2Output();
     outputFileBox_->setText(path);
     setFlag(&InputReadiness::outputChosen);
+    if (fntV2Output() == wasV2) return;
+    // An FNT v2 font cuts its sprites from any picture, true colour and alpha kept: a conversion
+    // is then the user's choice (for palette banks), where FNT v1 needs one for all but a PCX.
+    if (!convertBox_->isHidden() && pictureExtension(localPath(imageFileBox_->text())) != ".pcx" &&
+        convertBox_->isChecked() == fntV2Output()) {
+        convertBox_->setChecked(!fntV2Output());  // cuts again, and pairs
+        return;
+    }
     // The format decides which symbols the box takes and what the sample draws.
-    if (fntV2Output() != wasV2) refreshPairing();
+    refreshPairing();
 }
 
 bool MainPanel::fntV2Output() const {
-    return QFileInfo(outputFileBox_->text()).suffix().compare(QLatin1String("def"),
-                                                             Qt::CaseInsensitive) == 0;
+    return QFileInfo(outputFileBox_->text())
+               .suffix()
+               .compare(QLatin1String("def"), Qt::CaseInsensitive) == 0;
 }
 
 void MainPanel::chooseFontFile() {
@@ -375,6 +388,7 @@ void MainPanel::chooseFontFile() {
 }
 
 bool MainPanel::openFont(const QString& path) {
+    if (fileKind(path) == FileKind::defFont) return openFontV2(path);
     const std::string fontPath = localPath(path);
     const auto refuse = [&](const std::string& reason) {
         prompts_->reportFailure(reason);
@@ -441,10 +455,78 @@ bool MainPanel::openFont(const QString& path) {
     return true;
 }
 
+bool MainPanel::openFontV2(const QString& path) {
+    const std::string fontPath = localPath(path);
+    const auto refuse = [&](const std::string& reason) {
+        prompts_->reportFailure(reason);
+        return false;
+    };
+    const FontV2Files files = readFontV2Files(fontPath);
+    if (!files.error.empty()) return refuse(files.error);
+    if (!files.sff) {
+        return refuse(fontPath + ": the engine cannot load this font: the sprite file " +
+                      (files.sffPath.empty() ? std::string() : "<" + files.sffPath + "> ") +
+                      "cannot be read: " + files.sffError);
+    }
+    const EngineFontV2Load loaded = loadEngineFontV2(readFontDef(files.defText), *files.sff);
+    if (!loaded.font)
+        return refuse(fontPath + ": the engine cannot load this font: " + loaded.error);
+    const FontExtractionV2 extraction = extractFontV2(*loaded.font);
+    if (!extraction.font) return refuse(fontPath + ": " + extraction.error);
+    const ExtractedFontV2& font = *extraction.font;
+
+    // The box must give back the very code points: a text document turns some characters into
+    // others (a no-break space into a space, a paragraph separator into a line break).
+    const FntV2Symbols codes = readFntV2Symbols(font.symbols);
+    if (!codes.ok()) {
+        return refuse(fontPath + ": " + codes.error +
+                      ", which the symbols box cannot hold; tessivane-cli extract makes this font "
+                      "again");
+    }
+    const QString symbols = QString::fromStdString(font.symbols);
+    QTextDocument probe;
+    probe.setPlainText(symbols);
+    const std::u32string back = probe.toPlainText().toStdU32String();
+    for (std::size_t i = 0; i < codes.codes.size(); ++i) {
+        if (i < back.size() && back[i] == codes.codes[i]) continue;
+        return refuse(fontPath + ": the symbol U+" + hexText(codes.codes[i], 4) +
+                      " cannot stand in the symbols box; tessivane-cli extract makes this font "
+                      "again");
+    }
+    const std::optional<StripFileV2> strip = encodeStripV2(font.strip);
+    if (!strip) return refuse(fontPath + ": its strip cannot be encoded");
+    // The strip of an earlier opening of the same font is taken again rather than written anew.
+    bool reused = false;
+    const std::string stripPath =
+        stripPathBeside(fontPath, strip->bytes, strip->extension, &reused);
+    if (stripPath.empty())
+        return refuse(fontPath + ": every name for its strip beside it is taken");
+    if (!reused) {
+        if (const AtomicWriteResult written = writeFileAtomically(stripPath, strip->bytes);
+            !written) {
+            return refuse("Cannot write the strip <" + stripPath + "> of the font:\r\n" +
+                          written.reason);
+        }
+    }
+
+    // The output first: it decides that the box takes the symbols as Unicode.
+    setOutputPath(path);
+    symbolsBox_->setPlainText(symbols);
+    openedFont_ = path;
+    setImagePath(QFile::decodeName(QByteArray::fromStdString(stripPath)));
+    preview_->finishLoading();
+    if (!preview_->hasPicture()) return false;  // said by its refusal
+    fontProperties_->setFontProperties(font.properties);
+    swatch_->setSplitColor(font.splitColor);
+    colorHistory_.clear();
+    undoColorAction_->setEnabled(false);
+    return true;
+}
+
 MainPanel::FileKind MainPanel::fileKind(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("fnt")) return FileKind::fntFont;
-    // A .def font (FNT v2) becomes FileKind::defFont here once it can be read.
+    if (suffix == QLatin1String("def")) return FileKind::defFont;
     return FileKind::picture;
 }
 
@@ -453,6 +535,7 @@ bool MainPanel::openFile(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     switch (fileKind(absolute)) {
         case FileKind::fntFont:
+        case FileKind::defFont:
             return openFont(absolute);
         case FileKind::picture:
             break;
@@ -475,7 +558,7 @@ void MainPanel::takePicture() {
     const bool ready = !bytes || carriedAsItIs(path, *bytes);
     {
         const QSignalBlocker quiet(convertBox_);
-        convertBox_->setChecked(!ready && !pcx);
+        convertBox_->setChecked(!ready && !pcx && !fntV2Output());
     }
     convertBox_->setVisible(!ready);
     convertPicture();
@@ -626,14 +709,17 @@ void MainPanel::refreshPairing() {
     std::size_t repeated = 0;
     if (fntV2Output()) {
         const FntV2Symbols codes = readFntV2Symbols(lineText);
-        if (!codes.ok()) symbolsError = "The symbols cannot make an FNT v2 font: " + codes.error + ".";
+        if (!codes.ok())
+            symbolsError = "The symbols cannot make an FNT v2 font: " + codes.error + ".";
         std::map<char32_t, int> named;
         for (std::size_t g = 0; g < std::min(spans_.size(), codes.codes.size()); ++g)
             if (++named[codes.codes[g]] == 2) ++repeated;
     } else {
         const EncodedSymbols encoded = encodeSymbols(lineText);
-        if (!encoded.bytes) symbolsError = encoded.error;
-        else repeated = repeatedSymbols(*encoded.bytes, spans_.size()).size();
+        if (!encoded.bytes)
+            symbolsError = encoded.error;
+        else
+            repeated = repeatedSymbols(*encoded.bytes, spans_.size()).size();
     }
     if (preview_->isLoading()) {
         status = QStringLiteral("Loading the picture...");

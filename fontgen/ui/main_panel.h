@@ -66,11 +66,14 @@ class MainPanel : public QWidget {
     // and changes nothing; false then, or when the dialog was cancelled.
     void chooseFontFile();
     bool openFont(const QString& path);
+    // The same for an FNT v2 font (NAME.def and the sprite file it names): its strip is an 8-bit
+    // PCX, or an RGBA PNG for a font of true-colour sprites, and the symbols are Unicode.
+    bool openFontV2(const QString& path);
     // A file given on the command line or dropped on the window: a font opens as Open font does,
     // anything else is taken for a picture. A picture that cannot be loaded is reported and
     // leaves the one loaded before. False when a font could not be opened.
     bool openFile(const QString& path);
-    enum class FileKind { fntFont, picture };
+    enum class FileKind { fntFont, defFont, picture };
     static FileKind fileKind(const QString& path);
     // Pressing Generate; also reachable with Enter while the button is enabled.
     void generate();

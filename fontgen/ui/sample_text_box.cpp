@@ -151,7 +151,7 @@ SampleTextBox::SampleTextBox(QWidget* parent) : QWidget(parent) {
     connect(zoomBox_, &QSpinBox::valueChanged, canvas_, &SampleCanvas::setZoom);
     connect(background_, &QComboBox::activated, this,
             [this](int index) { chooseBackground(index); });
-    setSampleFont(nullptr, QStringLiteral("there is no picture"));
+    setSampleFont(static_cast<const EngineFont*>(nullptr), QStringLiteral("there is no picture"));
 }
 
 void SampleTextBox::resizeEvent(QResizeEvent* event) {
@@ -256,8 +256,8 @@ void SampleTextBox::fillFromFont() {
         for (const EngineMapLine& line : font_->text().map) codes.push_back(line.code);
     } else if (fontV2_) {
         const std::vector<std::int32_t> banks = fontV2_->banks();
-        const auto group = banks.empty() ? fontV2_->groups().end()
-                                         : fontV2_->groups().find(banks.front());
+        const auto group =
+            banks.empty() ? fontV2_->groups().end() : fontV2_->groups().find(banks.front());
         if (group != fontV2_->groups().end()) {
             for (const auto& [code, glyph] : group->second) codes.push_back(code);
             std::sort(codes.begin(), codes.end());
