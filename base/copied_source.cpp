@@ -9,8 +9,8 @@ namespace tessivane {
 namespace {
 
 constexpr std::uint64_t kPieceBytes = 1 << 20;
-// How far the copy may run ahead of the reads: enough that a read never waits for it, little
-// enough that what it copied is still in memory when it is read back.
+// How far the copy may run past what the reads asked for: enough that a read seldom waits for
+// it, little enough that what it copied is still in memory when it is read back.
 constexpr std::uint64_t kLeadBytes = 32 << 20;
 // The disk is started on every so many bytes copied, so the flush at the end finds little left.
 constexpr std::uint64_t kWritebackBytes = 8 << 20;
@@ -80,9 +80,9 @@ void CopiedSource::run() {
         std::uint64_t upTo = 0;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || copied_.copied < read_ + kLeadBytes; });
+            changed_.wait(lock, [this] { return stop_ || copied_.copied < wanted_ + kLeadBytes; });
             if (stop_) break;
-            upTo = start_ + read_ + kLeadBytes;
+            upTo = start_ + wanted_ + kLeadBytes;
         }
         if (!copyPiece(upTo)) break;
     }
@@ -99,7 +99,7 @@ ReadPiece CopiedSource::readAt(std::uint8_t* into, std::size_t count, std::uint6
     CopyResult copied;
     {
         std::unique_lock lock(mutex_);
-        read_ = std::max(read_, offset - start_);
+        wanted_ = std::max(wanted_, wanted);
         changed_.notify_all();
         if (thread_.joinable()) {
             changed_.wait(lock, [&] { return ended_ || copied_.copied >= wanted; });
@@ -113,8 +113,8 @@ ReadPiece CopiedSource::readAt(std::uint8_t* into, std::size_t count, std::uint6
         copied = copied_;
     }
     const std::uint64_t have = start_ + copied.copied;
-    const auto available =
-        static_cast<std::size_t>(offset >= have ? 0 : std::min<std::uint64_t>(count, have - offset));
+    const auto available = static_cast<std::size_t>(
+        offset >= have ? 0 : std::min<std::uint64_t>(count, have - offset));
     ReadPiece piece = fs_->readAt(handle_, into, available, at_ + (offset - start_));
     if (piece.error == 0 && piece.count == available && available < count)
         piece.error = copied.readError;

@@ -51,9 +51,9 @@ class CopiedSource final : public FileSource {
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    mutable CopyResult copied_;       // from start_ on
-    mutable std::uint64_t read_ = 0;  // how far from start_ the reads have come
-    mutable bool ended_ = false;      // the copy met the end or a failure, or was stopped
+    mutable CopyResult copied_;         // from start_ on
+    mutable std::uint64_t wanted_ = 0;  // how far from start_ the reads have asked for
+    mutable bool ended_ = false;        // the copy met the end or a failure, or was stopped
     bool stop_ = false;
     std::thread thread_;
 };

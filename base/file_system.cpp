@@ -108,11 +108,15 @@ CopyResult PosixFileSystem::copy(const FileSource& from, std::uint64_t offset, i
         }
         const std::size_t want = std::min(left, piece.size());
         const ReadPiece got = from.readAt(piece.data(), want, offset + result.copied);
-        if (const int error = writeAll(handle, {piece.data(), got.count}); error != 0) {
-            result.writeError = error;
-            return result;
+        for (std::size_t put = 0; put < got.count;) {
+            const WriteResult written = writeSome(handle, piece.data() + put, got.count - put);
+            put += written.written;
+            result.copied += written.written;
+            if (written.error != 0 || written.written == 0) {
+                result.writeError = written.error != 0 ? written.error : EIO;
+                return result;
+            }
         }
-        result.copied += got.count;
         result.readError = got.error;
         if (got.error != 0 || got.count < want) return result;
     }

@@ -135,15 +135,15 @@ class FaultyFileSystem : public FileSystem {
         while (result.copied < size) {
             const std::size_t want = std::min(piece.size(), size - result.copied);
             const ReadPiece got = from.readAt(piece.data(), want, offset + result.copied);
-            const int error = writeAll({piece.data(), got.count},
-                                       [&](const std::uint8_t* data, std::size_t count) {
-                                           return write(handle, data, count);
-                                       });
-            if (error != 0) {
-                result.writeError = error;
-                return result;
+            for (std::size_t put = 0; put < got.count;) {
+                const WriteResult written = write(handle, piece.data() + put, got.count - put);
+                put += written.written;
+                result.copied += written.written;
+                if (written.error != 0 || written.written == 0) {
+                    result.writeError = written.error != 0 ? written.error : EIO;
+                    return result;
+                }
             }
-            result.copied += got.count;
             result.readError = got.error;
             if (got.error != 0 || got.count < want) return result;
         }
