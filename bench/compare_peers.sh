@@ -11,8 +11,8 @@
 # io_only decodes nothing: it reads X in 1 MiB blocks and writes SIZE bytes (the output's size)
 # in 1 MiB writes (see bench/io_only.cpp). Before every run the outputs are removed, so no run
 # waits on the previous one's pages still going to the disk. Goals: at least 4 x faster than
-# pcxtoppm, within 1.2 x of io_only. Then the peak memory of decode, scan and generate of a
-# 64-megapixel 8-bit PCX (goal under 32 MiB each).
+# pcxtoppm, within 1.2 x of io_only. Then decode to PNG against decode to PPM, and the peak
+# memory of decode, scan and generate of a 64-megapixel 8-bit PCX (goal under 32 MiB each).
 #   bench/compare_peers.sh [BUILD_DIR]     (default build; netpbm and hyperfine come from
 #                                           scripts/install-deps --bench)
 set -euo pipefail
@@ -77,6 +77,33 @@ for path in sys.argv[1:]:
     print(f"{kind:8} {output:8} {ours * 1000:9.1f} ms {theirs * 1000:8.1f} ms {floor * 1000:7.1f} ms"
           f"   {theirs / ours:6.1f} x faster          {ours / floor:6.2f} x")
 PY
+
+# Decode to PNG against decode to PPM of the same picture: noise is stored, not deflated (goal
+# within 1.5 x of PPM), an 8-bit picture gives a palette PNG; its pixels read back the same.
+echo
+echo "kind     PNG          PPM         PNG / PPM (goal <= 1.5 for noise)  PNG colour type"
+for kind in noise24 noise8 runs24 runs8; do
+    pcx="$work/$kind.pcx"
+    "$cli" decode "$pcx" --output "$work/ours.png"
+    "$cli" decode "$work/ours.png" --output "$work/back.ppm"
+    "$cli" decode "$pcx" --output "$work/ours.ppm"
+    if ! cmp -s "$work/back.ppm" "$work/ours.ppm"; then
+        echo "$kind: the PNG holds DIFFERENT pixels" >&2
+        status=1
+    fi
+    type=$(od -An -tu1 -j25 -N1 "$work/ours.png" | tr -d ' ')
+    hyperfine -N --warmup 2 --min-runs 10 --style none --export-json "$work/$kind-png.json" \
+        --prepare "rm -f $work/ours.png $work/ours.ppm" \
+        -n png "$cli decode $pcx --output $work/ours.png" \
+        -n ppm "$cli decode $pcx --output $work/ours.ppm" >/dev/null
+    python3 - "$work/$kind-png.json" "$kind" "$type" <<'PY'
+import json, sys
+runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+kind, kinds = sys.argv[2], {"2": "RGB", "3": "palette", "6": "RGBA"}
+print(f"{kind:8} {runs['png'] * 1000:7.1f} ms {runs['ppm'] * 1000:7.1f} ms   {runs['png'] / runs['ppm']:6.2f} x"
+      f"                          {kinds.get(sys.argv[3], sys.argv[3])}")
+PY
+done
 
 # Peak memory: 8192 x 8192 at 8 bits, a picture of 64 MiB.
 big=8192

@@ -7,11 +7,15 @@
 #include <fstream>
 #include <string>
 
+#include "base/utf8.h"
 #include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/fnt_v2/fnt_v2_writer.h"
+#include "fontgen/fnt_v2/font_report_v2.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/generation_run.h"
 #include "fontgen/glyph_scan.h"
+#include "fontgen/rasterizer.h"
 #include "image/engine_pcx.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
@@ -173,6 +177,132 @@ void BM_ExtractFontFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExtractFontFile)->Unit(benchmark::kMicrosecond);
+
+// Rasterizing: 256 symbols of DejaVu Sans (ASCII, Latin-1 and Latin Extended-A) at 24 pixels into
+// a strip, in each mode (0 mono, 1 gray, 2 color; 3 gray with an outline and a shadow), the face
+// opened beforehand. The goal is under 50 ms.
+const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::u32string symbols256() {
+    std::u32string s;
+    for (char32_t c = 0x21; s.size() < 256; ++c) {
+        if (c == 0x7F) c = 0xA1;
+        if (c == 0xAD) continue;  // the soft hyphen draws nothing
+        s.push_back(c);
+    }
+    return s;
+}
+
+RasterOptions rasterOptions(std::int64_t variant) {
+    RasterOptions o;
+    o.pixelSize = 24;
+    o.mode = variant == 0 ? RasterMode::mono : variant == 2 ? RasterMode::color : RasterMode::gray;
+    if (variant == 3) {
+        o.outline = 2;
+        o.shadow = true;
+        o.shadowX = o.shadowY = 2;
+    }
+    return o;
+}
+
+void BM_Rasterize256SymbolsAt24Pixels(benchmark::State& state) {
+    FaceOpening opened = openFaceFile(kDejaVuSans);
+    if (!opened.face) {
+        state.SkipWithError((opened.error + " (install fonts-dejavu-core)").c_str());
+        return;
+    }
+    const std::u32string symbols = symbols256();
+    const RasterOptions options = rasterOptions(state.range(0));
+    for (auto _ : state) {
+        const RasterResult r = opened.face->rasterize(symbols, options);
+        if (!r.strip || r.strip->symbols.size() != 256) {
+            state.SkipWithError(r.strip ? "not every symbol was drawn" : r.error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(r.strip->strip.bytes().data());
+    }
+}
+BENCHMARK(BM_Rasterize256SymbolsAt24Pixels)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The same from the file: reading and opening the face, the mono strip, and its PCX.
+void BM_RasterizeFaceFileToPcx(benchmark::State& state) {
+    const std::u32string symbols = symbols256();
+    for (auto _ : state) {
+        FaceOpening opened = openFaceFile(kDejaVuSans);
+        if (!opened.face) {
+            state.SkipWithError((opened.error + " (install fonts-dejavu-core)").c_str());
+            break;
+        }
+        const RasterResult r = opened.face->rasterize(symbols, rasterOptions(0));
+        benchmark::DoNotOptimize(encodePcx(r.strip->strip));
+    }
+}
+BENCHMARK(BM_RasterizeFaceFileToPcx)->Unit(benchmark::kMillisecond);
+// Writing a font of 1000 glyphs in memory: v1 (the PCX and the text) against v2 (the .def and
+// the SFF of RLE8 sprites, three palette banks).
+std::string thousandSymbols() {
+    std::string symbols;
+    for (char32_t c = 0x100; c < 0x100 + 1000; ++c) appendUtf8(symbols, c);
+    return symbols;
+}
+
+const std::vector<GlyphEntry>& thousandGlyphs(const RasterImage& strip) {
+    static const std::vector<GlyphEntry> glyphs = [&] {
+        std::vector<GlyphEntry> g;
+        for (const GlyphSpan& s : findGlyphs(strip, kMagenta)) g.push_back({'x', s.x, s.width});
+        return g;
+    }();
+    return glyphs;
+}
+
+void BM_WriteThousandGlyphsV1(benchmark::State& state) {
+    const RasterImage strip = fontStrip(1000 * kGlyphWidth);
+    const std::vector<GlyphEntry>& glyphs = thousandGlyphs(strip);
+    for (auto _ : state) {
+        TextBlock text = FntWriter::buildTextBlock({10, kHeight, 1, 0, 64, 0, 0});
+        for (const GlyphEntry& g : glyphs) text.append(FntWriter::renderMapLine(g));
+        benchmark::DoNotOptimize(*FntWriter::writeFnt(*encodePcx(strip), text));
+    }
+}
+BENCHMARK(BM_WriteThousandGlyphsV1)->Unit(benchmark::kMillisecond);
+
+void BM_WriteThousandGlyphsV2(benchmark::State& state) {
+    const RasterImage strip = fontStrip(1000 * kGlyphWidth);
+    const std::vector<GlyphEntry>& glyphs = thousandGlyphs(strip);
+    const std::string symbols = thousandSymbols();
+    for (auto _ : state) {
+        const FntV2Files f =
+            FntV2Writer::build(strip, glyphs, symbols, {10, kHeight, 1, 0, 64, 0, 0}, "bench");
+        if (!f.ok()) state.SkipWithError(f.error.c_str());
+        benchmark::DoNotOptimize(f.sff.data());
+    }
+}
+BENCHMARK(BM_WriteThousandGlyphsV2)->Unit(benchmark::kMillisecond);
+
+// `inspect` of a 10 MB sprite file: big glyphs of noise, so the RLE8 data barely packs.
+void BM_InspectTenMegabyteSff(benchmark::State& state) {
+    RasterImage strip = *RasterImage::create(10000, 1000, PixelFormat::indexed8);
+    std::uint32_t seed = 1;
+    for (std::uint8_t& b : strip.bytes()) {
+        seed = seed * 1103515245 + 12345;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    std::vector<GlyphEntry> glyphs;
+    std::string symbols;
+    for (std::int32_t g = 0; g < 100; ++g) {
+        glyphs.push_back({'x', g * 100, 100});
+        appendUtf8(symbols, static_cast<char32_t>(0x4E00 + g));
+    }
+    const FntV2Files f = FntV2Writer::build(strip, glyphs, symbols, {}, "big");
+    state.counters["sff_bytes"] = static_cast<double>(f.sff.size());
+    const std::optional<std::vector<std::uint8_t>> sff = f.sff;
+    for (auto _ : state) {
+        const FntV2Report r = inspectFontV2(f.def, sff, "");
+        if (!r.readable()) state.SkipWithError("not readable");
+        benchmark::DoNotOptimize(r.map.size());
+    }
+}
+BENCHMARK(BM_InspectTenMegabyteSff)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessivane

@@ -115,7 +115,7 @@ void decodeClaimToPng(benchmark::State& state) {
     for (auto _ : state) {
         const test::MemoryMeasure measure;
         auto image = decodePcx(header);
-        benchmark::DoNotOptimize(encodePngRgb(*image, sink));
+        benchmark::DoNotOptimize(encodePng(*image, sink));
         peak = static_cast<double>(measure.result().peakHeapBytes) /
                static_cast<double>(image->bytes().size());
     }

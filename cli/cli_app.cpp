@@ -1,9 +1,11 @@
 #include <exception>
+#include <new>
 #include <ostream>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/inspect_output.h"
 #include "cli/usage_errors.h"
 #include "version.h"
 
@@ -34,6 +36,7 @@ int runCli(int argc, const char* const* argv, Console& console) {
     addRenderCommand(app, status, console);
     addConvertCommand(app, status, console);
     addExtractCommand(app, status, console);
+    addRasterizeCommand(app, status, console);
     // Each command copied the footer when it was added; the examples are for this help only, and
     // for the manual page made from it.
     app.footer(footer +
@@ -45,7 +48,9 @@ int runCli(int argc, const char* const* argv, Console& console) {
                "  tessivane-cli convert digits.pcx ready.pcx --split-color '#FF00FF'\n"
                "  tessivane-cli inspect digits.fnt --json\n"
                "  tessivane-cli render digits.fnt --text 2025 --output year.png --scale 2\n"
-               "  tessivane-cli extract digits.fnt --image digits-strip.pcx");
+               "  tessivane-cli extract digits.fnt --image digits-strip.pcx\n"
+               "  tessivane-cli rasterize 'DejaVu Sans' --pixel-size 12 --symbols 0123456789 \\\n"
+               "      --output digits.pcx");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -60,8 +65,14 @@ int runCli(int argc, const char* const* argv, Console& console) {
         console.err << speaker() << ": " << usageMessage(e, reading) << " (see " << speaker()
                     << " --help)\n";
         return 2;
+    } catch (const std::bad_alloc&) {
+        // Every reader bounds what it holds, so this is a machine short of memory (or a limit
+        // set on it) meeting a large picture or font.
+        console.err << speaker()
+                    << ": there is not enough memory to finish (the system refused more)\n";
+        return 1;
     } catch (const std::exception& e) {
-        console.err << speaker() << ": " << e.what() << '\n';
+        console.err << speaker() << ": " << cutLongWords(e.what()) << '\n';
         return 1;
     }
     if (app.get_subcommands().empty()) {

@@ -23,7 +23,7 @@ struct ExtractOptions {
 
 int extract(const ExtractOptions& o, Console& console) {
     const auto say = [&](const std::string& message) {
-        console.err << "tessivane-cli extract: " << displayText(message) << '\n';
+        console.err << "tessivane-cli extract: " << cutLongWords(displayText(message)) << '\n';
         return 1;
     };
     const bool toFile = !o.symbolsFile.empty();
@@ -77,6 +77,8 @@ int extract(const ExtractOptions& o, Console& console) {
         return say(written.path + ": cannot be written: " + written.reason +
                    (toFile ? " (neither file was written)" : ""));
     }
+    for (const std::string& note : font.notes)
+        console.err << "tessivane-cli extract: note: " << note << '\n';
     console.out << "tessivane-cli " << *command << '\n';
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "base/file_read.h"
 #include "cli/commands.h"
+#include "cli/face_strip.h"
 #include "cli/inspect_output.h"
 #include "cli/picture_input.h"
 #include "cli/terminal_prompts.h"
@@ -14,6 +15,7 @@
 #include "fontgen/code_page.h"
 #include "fontgen/run_preparation.h"
 #include "image/pcx_reader.h"
+#include "image/pcx_writer.h"
 
 namespace tessivane::cli {
 namespace {
@@ -35,6 +37,9 @@ struct GenerateOptions {
     std::string offset = "0,0";
     std::string codePage{kDefaultCodePage};
     std::string transparent;
+    std::string font;  // a face to draw the strip from, instead of --image
+    std::string pixelSize;
+    std::string mode = "mono";
     bool convert = false;
     bool yes = false;
 };
@@ -69,7 +74,81 @@ std::optional<std::string> typedSymbols(const GenerateOptions& o, Console& conso
     return std::nullopt;
 }
 
+// --font: the face drawn as rasterize draws it, and the strip embedded as it is, with the Size,
+// split colour and symbols that rasterize would print.
+int generateFromFace(const GenerateOptions& o, const std::string& typed, FontProperties p,
+                     bool sizeGiven, Console& console) {
+    RasterOptions r;
+    if (o.pixelSize.empty()) {
+        usage(console, "--pixel-size is missing");
+        return 2;
+    }
+    const NumberText size = parseNumber(o.pixelSize);
+    if (!size.valid || !size.value || *size.value < 1 || *size.value > kMaxRasterPixelSize) {
+        usage(console, "--pixel-size \"" + o.pixelSize + "\" is not a number of pixels, 1 to " +
+                           std::to_string(kMaxRasterPixelSize));
+        return 2;
+    }
+    r.pixelSize = *size.value;
+    if (o.mode != "mono" && o.mode != "gray") {
+        usage(console, "--mode \"" + o.mode + "\" is not mono or gray");
+        return 2;
+    }
+    r.mode = o.mode == "gray" ? RasterMode::gray : RasterMode::mono;
+    r.colors = p.colors.value_or(255);
+    const std::optional<std::u32string> characters = symbolCharacters(firstLine(typed));
+    if (!characters || characters->empty()) {
+        console.err << "tessivane-cli generate: "
+                    << (characters ? "there are no symbols to draw"
+                                   : "the symbols are not UTF-8 text")
+                    << '\n';
+        return 1;
+    }
+    std::optional<FaceStrip> face =
+        drawFaceStrip(o.font, std::nullopt, *characters, r, console, "generate");
+    if (!face) return 1;
+    std::optional<std::vector<std::uint8_t>> pcx = encodePcx(face->drawn.strip);
+    if (!pcx) {
+        console.err << "tessivane-cli generate: the strip cannot be made a PCX\n";
+        return 1;
+    }
+    if (!sizeGiven) {
+        p.sizeWidth = face->drawn.sizeWidth();
+        p.sizeHeight = face->drawn.strip.height();
+    }
+    RunRequest request;
+    request.typedSymbols = face->symbols;
+    request.codePage = o.codePage;
+    // The face's path, so that the font is never written over it.
+    request.imagePath = face->facePath;
+    request.outputPath = o.output;
+    request.fontProperties = p;
+    request.splitColor = face->drawn.splitColor;
+    request.colorsField = "--colors";
+    PreparedRun prepared =
+        prepareRun(request, {std::make_shared<const RasterImage>(std::move(face->drawn.strip)),
+                             std::make_shared<const std::vector<std::uint8_t>>(std::move(*pcx)),
+                             false, nullptr});
+    if (!prepared.inputs) {
+        console.err << "tessivane-cli generate: " << prepared.refusal << '\n';
+        return 1;
+    }
+    for (const std::string& warning : prepared.inputs->warnings)
+        console.err << "tessivane-cli generate: warning: " << warning << '\n';
+    GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
+    TerminalPrompts prompts(console, o.yes);
+    return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
+}
+
 int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Console& console) {
+    if (o.font.empty() && o.image.empty()) {
+        usage(console, "--image or --font is missing");
+        return 2;
+    }
+    if (o.font.empty() && o.splitColor.empty()) {
+        usage(console, "--split-color is missing");
+        return 2;
+    }
     if (!symbolsGiven && o.symbolsFile.empty()) {
         usage(console, "--symbols or --symbols-file is missing");
         return 2;
@@ -86,7 +165,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
     }
     p.colors = colors.value;
     const ColorChoice color = parseColor(o.splitColor);
-    if (!color.valid) {
+    if (!color.valid && o.font.empty()) {
         usage(console, "--split-color \"" + o.splitColor +
                            "\" is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y");
         return 2;
@@ -103,6 +182,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
 
     const std::optional<std::string> typed = typedSymbols(o, console);
     if (!typed) return 1;
+    if (!o.font.empty()) return generateFromFace(o, *typed, p, sizeGiven, console);
     RunRequest request;
     request.typedSymbols = *typed;
     request.codePage = o.codePage;
@@ -191,11 +271,10 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
         "generate", "Make an FNT font from a strip picture, as the Generate button does.");
     auto o = std::make_shared<GenerateOptions>();
-    cmd->add_option("--image", o->image,
-                    "the picture of the glyphs; an engine-ready PCX is copied into the font as it "
-                    "is, anything else is converted with --convert")
-        ->required()
-        ->type_name("PATH");
+    auto* image = cmd->add_option("--image", o->image,
+                                  "the picture of the glyphs; an engine-ready PCX is copied into "
+                                  "the font as it is, anything else is converted with --convert")
+                      ->type_name("PATH");
     auto* symbols =
         cmd->add_option("--symbols", o->symbols,
                         "the symbols in picture order, one per glyph (only the first line counts)");
@@ -203,10 +282,9 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
                     "read the symbols from the first line of this UTF-8 text file instead")
         ->excludes(symbols)
         ->type_name("PATH");
-    cmd->add_option("--split-color,--split-colour", o->splitColor,
-                    "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
-        ->required()
-        ->type_name("COLOUR");
+    auto* split = cmd->add_option("--split-color,--split-colour", o->splitColor,
+                                  "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
+                      ->type_name("COLOUR");
     cmd->add_option("-o,--output", o->output, "the font file to write")
         ->required()
         ->type_name("PATH");
@@ -227,6 +305,20 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
                     "with --convert: the colour that becomes transparent (palette index 0)")
         ->type_name("COLOUR")
         ->needs(convert);
+    // Both steps at once: the face drawn as rasterize draws it, the strip embedded.
+    auto* font = cmd->add_option("--font", o->font,
+                                 "draw the glyphs from this face (a font file or a fontconfig "
+                                 "name), as rasterize does, instead of reading --image")
+                     ->excludes(image)
+                     ->excludes(split)
+                     ->excludes(convert)
+                     ->type_name("FACE");
+    cmd->add_option("--pixel-size", o->pixelSize, "with --font: the size to draw at, in pixels")
+        ->needs(font)
+        ->type_name("N");
+    cmd->add_option("--mode", o->mode, "with --font: mono or gray (see rasterize)")
+        ->needs(font)
+        ->type_name("mono|gray");
     cmd->add_flag("--yes", o->yes,
                   "answer yes when asked to retry replacing the output (at most 5 times)");
     cmd->footer(

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/inspect_output.h"
+#include "cli/usage_errors.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
 
@@ -18,7 +19,8 @@ struct InspectOptions {
 
 int inspect(const InspectOptions& o, Console& console) {
     if (!decodeSymbol('A', o.codePage)) {
-        console.err << "tessivane-cli inspect: Unknown code page \"" << o.codePage << "\".\n";
+        console.err << "tessivane-cli inspect: Unknown code page \"" << shownArgument(o.codePage)
+                    << "\".\n";
         return 1;
     }
     const FntFileRead read = readFntFile(o.font, o.codePage);

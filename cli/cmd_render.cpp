@@ -30,7 +30,7 @@ constexpr std::uint64_t kMaxTextFileBytes = 1 << 20;
 
 int render(RenderCommandOptions o, bool textGiven, Console& console) {
     const auto say = [&](const std::string& message) {
-        console.err << "tessivane-cli render: " << displayText(message) << '\n';
+        console.err << "tessivane-cli render: " << cutLongWords(displayText(message)) << '\n';
     };
     if (!textGiven && o.textFile.empty()) {
         say("--text or --text-file is missing (see tessivane-cli render --help)");
@@ -72,8 +72,13 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
     }
     const EngineFontLoad load = loadEngineFont(*file.bytes);
     if (!load.font) {
-        say(o.font + ": the engine cannot load this font: " + load.error);
+        say(o.font + ": " + fontLoadFailure(load));
         return 1;
+    }
+    if (const std::string limit = keptLimitMessage(load.font->text()); !limit.empty()) {
+        // Drawn all the same: the symbols beyond the limit are drawn as characters the font lacks.
+        say("warning: " + o.font + ": " + limit + "; render draws those as characters the font " +
+            "lacks");
     }
     RenderOptions options;
     options.bank = o.bank;
@@ -96,8 +101,8 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
 }  // namespace
 
 void addRenderCommand(CLI::App& app, int& status, Console& console) {
-    auto* cmd = app.add_subcommand(
-        "render", "Draw a text with a font as the engine draws it, into an RGBA PNG.");
+    auto* cmd =
+        app.add_subcommand("render", "Draw a text with a font as the engine draws it, into a PNG.");
     auto o = std::make_shared<RenderCommandOptions>();
     cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
     auto* text = cmd->add_option("--text", o->text,

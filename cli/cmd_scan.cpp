@@ -8,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "cli/commands.h"
+#include "cli/inspect_output.h"
 #include "cli/picture_input.h"
 #include "cli/values.h"
 #include "fontgen/code_page.h"
@@ -39,7 +40,7 @@ std::vector<std::string> utf8Characters(std::string_view text) {
 }
 
 void sayColorError(const std::string& error, Console& console) {
-    console.err << "tessivane-cli scan: --split-color " << error << '\n';
+    console.err << "tessivane-cli scan: --split-color " << cutLongWords(error) << '\n';
 }
 
 // The picture's separator columns. A PCX is scanned a band at a time as it is read, so the memory
@@ -81,7 +82,7 @@ std::optional<ColumnScan> scanPicture(const std::string& path, const ColorChoice
 int scan(const ScanOptions& o, Console& console) {
     const ColorChoice color = parseColor(o.splitColor);
     if (!color.valid) {
-        console.err << "tessivane-cli scan: --split-color \"" << o.splitColor
+        console.err << "tessivane-cli scan: --split-color \"" << cutLongWords(o.splitColor)
                     << "\" is not #RRGGBB, R,G,B (0 to 255 each) or pixel:X,Y"
                        " (see tessivane-cli scan --help)\n";
         return 2;
@@ -89,7 +90,7 @@ int scan(const ScanOptions& o, Console& console) {
     const std::string_view line = firstLine(o.symbols);
     EncodedSymbols symbols = encodeSymbols(line, o.codePage);
     if (!symbols.bytes) {
-        console.err << "tessivane-cli scan: " << symbols.error << '\n';
+        console.err << "tessivane-cli scan: " << cutLongWords(symbols.error) << '\n';
         return 1;
     }
     const std::optional<ColumnScan> columns = scanPicture(o.image, color, console);

@@ -15,5 +15,6 @@ void addInspectCommand(CLI::App& app, int& status, Console& console);
 void addRenderCommand(CLI::App& app, int& status, Console& console);
 void addConvertCommand(CLI::App& app, int& status, Console& console);
 void addExtractCommand(CLI::App& app, int& status, Console& console);
+void addRasterizeCommand(CLI::App& app, int& status, Console& console);
 
 }  // namespace tessivane::cli

@@ -1,5 +1,6 @@
 #include "cli/inspect_output.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -23,6 +24,15 @@ std::string shown(std::string_view bytes) {
         out += c >= 0x20 && c < 0x7F && c != '\\' ? std::string(1, static_cast<char>(c))
                                                   : escapedByte(c);
     return out;
+}
+
+// A text of the font as `shown` prints it, cut to a length that reads on one line, with its size
+// when it is longer (`size`: what was written, when the report kept less).
+constexpr std::size_t kShownBytes = 100;
+std::string shownCut(std::string_view bytes, std::uint64_t size = 0) {
+    size = std::max<std::uint64_t>(size, bytes.size());
+    if (size <= kShownBytes && size == bytes.size()) return shown(bytes);
+    return shown(bytes.substr(0, kShownBytes)) + "... (" + std::to_string(size) + " bytes)";
 }
 
 std::string hexBytes(const std::uint8_t* p, std::size_t n) {
@@ -54,14 +64,14 @@ Json symbolCharacter(std::int32_t code, const std::string& codePage) {
 std::string mapNote(const FntReport& r, const EngineMapLine& m) {
     if (r.text.def.fixed()) {
         std::string note = "  (fixed width";
-        if (!m.xWord.empty() || !m.widthWord.empty())
-            note += "; written " + (m.xWord.empty() ? std::string("-") : shown(m.xWord)) + " " +
-                    (m.widthWord.empty() ? std::string("-") : shown(m.widthWord));
+        if (m.hasX || m.hasWidth)
+            note += "; written " + (m.hasX ? std::to_string(m.writtenX) : std::string("-")) + " " +
+                    (m.hasWidth ? std::to_string(m.writtenWidth) : std::string("-"));
         return note + ")";
     }
-    if (m.xWord.empty() && m.widthWord.empty()) return "  (no position or width written)";
-    if (m.xWord.empty()) return "  (no position written)";
-    if (m.widthWord.empty()) return "  (no width written: the Size width)";
+    if (!m.hasX && !m.hasWidth) return "  (no position or width written)";
+    if (!m.hasX) return "  (no position written)";
+    if (!m.hasWidth) return "  (no width written: the Size width)";
     return "";
 }
 
@@ -82,10 +92,48 @@ std::string pictureLine(const FntPicture& p) {
     return line;
 }
 
+Json mapEntry(const FntReport& r, const EngineMapLine& m) {
+    const GlyphCut cut = r.shownCut(m);
+    Json entry = {{"code", m.code},
+                  {"symbol", symbolCharacter(m.code, r.codePage)},
+                  {"written", displayText(m.symbolWord)},
+                  {"x", cut.x},
+                  {"width", cut.width}};
+    if (m.symbolWordSize > m.symbolWord.size()) entry["writtenSize"] = m.symbolWordSize;
+    if (r.text.def.fixed()) {
+        entry["writtenX"] = m.hasX ? Json(m.writtenX) : Json(nullptr);
+        entry["writtenWidth"] = m.hasWidth ? Json(m.writtenWidth) : Json(nullptr);
+    }
+    entry["line"] = m.line;
+    if (m.timesMapped > 1) entry["linesNamingIt"] = m.timesMapped;
+    return entry;
+}
+
 }  // namespace
 
 std::string displayText(std::string_view bytes) {
     return shownName(bytes);
+}
+
+std::string cutLongWords(std::string_view message) {
+    std::string out;
+    while (!message.empty()) {
+        const std::size_t space = std::min(message.find(' '), message.size());
+        const std::string_view word = message.substr(0, space);
+        if (word.size() > kLongestEchoedWord) {
+            // Cut where a UTF-8 character starts, so the line stays well-formed.
+            std::size_t end = kLongestEchoedWord;
+            while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) --end;
+            out += std::string(word.substr(0, end)) + "... (" + std::to_string(word.size()) +
+                   " characters)";
+        } else {
+            out += word;
+        }
+        if (space == message.size()) break;
+        out += ' ';
+        message.remove_prefix(space + 1);
+    }
+    return out;
 }
 
 void printReport(std::ostream& out, const std::string& path, const FntReport& r) {
@@ -103,13 +151,18 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
     if (t.hasDef) {
         out << "[Def]\n";
         for (const EngineDefEntry& d : t.defEntries)
-            out << "  " << shown(d.key) << " = " << shown(d.value) << '\n';
+            out << "  " << shownCut(d.key, d.keySize) << " = " << shownCut(d.value, d.valueSize)
+                << '\n';
         const int banks = paletteBankCount(t.def.colors);
         out << "palette     " << banks << (banks == 1 ? " bank" : " banks") << " of "
             << paletteBankSize(t.def.colors) << " colours\n";
     }
     if (t.hasMap) {
         out << "[Map]       " << t.map.size() << (t.map.size() == 1 ? " entry" : " entries");
+        if (t.mapSymbolLines != t.map.size()) {
+            out << " from " << t.mapSymbolLines << " lines (a later line for a symbol replaces an "
+                << "earlier one)";
+        }
         if (t.def.fixed()) {
             out << ", fixed width: glyph i at i x " << t.def.sizeWidth << ", " << t.def.sizeWidth
                 << " wide";
@@ -117,8 +170,8 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
         out << '\n';
         for (const EngineMapLine& m : t.map) {
             const GlyphCut cut = r.shownCut(m);
-            out << "  " << shown(m.symbolWord) << ' ' << cut.x << ' ' << cut.width << mapNote(r, m)
-                << '\n';
+            out << "  " << shownCut(m.symbolWord, m.symbolWordSize) << ' ' << cut.x << ' '
+                << cut.width << mapNote(r, m) << '\n';
         }
     }
     if (r.findings.empty()) {
@@ -132,7 +185,9 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
                 << (r.moreFindings == 1 ? " more finding\n" : " more findings\n");
         }
     }
-    out << (r.readable() ? "readable font\n" : "not a readable font\n");
+    out << (r.readable() ? "readable font\n"
+            : r.loads    ? "the engine loads it, but draws it otherwise\n"
+                         : "not a readable font\n");
 }
 
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& r) {
@@ -172,9 +227,13 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
     if (t.hasDef) {
         const EngineDef& d = t.def;
         Json lines = Json::array();
-        for (const EngineDefEntry& e : t.defEntries)
-            lines.push_back(
-                {{"key", displayText(e.key)}, {"value", displayText(e.value)}, {"line", e.line}});
+        for (const EngineDefEntry& e : t.defEntries) {
+            Json line = {{"key", displayText(e.key)}, {"value", displayText(e.value)}};
+            // A value cut short says how long it was.
+            if (e.valueSize > e.value.size()) line["valueSize"] = e.valueSize;
+            line["line"] = e.line;
+            lines.push_back(std::move(line));
+        }
         json["def"] = {{"size", {d.sizeWidth, d.sizeHeight}},
                        {"spacing", {d.spacingX, d.spacingY}},
                        {"colors", d.colors},
@@ -187,37 +246,41 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
         json["def"] = nullptr;
     }
     json["fixed"] = t.def.fixed();
-    if (t.hasMap) {
-        Json map = Json::array();
-        for (const EngineMapLine& m : t.map) {
-            const GlyphCut cut = r.shownCut(m);
-            Json entry = {{"code", m.code},
-                          {"symbol", symbolCharacter(m.code, r.codePage)},
-                          {"written", displayText(m.symbolWord)},
-                          {"x", cut.x},
-                          {"width", cut.width}};
-            if (t.def.fixed()) {
-                entry["writtenX"] =
-                    m.xWord.empty() ? Json(nullptr) : Json(readEngineNumber(m.xWord).value);
-                entry["writtenWidth"] =
-                    m.widthWord.empty() ? Json(nullptr) : Json(readEngineNumber(m.widthWord).value);
-            }
-            entry["line"] = m.line;
-            map.push_back(std::move(entry));
-        }
-        json["map"] = std::move(map);
-    } else {
-        json["map"] = nullptr;
-    }
+    // The map is written an entry at a time below, so that a map of many symbols is never held
+    // as a whole document.
+    json["map"] = t.hasMap ? Json::array() : Json(nullptr);
     Json findings = Json::array();
     for (const FntFinding& f : r.findings)
         findings.push_back(
             {{"severity", severityName(f.severity)}, {"message", displayText(f.message)}});
     json["findings"] = std::move(findings);
     json["moreFindings"] = r.moreFindings;
+    json["loads"] = r.loads;
     json["readable"] = r.readable();
     // Every string went through displayText, so none is ill-formed; replace is only a safeguard.
-    out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    const auto dumped = [](const Json& value, std::size_t indent) {
+        std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+        const std::string margin = "\n" + std::string(indent, ' ');
+        for (std::size_t at = text.find('\n'); at != std::string::npos;
+             at = text.find('\n', at + margin.size()))
+            text.replace(at, 1, margin);
+        return text;
+    };
+    out << "{\n";
+    bool first = true;
+    for (const auto& [key, value] : json.items()) {
+        out << (first ? "" : ",\n") << "  " << Json(key).dump() << ": ";
+        first = false;
+        if (key != "map" || !t.hasMap || t.map.empty()) {
+            out << dumped(value, 2);
+            continue;
+        }
+        out << "[\n";
+        for (std::size_t i = 0; i < t.map.size(); ++i)
+            out << (i ? ",\n" : "") << "    " << dumped(mapEntry(r, t.map[i]), 4);
+        out << "\n  ]";
+    }
+    out << "\n}\n";
 }
 
 }  // namespace tessivane::cli

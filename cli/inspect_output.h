@@ -17,4 +17,9 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
 // and a Latin-1 name as caf\xE9.fnt.
 std::string displayText(std::string_view bytes);
 
+// A message that echoes what the user typed, with every word longer than kLongestEchoedWord cut
+// and its size said: a 1000-digit number or a 100 KB argument stays one readable line.
+inline constexpr std::size_t kLongestEchoedWord = 256;
+std::string cutLongWords(std::string_view message);
+
 }  // namespace tessivane::cli

@@ -9,14 +9,28 @@
 namespace tessivane {
 namespace {
 
-// The characters of UTF-8 text as Go's range loop gives them: a byte that starts no well-formed
-// sequence is U+FFFD on its own.
-std::vector<char32_t> codePoints(std::string_view text) {
+// The character at the start of UTF-8 text as Go's range loop gives it: a byte that starts no
+// well-formed sequence is U+FFFD on its own.
+Utf8Char nextCharacter(std::string_view text) {
+    const Utf8Char c = decodeUtf8(text);
+    return c ? c : Utf8Char{U'\uFFFD', 1};
+}
+
+// The characters Ikemen GO draws for `text`. Before drawing it puts a space in place of the first
+// byte of each character the font lacks, and then reads the text again: the other bytes of a
+// character of several bytes are left on their own, each a U+FFFD.
+std::vector<char32_t> drawnCharacters(const EngineFont& font, std::string_view text) {
+    std::string spaced(text);
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = nextCharacter(text.substr(i));
+        if (c.codePoint != U' ' && !font.lineFor(c.codePoint)) spaced[i] = ' ';
+        i += c.length;
+    }
     std::vector<char32_t> out;
-    while (!text.empty()) {
-        const Utf8Char c = decodeUtf8(text);
-        out.push_back(c ? c.codePoint : U'\uFFFD');
-        text.remove_prefix(c ? c.length : 1);
+    for (std::string_view rest = spaced; !rest.empty();) {
+        const Utf8Char c = nextCharacter(rest);
+        out.push_back(c.codePoint);
+        rest.remove_prefix(c.length);
     }
     return out;
 }
@@ -47,19 +61,24 @@ RenderedText renderText(const EngineFont& font, std::string_view text,
         out.error = "the scale must be 1 to " + std::to_string(kMaxRenderScale);
         return out;
     }
+    if (font.text().def.type == "truetype") {
+        out.error =
+            "its Type is TrueType, which sends it to Ikemen GO's TrueType drawing, and that stops "
+            "with an error when it draws this font";
+        return out;
+    }
 
     const EngineDef& def = font.text().def;
     std::vector<Placed> placed;
     std::int64_t pen = 0;
-    for (const char32_t c : codePoints(text)) {
-        const EngineMapLine* line = c == U' ' ? nullptr : font.lineFor(c);
-        if (line) {
+    for (const char32_t c : drawnCharacters(font, text)) {
+        if (c == U' ') {
+            pen += def.sizeWidth;
+        } else if (const EngineMapLine* line = font.lineFor(c)) {
             const GlyphCut cut = glyphCut(font.text(), *line, options.honourType);
             placed.push_back({pen, cut});
             pen += cut.width;
-        } else {
-            pen += def.sizeWidth;
-        }
+        }  // else a U+FFFD the font lacks, which draws nothing and moves the pen by nothing
         pen += def.spacingX;
     }
     const std::int64_t width = std::max<std::int64_t>(0, pen - def.spacingX);
@@ -78,10 +97,10 @@ RenderedText renderText(const EngineFont& font, std::string_view text,
         return out;
     }
 
-    if (static_cast<std::uint64_t>(width * height + scaledWidth * scaledHeight) * 4 >
-        RasterImage::kMaxBytes) {
+    if (static_cast<std::uint64_t>(scaledWidth * scaledHeight) > kMaxRenderPixels) {
         out.error = "the image would be " + std::to_string(scaledWidth) + " x " +
-                    std::to_string(scaledHeight) + " pixels, more than a picture may hold";
+                    std::to_string(scaledHeight) + " pixels, more than the " +
+                    std::to_string(kMaxRenderPixels) + " (64 megapixels) that render draws";
         return out;
     }
     std::vector<std::uint8_t> drawn;

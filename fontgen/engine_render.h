@@ -1,6 +1,7 @@
 // Drawing text with a font as the engine draws it, for `render` and the window's sample text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ struct RenderOptions {
 };
 
 inline constexpr int kMaxRenderScale = 64;
+// The largest image drawn, scale included: 64 megapixels, 256 MiB of RGBA.
+inline constexpr std::uint64_t kMaxRenderPixels = std::uint64_t{64} << 20;
 
 struct RenderedText {
     std::optional<RgbaPixels> image;
@@ -24,9 +27,12 @@ struct RenderedText {
 };
 
 // `text` is UTF-8; each character is looked up by its code point, a byte that is not UTF-8 as
-// U+FFFD, as the engine does. A character the map lacks is drawn as a space; a space moves the pen
-// on by the Size width; any other character draws its glyph at the pen and moves it on by the
-// glyph's width; after every character the pen moves on by Spacing x as well. The image is as wide
+// U+FFFD, as the engine does. A character the map lacks is drawn as a space; when it takes several
+// bytes, only its first becomes the space and each other byte a U+FFFD, drawn when the map has it
+// and otherwise moving the pen by nothing. A space moves the pen on by the Size width; any other
+// character draws its glyph at the pen and moves it on by the glyph's width; after every character
+// the pen moves on by Spacing x as well. A font of Type = TrueType is refused, as the engine
+// fails to draw it. The image is as wide
 // as the pen went, less the last Spacing, and as high as the picture; palette index 0 is
 // transparent, every other index opaque in the colour of the bank. Offset is not applied.
 RenderedText renderText(const EngineFont& font, std::string_view text,

@@ -99,7 +99,7 @@ FontExtraction extractFont(const EngineFont& font) {
     if (width * height > kMaxEnginePixels) {
         out.error = "the strip would be " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels, more than the " + std::to_string(kMaxEnginePixels) +
-                    " a font's picture may have";
+                    " a picture may hold in Tessivane";
         return out;
     }
     std::optional<RasterImage> strip = RasterImage::create(static_cast<std::int32_t>(width),
@@ -186,6 +186,11 @@ FontExtraction extractFont(const EngineFont& font) {
     result.splitIndex = static_cast<std::uint8_t>(split);
     result.properties = {def.sizeWidth, def.sizeHeight, def.spacingX, def.spacingY,
                          def.colors,    def.offsetX,    def.offsetY};
+    if (def.type == "truetype") {
+        result.notes.push_back(
+            "the font's Type is TrueType, which Ikemen GO cannot draw from this font's picture; "
+            "the font generated from the strip is a Variable one");
+    }
     return out;
 }
 
@@ -198,7 +203,7 @@ FontExtraction extractFontFile(const std::string& path) {
     }
     const EngineFontLoad load = loadEngineFont(*file.bytes);
     if (!load.font) {
-        out.error = path + ": the engine cannot load this font: " + load.error;
+        out.error = path + ": " + fontLoadFailure(load);
         return out;
     }
     out = extractFont(*load.font);

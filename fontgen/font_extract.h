@@ -22,7 +22,8 @@ struct ExtractedFont {
     std::string symbols;  // the map's symbol bytes, one per glyph, in strip order
     SplitColor splitColor = 0;
     std::uint8_t splitIndex = 0;
-    FontProperties properties;  // the [Def] values as the engine reads them
+    FontProperties properties;       // the [Def] values as the engine reads them
+    std::vector<std::string> notes;  // what the font made again does otherwise than this one
 };
 
 struct FontExtraction {

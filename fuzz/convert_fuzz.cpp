@@ -86,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(ours.has_value(), "an engine-ready PCX that does not decode");
         const EnginePcx engine = decodePcxAsEngine(bytes(data, size));
         if (engine.picture) {
-            require(!engine.notes.runsCut && !engine.notes.unpacked && !engine.notes.dataRanOut,
+            // A run over the end of the last line is cut by the engine as well, but beyond the
+            // picture, so it changes no pixel: the pixels are compared below.
+            require(!engine.notes.unpacked && !engine.notes.dataRanOut,
                     "an engine-ready PCX the engine reads otherwise");
             for (std::int32_t y = 0; y < ours->height(); ++y)
                 for (std::int32_t x = 0; x < ours->width(); ++x)

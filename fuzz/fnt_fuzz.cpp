@@ -28,6 +28,7 @@ bool validJsonText(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (claimsLargePicture(bytes(data, size))) return 0;
     const FntReport report = readFnt(bytes(data, size));
     require(report.fileSize == size, "file size misreported");
     require(report.headerComplete == (size >= 64), "header completeness misreported");
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "readable() disagrees with the findings");
     // What render draws with: whatever the engine loads must draw without reading outside it.
     const EngineFontLoad font = loadEngineFont(bytes(data, size));
+    require(report.loads == font.font.has_value(), "loads disagrees with the engine's loading");
     if (font.font) {
         for (const EngineMapLine& line : font.font->text().map)
             require(line.cell < font.font->text().mapLines, "a map line outside [Map]");

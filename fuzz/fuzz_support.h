@@ -24,6 +24,25 @@ inline std::span<const std::uint8_t> bytes(const std::uint8_t* data, std::size_t
     return {data, size};
 }
 
+// A font whose picture header claims more than `pixels` pixels, as the engine reads the sides.
+// The engine model takes pictures up to 512 MiB, as the engine does, and a target that builds
+// several such pictures an input skips these, to run many inputs a second.
+inline bool claimsLargePicture(std::span<const std::uint8_t> font,
+                               std::uint64_t pixels = std::uint64_t{1} << 22) {
+    if (font.size() < 32) return false;
+    const auto le = [&](std::uint64_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | font[at + static_cast<std::uint64_t>(i)];
+        return v;
+    };
+    const std::uint64_t at = le(16, 4);
+    if (at + 12 > font.size()) return false;
+    const auto side = [&](std::uint64_t lo, std::uint64_t hi) {
+        return static_cast<std::uint16_t>(le(at + hi, 2) - le(at + lo, 2) + 1);
+    };
+    return std::uint64_t{side(4, 8)} * side(6, 10) > pixels;
+}
+
 // A delivered picture must be self-consistent: its rows inside its bytes, its palette as large as
 // its format says, and every pixel answering a 24-bit colour. Reading every pixel makes the
 // sanitizers see any row or palette index out of bounds.

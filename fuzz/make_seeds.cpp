@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/fnt_v2/fnt_v2_writer.h"
 #include "fontgen/glyph_entry.h"
 #include "help/packed_stream.h"
 #include "image/pcx_writer.h"
 #include "image/png_codec.h"
+#include "tests/fontgen/fnt_v2/sff_builder.h"
 
 using namespace tessivane;
 namespace fs = std::filesystem;
@@ -52,7 +54,7 @@ std::vector<std::uint8_t> pcx(const RasterImage& image, PcxWriteOptions options 
 
 std::vector<std::uint8_t> png(const RasterImage& image) {
     std::FILE* file = std::tmpfile();
-    encodePngRgb(image, file);
+    encodePng(image, file);
     std::vector<std::uint8_t> bytes;
     std::rewind(file);
     for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<std::uint8_t>(c));
@@ -128,46 +130,174 @@ void fntSeeds() {
     put("fnt", "not_pcx.fnt", *FntWriter::writeFnt(std::vector<std::uint8_t>(40, 7), text));
 }
 
-void packedSeeds() {
-    const std::string guide = "{\\rtf1 a small guide}";
-    const std::vector<std::uint8_t> bytes(guide.begin(), guide.end());
-    for (int level : {0, 1, 6, 9}) {
-        put("packed_stream", "level" + std::to_string(level) + ".bin", packStream(bytes, level));
+// For render_fuzz: the length of a text, the text, a byte of options, then a font.
+void renderSeed(const std::string& name, const std::string& text, std::uint8_t flags,
+                const std::vector<std::uint8_t>& font) {
+    std::vector<std::uint8_t> b{static_cast<std::uint8_t>(text.size())};
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(flags);
+    b.insert(b.end(), font.begin(), font.end());
+    put("render", name, b);
+}
+
+void renderSeeds() {
+    const std::vector<std::uint8_t> image = pcx(strip(15, 4, PixelFormat::indexed8));
+    FontProperties properties{4, 4, 1, 0, 32, 0, 0};
+    TextBlock text = FntWriter::buildTextBlock(properties);
+    text.append(FntWriter::renderMapLine(GlyphEntry{'A', 0, 7}));
+    text.append(FntWriter::renderMapLine(GlyphEntry{'b', 8, 6}));
+    text.append("0xFFFD 14 1");
+    const std::vector<std::uint8_t> font = *FntWriter::writeFnt(image, text);
+    renderSeed("banks.fnt", "Ab A", 0x13, font);
+    renderSeed("utf8.fnt",
+               "A\xC3\xA9"
+               "b\xE2\x82\xAC \xF0\x9F\x98\x80\xFF",
+               0x02, font);
+    TextBlock fixed;
+    for (const char* line : {"[Def]", "Size = 3,4", "Spacing = -2,0", "Colors = 255",
+                             "Type = Fixed", "[Map]", "A", "b 20 -3", "", "c 0 70000"})
+        fixed.append(line);
+    renderSeed("fixed.fnt", "Abc", 0x28, *FntWriter::writeFnt(image, fixed));
+}
+
+// For font_text_fuzz: how often to repeat (a power of two), the head's length, the head, then
+// the piece that is repeated.
+void fontTextSeed(const std::string& name, std::uint8_t power, const std::string& head,
+                  const std::string& piece) {
+    put("font_text", name,
+        std::string(1, static_cast<char>(power)) + static_cast<char>(head.size()) + head + piece);
+}
+
+void fontTextSeeds() {
+    const std::string def = "[Def]\r\nSize = 3,4\r\nColors = 16\r\n[Map]\r\n";
+    fontTextSeed("zeros", 20, def, "0\r\n");
+    fontTextSeed("triples", 16, def, "0 1 7\r\n");
+    fontTextSeed("positionless", 14, def, "\r\nA\r\n");
+    fontTextSeed("hex_codes", 12, def, "0x1F60 0 1\r\n0x41 3 -2\r\n");
+    fontTextSeed("def_keys", 12, "[Def]\n", "Size = 1,1\nkey = value\n=\n");
+    fontTextSeed("long_value", 18, "[Def]\nName = ", "xxxxxxxx");
+    fontTextSeed("sections", 8, "", "[Def]\nSize=2,2\n[Map]\nA 0 2 ; c\n[Map ]\n");
+}
+
+// For convert_fuzz: an engine-ready PCX and other PCX files for the check, and small pictures in
+// each of the forms the target makes from its input (a mode byte, the width, the options, a
+// spare byte, then the pixels; or, for mode 3, a PNG).
+void convertSeeds() {
+    put("convert", "ready.pcx", pcx(strip(13, 5, PixelFormat::indexed8)));
+    PcxWriteOptions planes;
+    planes.layout = PcxLayoutKind::bits8planes3;
+    put("convert", "rgb_planes.pcx", pcx(strip(9, 4, PixelFormat::rgb24), planes));
+    const auto picture = [](std::uint8_t mode, std::uint8_t width, std::uint8_t options,
+                            std::size_t bytes) {
+        std::vector<std::uint8_t> b{mode, width, options, 0};
+        for (std::size_t i = 0; i < bytes; ++i)
+            b.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? 0 : (i * 37) % 251));
+        return b;
+    };
+    put("convert", "indexed_split", picture(0, 12, 0x01, 12 * 6));
+    put("convert", "rgb_dither", picture(1, 10, 0x81, 10 * 5 * 3));
+    put("convert", "rgba_transparent", picture(2, 11, 0x07, 11 * 6));
+    std::vector<std::uint8_t> pngSeed{3};
+    const std::vector<std::uint8_t> encoded = png(strip(8, 5, PixelFormat::rgb24));
+    pngSeed.insert(pngSeed.end(), encoded.begin(), encoded.end());
+    put("convert", "png", pngSeed);
+    // FNT v2: 8-bit fonts of several banks and a true-colour one, and their .def texts.
+    void fntV2Seeds() {
+        RasterImage indexed = strip(15, 4, PixelFormat::indexed8);
+        const std::vector<GlyphEntry> glyphs = {{0, 0, 7}, {0, 8, 6}, {0, 14, 1}};
+        FontProperties banks;
+        banks.colors = 64;
+        const FntV2Files eight =
+            FntV2Writer::build(indexed, glyphs, "A\xC3\x89\xE3\x81\x82", banks, "eight");
+        put("sff", "eight.sff", eight.sff);
+        put("def", "eight.def", eight.def);
+        FontProperties absent{std::nullopt, 8, -1, std::nullopt, 255, -2, 0};
+        const FntV2Files rgba = FntV2Writer::build(strip(15, 4, PixelFormat::rgba32), glyphs,
+                                                   "a\xD0\x96 ", absent, "colour");
+        put("sff", "colour.sff", rgba.sff);
+        put("def", "colour.def", rgba.def);
+        // Hand-made sprite files of the formats our writer does not use, and SFF 1.
+        const std::vector<std::uint8_t> px = {0, 1, 2, 3, 1, 0};
+        const auto node = [](std::int16_t n, std::uint8_t format, std::vector<std::uint8_t> data,
+                             std::uint8_t depth) {
+            test::SpriteNode s;
+            s.number = n;
+            s.width = 3;
+            s.height = 2;
+            s.format = format;
+            s.depth = depth;
+            s.data = std::move(data);
+            return s;
+        };
+        std::vector<std::uint8_t> colours(24, 200);
+        test::SpriteNode linked = node('L', 0, {}, 8);
+        linked.link = 1;
+        put("sff", "formats.sff",
+            test::sff2(
+                {node('r', 0, px, 8), node('5', 3, test::sized(6, {0, 0x85, 0, 1, 2, 3, 1, 0}), 5),
+                 node('z', 4, test::sized(6, {0x08, 0x21, 0x22, 0x23, 0x02, 0x02}), 8),
+                 node('c', 0, colours, 32), linked},
+                {{0, 0, 256, 0, test::rampPalette(1, 2)},
+                 {0, 1, 32, 0, test::rampPalette(3, 4)},
+                 {0, 2, 256, 1, {}}},
+                0));
+        test::V1Sprite v1;
+        v1.number = 'A';
+        v1.width = 3;
+        v1.height = 2;
+        v1.pixels = px;
+        test::V1Sprite v1same = v1;
+        v1same.number = 'B';
+        v1same.samePalette = true;
+        put("sff", "version1.sff", test::sff1({v1, v1same}));
+        put("def", "two_defs.def",
+            "\xEF\xBB\xBF[FNT v2]\r\nname = \"x\"\r\n[Def]\r\nBankType = sprite ; groups\r\n"
+            "Size = 4,4\r\nsize = 1\r\nFile = x.sff\r\n[Def]\r\nType = Fixed\r\n");
     }
-    put("packed_stream", "bmp_like.bin", packStream(pcx(strip(40, 20, PixelFormat::rgb24))));
-    std::vector<std::uint8_t> longer = packStream(bytes);
-    longer[0] = 0xFF;  // claims more than it holds
-    put("packed_stream", "claims_more.bin", longer);
-    put("packed_stream", "empty.bin", packStream({}));
-}
 
-void rtfSeeds() {
-    put("rtf", "plain.rtf",
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Verdana;}{\\f1 Arial;}}\r\n"
-        "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue128;}\r\n"
-        "\\pard\\qc\\b\\fs32 Tessivane\\b0\\par\r\n"
-        "\\pard\\li360\\fi-360\\sb120\\sa120\\cf1 Step\\tab one\\line two \\'e9\\u8364?\\par\r\n"
-        "{\\i italic}{\\ul under}{\\*\\generator x;}\\qj\\ri200 end\\par}");
-    const std::vector<std::uint8_t> picture = png(strip(4, 3, PixelFormat::rgb24));
-    put("rtf", "png_picture.rtf",
-        "{\\rtf1\\ansi{\\pict\\pngblip\\picw4\\pich3\\picwgoal60\\pichgoal45\\picscalex150 " +
-            hex(picture) + "}\\par text\\par}");
-    std::string binary(picture.begin(), picture.end());
-    put("rtf", "bin_picture.rtf",
-        "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\bin" + std::to_string(binary.size()) + " " + binary +
-            "}}{\\nonshppict{\\pict\\wmetafile8 0102}}\\par}");
-    put("rtf", "jpeg_hex.rtf",
-        "{\\rtf1{\\pict\\jpegblip\\picw2\\pich2 ffd8ffe000104a464946}\\par}");
-    put("rtf", "fields.rtf",
-        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}\\~\\-\\_\\{\\}\\\\"
-        "\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\uc2\\u-3913??\\par}");
-}
+    void packedSeeds() {
+        const std::string guide = "{\\rtf1 a small guide}";
+        const std::vector<std::uint8_t> bytes(guide.begin(), guide.end());
+        for (int level : {0, 1, 6, 9}) {
+            put("packed_stream", "level" + std::to_string(level) + ".bin",
+                packStream(bytes, level));
+        }
+        put("packed_stream", "bmp_like.bin", packStream(pcx(strip(40, 20, PixelFormat::rgb24))));
+        std::vector<std::uint8_t> longer = packStream(bytes);
+        longer[0] = 0xFF;  // claims more than it holds
+        put("packed_stream", "claims_more.bin", longer);
+        put("packed_stream", "empty.bin", packStream({}));
+    }
 
-void intFieldSeeds() {
-    const char* texts[] = {"0", "255", "-12", "+7", "$1F", "0X10", "4294967296", "2147483648",
-                           "",  "-",   "$",   "0x", "0a",  "--",   " 1"};
-    for (int i = 0; const char* t : texts) put("int_field", "text" + std::to_string(i++), t);
-}
+    void rtfSeeds() {
+        put("rtf", "plain.rtf",
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Verdana;}{\\f1 Arial;}}\r\n"
+            "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue128;}\r\n"
+            "\\pard\\qc\\b\\fs32 Tessivane\\b0\\par\r\n"
+            "\\pard\\li360\\fi-360\\sb120\\sa120\\cf1 Step\\tab one\\line two "
+            "\\'e9\\u8364?\\par\r\n"
+            "{\\i italic}{\\ul under}{\\*\\generator x;}\\qj\\ri200 end\\par}");
+        const std::vector<std::uint8_t> picture = png(strip(4, 3, PixelFormat::rgb24));
+        put("rtf", "png_picture.rtf",
+            "{\\rtf1\\ansi{\\pict\\pngblip\\picw4\\pich3\\picwgoal60\\pichgoal45\\picscalex150 " +
+                hex(picture) + "}\\par text\\par}");
+        std::string binary(picture.begin(), picture.end());
+        put("rtf", "bin_picture.rtf",
+            "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\bin" + std::to_string(binary.size()) + " " +
+                binary + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}\\par}");
+        put("rtf", "jpeg_hex.rtf",
+            "{\\rtf1{\\pict\\jpegblip\\picw2\\pich2 ffd8ffe000104a464946}\\par}");
+        put("rtf", "fields.rtf",
+            "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt "
+            "link}}\\~\\-\\_\\{\\}\\\\"
+            "\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\uc2\\u-3913??\\par}");
+    }
+
+    void intFieldSeeds() {
+        const char* texts[] = {"0", "255", "-12", "+7", "$1F", "0X10", "4294967296", "2147483648",
+                               "",  "-",   "$",   "0x", "0a",  "--",   " 1"};
+        for (int i = 0; const char* t : texts) put("int_field", "text" + std::to_string(i++), t);
+    }
 
 }  // namespace
 
@@ -179,6 +309,10 @@ int main(int argc, char** argv) {
     root = argv[1];
     pcxSeeds();
     fntSeeds();
+    renderSeeds();
+    fontTextSeeds();
+    convertSeeds();
+    fntV2Seeds();
     packedSeeds();
     rtfSeeds();
     intFieldSeeds();

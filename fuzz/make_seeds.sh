@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 seeds=fuzz/seeds
 "$build/fuzz/fuzz_seeds" "$seeds"
+mkdir -p "$seeds/face"
+fuzz/make_face_seeds.py "$seeds/face"
+cp /usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz "$seeds/face/misc-6x13.pcf.gz"
 mkdir -p "$seeds/bmp" "$seeds/ico" "$seeds/jpeg"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -137,7 +137,9 @@ std::optional<EngineLayout> headerLayoutAsEngine(std::span<const std::uint8_t> h
     l.total = std::uint64_t(l.width) * std::uint64_t(l.height);
     if (l.total > kMaxEnginePixels) {
         out.error = "the picture claims " + sizeText(l.width, l.height) +
-                    " pixels, more than any font picture Tessivane models";
+                    " pixels, more than the " + std::to_string(kMaxEnginePixels) +
+                    " a picture may hold in Tessivane (a limit of Tessivane's, not the engine's)";
+        out.limitOfOurs = true;
         return std::nullopt;
     }
     const std::uint64_t dataSize = blockSize - kHeaderSize - kPaletteBytes;

@@ -39,11 +39,13 @@ struct EnginePcx {
     std::optional<EnginePicture> picture;
     EnginePcxNotes notes;
     std::string error;  // when there is no picture: what the engine does instead of drawing one
+    bool limitOfOurs = false;  // the error is a limit of Tessivane's; the engine would load it
 };
 
-// Pictures beyond this many pixels are not modelled: no font needs one, and a header claiming
-// 65535 x 65535 must not cost gigabytes.
-inline constexpr std::uint64_t kMaxEnginePixels = std::uint64_t{1} << 24;
+// Pictures beyond this many pixels are not modelled: the most that any picture may hold here (and
+// so the most that generate writes), so that a header claiming 65535 x 65535 costs no gigabytes.
+// The engines would try; the limit is Tessivane's, and its messages say so.
+inline constexpr std::uint64_t kMaxEnginePixels = RasterImage::kMaxBytes;
 
 // `block` is the whole picture as embedded in the font, header to palette.
 EnginePcx decodePcxAsEngine(std::span<const std::uint8_t> block);

@@ -22,6 +22,7 @@
 #include "base/system_message.h"
 #include "image/picture_loader.h"
 #include "image/png_codec.h"
+#include "image/writeback.h"
 
 namespace tessivane {
 namespace {
@@ -41,23 +42,13 @@ std::string withFile(OutputStream& out, const std::function<std::string(std::FIL
     return file ? write(file) : systemMessage(out.error());
 }
 
-constexpr std::uint64_t kWritebackBytes = 8 << 20;
-
-void startWriteback(int handle, std::uint64_t from, std::uint64_t count) {
-#ifdef __linux__
-    ::sync_file_range(handle, static_cast<off64_t>(from), static_cast<off64_t>(count),
-                      SYNC_FILE_RANGE_WRITE);
-#else
-    (void)handle, (void)from, (void)count;
-#endif
-}
-
 using Put = std::function<bool(const std::uint8_t*, std::size_t)>;
 
 // Hands pieces (a start and a size, as `put` takes them) to `put` on a second thread, one at a
-// time, so the system's copying of one band into the file overlaps the making of the next. A
+// time, so the system's copying of one piece into the file overlaps the making of the next. A
 // piece must stay as it is until the next call of put returns. Without a thread to be had each
-// piece goes to `put` at once.
+// piece goes to `put` at once. Each side sleeps while it waits for the other: a piece is large
+// enough that a wake-up is a small part of its time, and a waiting thread takes no processor.
 class BackgroundPut {
   public:
     explicit BackgroundPut(const Put& put) : put_(put) {
@@ -76,13 +67,12 @@ class BackgroundPut {
             if (!failed_) write(bytes, size);
             return !failed_;
         }
-        spinWhile([this] { return busy_.load(std::memory_order_acquire); });
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [this] { return pending_ == nullptr; });
         if (failed_) return false;
         pending_ = bytes;
         size_ = size;
-        busy_.store(true, std::memory_order_release);
+        lock.unlock();
         work_.notify_one();
         return true;
     }
@@ -93,7 +83,6 @@ class BackgroundPut {
             {
                 const std::lock_guard lock(mutex_);
                 stop_ = true;
-                stopping_.store(true, std::memory_order_release);
             }
             work_.notify_one();
             thread_.join();
@@ -107,14 +96,6 @@ class BackgroundPut {
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (pending_ == nullptr && !stop_) {
-                lock.unlock();
-                spinWhile([this] {
-                    return !busy_.load(std::memory_order_acquire) &&
-                           !stopping_.load(std::memory_order_acquire);
-                });
-                lock.lock();
-            }
             work_.wait(lock, [this] { return pending_ != nullptr || stop_; });
             if (pending_ == nullptr) return;
             const std::uint8_t* bytes = pending_;
@@ -123,17 +104,11 @@ class BackgroundPut {
             write(bytes, size);
             lock.lock();
             pending_ = nullptr;
-            busy_.store(false, std::memory_order_release);
+            // Woken after the lock is let go, so the other side does not wake only to wait for it.
+            lock.unlock();
             idle_.notify_one();
+            lock.lock();
         }
-    }
-    // A band takes a few hundred microseconds each side. A thread that went to sleep for that
-    // long would take about as long again to be woken (in a virtual machine especially), so
-    // each side first looks a while without sleeping.
-    template <typename Condition>
-    static void spinWhile(Condition condition) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
-        while (condition() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     }
 
     // On the thread, failed_ and error_ are written here only while the main side waits.
@@ -158,14 +133,13 @@ class BackgroundPut {
     const std::uint8_t* pending_ = nullptr;
     std::size_t size_ = 0;
     bool stop_ = false;
-    std::atomic<bool> busy_{false}, stopping_{false};  // pending_ != nullptr, stop_: to look at
     bool failed_ = false;
     int error_ = 0;
 };
 
 // How much a band's rows are made into at a time on the writing thread: written while it is
 // still in the cache.
-constexpr std::size_t kPieceBytes = 256 << 10;
+constexpr std::size_t kPieceBytes = 1 << 20;
 
 // The PPM bytes of the picture, a band of rows at a time, handed to `put`; empty on success,
 // else the system's reason for the failed put.
@@ -176,18 +150,20 @@ std::string ppmBytes(PictureRows& rows, const Put& put) {
     errno = 0;
     if (!put(reinterpret_cast<const std::uint8_t*>(header.data()), header.size()))
         return errno ? systemMessage(errno) : "the bytes were refused";
-    // Where the picture leaves making the bytes to the writer, the writing thread makes them a
-    // piece at a time and writes each piece at once.
+    // Where the picture leaves making the bytes to the writer, the writing thread makes them
+    // into a piece and writes each piece once it is full, whichever bands its rows came from.
     const PictureRows::RgbRowMaker makeRow = rows.rgbRowMaker();
     const std::size_t sourceStride = rows.rgbSourceStride();
     const std::size_t pieceRows = std::max<std::size_t>(1, kPieceBytes / rowBytes);
     std::vector<std::uint8_t> piece(makeRow ? pieceRows * rowBytes + 1 : 0);  // + 1: spare byte
+    std::size_t filled = 0;
     const Put makeAndPut = [&](const std::uint8_t* source, std::size_t count) {
-        for (std::size_t done = 0; done < count; done += pieceRows) {
-            const std::size_t n = std::min(pieceRows, count - done);
-            for (std::size_t r = 0; r < n; ++r)
-                makeRow(source + (done + r) * sourceStride, piece.data() + r * rowBytes);
-            if (!put(piece.data(), n * rowBytes)) return false;
+        for (std::size_t r = 0; r < count; ++r) {
+            makeRow(source + r * sourceStride, piece.data() + filled * rowBytes);
+            if (++filled == pieceRows) {
+                if (!put(piece.data(), filled * rowBytes)) return false;
+                filled = 0;
+            }
         }
         return true;
     };
@@ -200,6 +176,9 @@ std::string ppmBytes(PictureRows& rows, const Put& put) {
         taken = makeRow ? writer.put(band.rows, band.count)
                         : writer.put(band.rows, band.count * rowBytes);
     if (!writer.finish()) return writer.reason();
+    errno = 0;
+    if (filled > 0 && !put(piece.data(), filled * rowBytes))
+        return errno ? systemMessage(errno) : "the bytes were refused";
     return {};
 }
 
@@ -219,7 +198,7 @@ PictureWriteResult writePng(PictureRows& rows, const std::string& path,
     return writeThroughTemporary(
         path,
         [&](OutputStream& out) {
-            return withFile(out, [&](std::FILE* file) { return encodePngRgb(rows, file); });
+            return withFile(out, [&](std::FILE* file) { return encodePng(rows, file); });
         },
         options);
 }

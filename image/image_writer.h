@@ -21,11 +21,11 @@ struct PictureWriteResult {
 // Written the one way (writeFileAtomically, with `options`): a failure never leaves a partial
 // picture, and an old file of that name survives it.
 PictureWriteResult writePng(const RasterImage& image, const std::string& path,
-                            const WriteOptions& options = {});  // 8-bit RGB
+                            const WriteOptions& options = {});  // see encodePng
 PictureWriteResult writePpm(const RasterImage& image, const std::string& path,
                             const WriteOptions& options = {});  // binary P6
 PictureWriteResult writePng(const RgbaPixels& image, const std::string& path,
-                            const WriteOptions& options = {});  // 8-bit RGBA
+                            const WriteOptions& options = {});  // see encodePngRgba
 // Binary P6 to a stream, such as standard output; what reached it before a failure stays there.
 PictureWriteResult writePpm(const RasterImage& image, std::ostream& out);
 

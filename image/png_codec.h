@@ -48,12 +48,37 @@ std::optional<PngSize> checkPngComplete(std::span<const std::uint8_t> data);
 // when libpng cannot read the data.
 bool decodePngBgra(std::span<const std::uint8_t> data, std::uint8_t* pixels, std::size_t stride);
 
-// Writes the picture as 8-bit RGB to an open file, a row at a time, so nothing near the picture's
-// size is held besides it. Empty on success, else the reason.
-std::string encodePngRgb(const RasterImage& image, std::FILE* file);
-std::string encodePngRgb(PictureRows& rows, std::FILE* file);
+// Writes the picture to an open file, a band of rows at a time, so nothing near the picture's size
+// is held besides it: an indexed picture as a palette PNG of its depth, any other as 8-bit RGB.
+// A picture that deflate would not make smaller (noise, judged on its first rows) is stored
+// uncompressed. Empty on success, else the reason.
+std::string encodePng(const RasterImage& image, std::FILE* file);
+std::string encodePng(PictureRows& rows, std::FILE* file);
 
-// Writes the pixels as 8-bit RGBA to an open file. Empty on success, else libpng's reason.
+// The zlib stream's checksum (Adler-32) of `size` more bytes, as zlib's adler32 gives it, started
+// from 1; with AVX2 where the processor has it, several times as fast.
+std::uint32_t adler32Sum(std::uint32_t adler, const std::uint8_t* bytes, std::size_t size);
+
+// Writes the pixels to an open file: as a palette PNG, with the opacity of each colour, when they
+// hold at most 256 colours (drawn text holds the colours of one palette bank), else as 8-bit RGBA.
+// Empty on success, else libpng's reason.
 std::string encodePngRgba(const RgbaPixels& image, std::FILE* file);
+
+// A palette PNG's own indices, one byte per pixel whatever its bit depth, and its palette.
+struct IndexedPixels {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> indices;  // rows from the top
+    std::vector<Rgb> palette;           // as the PLTE chunk holds it, up to 256 entries
+};
+
+// Nothing when the data is not a complete palette PNG (colour type 3) libpng can read, or when it
+// is larger than a RasterImage may be; refused before the pixels' memory is taken.
+std::optional<IndexedPixels> decodePngIndexed(std::span<const std::uint8_t> data);
+
+// The PNG file's bytes in memory: 8-bit RGBA, or an 8-bit palette PNG keeping every index as it
+// stands (the palette is written as given, at most 256 entries). Nothing when libpng fails.
+std::optional<std::vector<std::uint8_t>> encodePngRgbaBytes(const RgbaPixels& image);
+std::optional<std::vector<std::uint8_t>> encodePngIndexedBytes(const IndexedPixels& image);
 
 }  // namespace tessivane

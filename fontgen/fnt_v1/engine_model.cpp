@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/byte_fields.h"
@@ -127,15 +128,27 @@ std::vector<std::string_view> commaParts(std::string_view value) {
     }
 }
 
-void readDefValues(EngineText& text) {
+std::string cut(std::string_view s, std::size_t bytes) {
+    return std::string(s.substr(0, bytes));
+}
+
+// The keys the engine reads of [Def]; their values are read whole, while the text is at hand.
+constexpr std::array<std::string_view, 6> kEngineKeys = {"size",   "spacing", "colors",
+                                                         "offset", "type",    "file"};
+
+struct EngineValues {
+    std::array<std::optional<std::string_view>, kEngineKeys.size()> values;
+    std::string_view operator()(std::string_view name) const {
+        for (std::size_t i = 0; i < kEngineKeys.size(); ++i)
+            if (kEngineKeys[i] == name && values[i]) return *values[i];
+        return {};
+    }
+};
+
+void readDefValues(EngineText& text, const EngineValues& value) {
     EngineDef& d = text.def;
-    const std::string none;
-    auto value = [&](std::string_view name) -> const std::string& {
-        const std::string* v = defValue(text, name);
-        return v ? *v : none;
-    };
-    d.type = toLowerAscii(value("type"));
-    d.file = value("file");
+    d.type = toLowerAscii(cut(value("type"), kKeptTextBytes));
+    d.file = cut(value("file"), kKeptTextBytes);
     const auto size = commaParts(value("size"));
     if (!size[0].empty()) d.sizeWidth = toU16(readEngineNumber(size[0]).value);
     if (size.size() > 1 && !size[1].empty()) d.sizeHeight = toU16(readEngineNumber(size[1]).value);
@@ -183,7 +196,63 @@ class Lines {
     bool kept_ = false;
 };
 
-void readMap(Lines& lines, EngineText& text) {
+// Where the map's lines go: kept one per code as the engine keeps them, or shown to a visitor.
+class MapSink {
+  public:
+    MapSink(EngineText& text, const EngineMapVisitor* visit) : text_(text), visit_(visit) {
+        small_.fill(kNone);
+    }
+
+    void add(EngineMapLine& m, const EngineMapWords& words) {
+        ++text_.mapSymbolLines;
+        if (visit_) {
+            (*visit_)(m, words);
+            return;
+        }
+        const std::uint32_t slot = find(m.code);
+        if (slot == kNone) {
+            if (text_.map.size() >= kMaxMapSymbols) {
+                ++text_.symbolsNotKept;
+                return;
+            }
+            place(m.code, static_cast<std::uint32_t>(text_.map.size()));
+            m.firstLine = m.line;
+            text_.map.push_back(std::move(m));
+            return;
+        }
+        EngineMapLine& kept = text_.map[slot];
+        m.firstLine = kept.firstLine;
+        m.timesMapped = kept.timesMapped + 1;
+        kept = std::move(m);
+    }
+
+    void finish() {
+        if (visit_) return;
+        std::sort(text_.map.begin(), text_.map.end(),
+                  [](const EngineMapLine& a, const EngineMapLine& b) { return a.line < b.line; });
+    }
+
+  private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    std::uint32_t find(std::int32_t code) const {
+        if (code >= 0 && code < 256) return small_[static_cast<std::size_t>(code)];
+        const auto found = large_.find(code);
+        return found == large_.end() ? kNone : found->second;
+    }
+    void place(std::int32_t code, std::uint32_t slot) {
+        if (code >= 0 && code < 256) {
+            small_[static_cast<std::size_t>(code)] = slot;
+        } else {
+            large_.emplace(code, slot);
+        }
+    }
+    EngineText& text_;
+    const EngineMapVisitor* visit_;
+    std::array<std::uint32_t, 256> small_;
+    std::unordered_map<std::int32_t, std::uint32_t> large_;
+};
+
+void readMap(Lines& lines, EngineText& text, MapSink& sink) {
     const std::uint16_t sizeWidth = text.def.sizeWidth;
     text.mapSizeWidth = sizeWidth;
     std::uint16_t ofs = 0;
@@ -200,17 +269,22 @@ void readMap(Lines& lines, EngineText& text) {
         if (!words[0].empty()) {
             EngineMapLine m;
             m.line = lines.number();
-            m.symbolWord = words[0];
-            m.xWord = words[1];
-            m.widthWord = words[2];
+            m.symbolWord = cut(words[0], kKeptWordBytes);
+            m.symbolWordSize = words[0].size();
+            m.hasX = !words[1].empty();
+            m.hasWidth = !words[2].empty();
             m.code = symbolCode(words[0]);
             m.cell = text.mapLines;
             m.skippedBefore = skipped;
             skipped = 0;
-            if (!words[1].empty()) ofs = toU16(readEngineNumber(words[1]).value);
+            if (m.hasX) {
+                m.writtenX = readEngineNumber(words[1]).value;
+                ofs = toU16(m.writtenX);
+            }
             m.x = ofs;
-            if (!words[2].empty()) {
+            if (m.hasWidth) {
                 std::int32_t w = readEngineNumber(words[2]).value;
+                m.writtenWidth = w;
                 if (w < 0) {
                     // The engine's own arithmetic: the glyph stays where it is, the running
                     // position jumps by the position and the width once more.
@@ -222,17 +296,19 @@ void readMap(Lines& lines, EngineText& text) {
             } else {
                 m.width = sizeWidth;
             }
-            text.map.push_back(std::move(m));
+            m.nextX = static_cast<std::uint16_t>(ofs + sizeWidth);
+            sink.add(m, {words[0], words[1], words[2]});
         } else {
             ++skipped;
         }
         ofs = static_cast<std::uint16_t>(ofs + sizeWidth);
-        if (!words[0].empty()) text.map.back().nextX = ofs;
         ++text.mapLines;
     }
 }
 
 void readDef(Lines& lines, EngineText& text) {
+    EngineValues values;
+    std::unordered_set<std::string> names;
     while (lines.next()) {
         const std::string_view raw = lines.line();
         if (!raw.empty() && raw.front() == '[') {
@@ -242,23 +318,86 @@ void readDef(Lines& lines, EngineText& text) {
         const std::string_view line = trimEngineSpace(beforeComment(raw));
         const auto keyEnd = line.find_first_of("= \t");
         if (keyEnd == 0 || keyEnd == std::string_view::npos) {
-            if (!line.empty()) text.unreadDefLines.push_back(lines.number());
+            if (!line.empty()) {
+                if (text.unreadDefLines.size() < kKeptNotes)
+                    text.unreadDefLines.push_back(lines.number());
+                ++text.unreadDefLineCount;
+            }
+            continue;
+        }
+        const std::string_view key = line.substr(0, keyEnd);
+        std::string name = toLowerAscii(cut(key, kKeptTextBytes));
+        const auto eq = line.find('=');
+        const std::string_view value = eq == std::string_view::npos
+                                           ? std::string_view{}
+                                           : trimEngineSpace(line.substr(eq + 1));
+        const bool repeated = names.count(name) > 0;
+        const auto engineKey = std::find(kEngineKeys.begin(), kEngineKeys.end(), name);
+        if (!repeated && engineKey == kEngineKeys.end() && names.size() >= kMaxDefKeys) {
+            ++text.defKeysNotKept;
+            continue;
+        }
+        if (repeated && text.repeatedKeys.size() >= kKeptNotes) {
+            ++text.repeatedKeyCount;
             continue;
         }
         EngineDefEntry e;
-        e.key = line.substr(0, keyEnd);
-        e.name = toLowerAscii(e.key);
-        const auto eq = line.find('=');
+        e.key = cut(key, kKeptTextBytes);
+        e.keySize = key.size();
+        e.name = name;
         e.hasEquals = eq != std::string_view::npos;
-        if (e.hasEquals) e.value = trimEngineSpace(line.substr(eq + 1));
+        e.value = cut(value, kKeptTextBytes);
+        e.valueSize = value.size();
         e.line = lines.number();
-        if (defValue(text, e.name)) {
+        if (repeated) {
+            ++text.repeatedKeyCount;
             text.repeatedKeys.push_back(std::move(e));
         } else {
+            if (engineKey != kEngineKeys.end())
+                values.values[static_cast<std::size_t>(engineKey - kEngineKeys.begin())] = value;
+            names.insert(std::move(name));
             text.defEntries.push_back(std::move(e));
         }
     }
-    readDefValues(text);
+    readDefValues(text, values);
+}
+
+EngineText readText(std::string_view block, const EngineMapVisitor* visit) {
+    EngineText text;
+    MapSink sink(text, visit);
+    Lines lines(block);
+    bool seenSection = false;
+    while (lines.nextOrKept()) {
+        const std::string_view line = lines.line();
+        const std::string name = !line.empty() && line.front() == '[' ? sectionName(line) : "";
+        if (name.empty()) {
+            if (!seenSection && text.strayLine == 0 &&
+                !trimEngineSpace(beforeComment(line)).empty())
+                text.strayLine = lines.number();
+            continue;
+        }
+        seenSection = true;
+        if (name == "map") {
+            if (text.hasMap) {
+                if (!text.repeatedMapLine) text.repeatedMapLine = lines.number();
+                continue;
+            }
+            text.hasMap = true;
+            text.mapLine = lines.number();
+            readMap(lines, text, sink);
+        } else if (name == "def") {
+            if (text.hasDef) {
+                if (!text.repeatedDefLine) text.repeatedDefLine = lines.number();
+                continue;
+            }
+            text.hasDef = true;
+            text.defLine = lines.number();
+            readDef(lines, text);
+        }
+    }
+    sink.finish();
+    text.lineCount = lines.number();
+    return text;
 }
 
 }  // namespace
@@ -311,38 +450,29 @@ EngineNumber readEngineNumber(std::string_view text) {
 }
 
 EngineText readEngineText(std::string_view block) {
-    EngineText text;
-    Lines lines(block);
-    bool seenSection = false;
-    while (lines.nextOrKept()) {
-        const std::string name = sectionName(lines.line());
-        if (name.empty()) {
-            if (!seenSection && text.strayLine == 0 &&
-                !trimEngineSpace(beforeComment(lines.line())).empty())
-                text.strayLine = lines.number();
-            continue;
-        }
-        seenSection = true;
-        if (name == "map") {
-            if (text.hasMap) {
-                if (!text.repeatedMapLine) text.repeatedMapLine = lines.number();
-                continue;
-            }
-            text.hasMap = true;
-            text.mapLine = lines.number();
-            readMap(lines, text);
-        } else if (name == "def") {
-            if (text.hasDef) {
-                if (!text.repeatedDefLine) text.repeatedDefLine = lines.number();
-                continue;
-            }
-            text.hasDef = true;
-            text.defLine = lines.number();
-            readDef(lines, text);
-        }
+    return readText(block, nullptr);
+}
+
+void visitEngineMap(std::string_view block, const EngineMapVisitor& visit) {
+    readText(block, &visit);
+}
+
+std::string keptLimitMessage(const EngineText& text) {
+    std::string out;
+    if (text.symbolsNotKept) {
+        out = "Tessivane keeps the first " + std::to_string(kMaxMapSymbols) +
+              " different symbols of [Map], and " + std::to_string(text.symbolsNotKept) +
+              (text.symbolsNotKept == 1 ? " line names" : " lines name") +
+              " others, which the engine keeps and Tessivane does not look at";
     }
-    text.lineCount = lines.number();
-    return text;
+    if (text.defKeysNotKept) {
+        out += (out.empty() ? "" : "; ") + std::string("Tessivane keeps the first ") +
+               std::to_string(kMaxDefKeys) + " keys of [Def], and " +
+               std::to_string(text.defKeysNotKept) +
+               (text.defKeysNotKept == 1 ? " line gives another" : " lines give others") +
+               ", none of which the engine reads";
+    }
+    return out;
 }
 
 GlyphCut glyphCut(const EngineText& text, const EngineMapLine& line, bool honourType) {
@@ -435,6 +565,7 @@ EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt) {
         fnt.subspan(h.pcxOffset, std::min<std::uint64_t>(h.pcxSize, fnt.size() - h.pcxOffset)));
     if (!picture.picture) {
         out.error = picture.error;
+        out.limitOfOurs = picture.limitOfOurs;
         return out;
     }
     EngineText text =
@@ -446,6 +577,12 @@ EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt) {
     }
     out.font.emplace(std::move(text), std::move(*picture.picture));
     return out;
+}
+
+std::string fontLoadFailure(const EngineFontLoad& load) {
+    return (load.limitOfOurs ? "Tessivane cannot load this font: "
+                             : "the engine cannot load this font: ") +
+           load.error;
 }
 
 FontFileBytes readFontFile(const std::string& path) {

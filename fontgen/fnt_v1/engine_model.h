@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,11 +50,25 @@ EngineNumber readEngineNumber(std::string_view text);
 // the Unicode spaces when they are well-formed UTF-8.
 std::string_view trimEngineSpace(std::string_view text);
 
+// What the model keeps of a text, so that a text of millions of lines costs memory for what the
+// engine keeps, not for every line. Texts are cut to kKeptTextBytes (their whole size is kept
+// beside them); lists that only a report reads keep kKeptNotes items and count the rest. The
+// limits on [Def] keys and [Map] symbols are Tessivane's, not the engine's: what lies beyond them
+// is counted and said, never silently dropped.
+inline constexpr std::size_t kKeptTextBytes = 1024;
+inline constexpr std::size_t kKeptWordBytes = 15;  // a map line's symbol word, kept without heap
+inline constexpr std::size_t kKeptNotes = 1000;
+inline constexpr std::size_t kMaxDefKeys = 10000;
+inline constexpr std::size_t kMaxMapSymbols = std::size_t{1} << 17;
+
 // One line of [Def] that the engine takes: the first line of each key counts, later ones not.
 struct EngineDefEntry {
-    std::string key;    // as written
+    std::string key;    // as written, at most kKeptTextBytes of it
     std::string name;   // lower-cased, what the engine looks up
-    std::string value;  // after the first "=", trimmed; empty when the line has no "="
+    std::string value;  // after the first "=", trimmed, at most kKeptTextBytes of it; empty when
+                        // the line has no "="
+    std::uint64_t keySize = 0;  // the whole sizes, when key or value is longer than kept
+    std::uint64_t valueSize = 0;
     bool hasEquals = false;
     std::uint64_t line = 0;  // 1-based line of the text block
 };
@@ -72,13 +87,17 @@ struct EngineDef {
     bool fixed() const { return type == "fixed"; }
 };
 
-// One line of [Map] that names a symbol.
+// One line of [Map] that names a symbol. The engine files glyphs by code, a later line replacing
+// an earlier one, so the model keeps one of these per code: the last line naming it.
 struct EngineMapLine {
     std::uint64_t line = 0;
-    std::string symbolWord;  // the first word, as written
-    std::string xWord;       // the second word, empty when there is none
-    std::string widthWord;   // the third word, empty when there is none
-    std::int32_t code = 0;   // the code point the glyph is filed under
+    std::string symbolWord;            // the first word, as written, at most kKeptWordBytes of it
+    std::uint64_t symbolWordSize = 0;  // its whole size
+    bool hasX = false;                 // a second word, the position, is written
+    bool hasWidth = false;             // a third word, the width, is written
+    std::int32_t writtenX = 0;         // those words as numbers read
+    std::int32_t writtenWidth = 0;
+    std::int32_t code = 0;  // the code point the glyph is filed under
     // Where Ikemen GO cuts the glyph, which takes the numbers literally whatever Type says.
     std::uint16_t x = 0;
     std::uint16_t width = 0;
@@ -87,6 +106,15 @@ struct EngineMapLine {
     // the running position on by the Size width, so this is also the glyph's cell in a fixed font.
     std::uint64_t cell = 0;
     std::uint64_t skippedBefore = 0;  // blank or comment lines since the previous symbol
+    std::uint64_t firstLine = 0;      // the first line naming this code
+    std::uint64_t timesMapped = 1;    // how many lines name it
+};
+
+// The words of a map line as written, whole; valid only while the text is.
+struct EngineMapWords {
+    std::string_view symbol;
+    std::string_view x;      // empty when there is none
+    std::string_view width;  // empty when there is none
 };
 
 struct EngineText {
@@ -98,18 +126,31 @@ struct EngineText {
     std::uint64_t repeatedMapLine = 0;
     std::uint64_t strayLine = 0;  // the first line of text before any section
     EngineDef def;
-    std::vector<EngineDefEntry> defEntries;
-    std::vector<EngineDefEntry> repeatedKeys;   // [Def] lines whose key came before
-    std::vector<std::uint64_t> unreadDefLines;  // [Def] lines that hold no key
-    std::vector<EngineMapLine> map;
-    std::uint64_t mapLines = 0;      // every line of [Map], blank and comment lines too
-    std::uint16_t mapSizeWidth = 0;  // the Size width in force while [Map] was read
-    std::uint64_t mapEndLine = 0;    // a line starting with "[" that ended [Map]; 0: the text did
+    std::vector<EngineDefEntry> defEntries;  // at most kMaxDefKeys; those the engine reads, always
+    std::uint64_t defKeysNotKept = 0;        // lines of keys beyond those
+    std::vector<EngineDefEntry> repeatedKeys;   // [Def] lines whose key came before, kKeptNotes
+    std::uint64_t repeatedKeyCount = 0;         // all of them
+    std::vector<std::uint64_t> unreadDefLines;  // [Def] lines that hold no key, kKeptNotes
+    std::uint64_t unreadDefLineCount = 0;       // all of them
+    std::vector<EngineMapLine> map;    // one per code, the engine's, in the order of their lines
+    std::uint64_t mapSymbolLines = 0;  // lines of [Map] naming a symbol, repeats included
+    std::uint64_t symbolsNotKept = 0;  // lines naming a code beyond kMaxMapSymbols others
+    std::uint64_t mapLines = 0;        // every line of [Map], blank and comment lines too
+    std::uint16_t mapSizeWidth = 0;    // the Size width in force while [Map] was read
+    std::uint64_t mapEndLine = 0;      // a line starting with "[" that ended [Map]; 0: the text did
     bool mapEndIsSection = false;
     std::uint64_t lineCount = 0;
 };
 
 EngineText readEngineText(std::string_view text);
+
+// Every line of [Map] that names a symbol, in order, repeats included, as `readEngineText` reads
+// it, for checks that look at each line without keeping them.
+using EngineMapVisitor = std::function<void(const EngineMapLine&, const EngineMapWords&)>;
+void visitEngineMap(std::string_view text, const EngineMapVisitor& visit);
+
+// The sentence that says a limit of Tessivane's was reached in `text`, or "" when none was.
+std::string keptLimitMessage(const EngineText& text);
 
 // Where a map line's glyph is cut from the picture. As Ikemen GO does, by default: the written
 // numbers taken literally. With `honourType` a Type = Fixed font is cut as the readers that honour
@@ -164,8 +205,13 @@ class EngineFont {
 
 struct EngineFontLoad {
     std::optional<EngineFont> font;
-    std::string error;  // why the engine cannot load it, when there is no font
+    std::string error;         // why the engine cannot load it, when there is no font
+    bool limitOfOurs = false;  // the engine would; a limit of Tessivane's keeps it from the model
 };
+
+// "the engine cannot load this font: ERROR", or for a limit of ours "Tessivane cannot load this
+// font: ERROR": for messages of the commands that load a font.
+std::string fontLoadFailure(const EngineFontLoad& load);
 
 // The whole font file, as the engine loads it: the header, the picture decoded its way, the text.
 EngineFontLoad loadEngineFont(std::span<const std::uint8_t> fnt);

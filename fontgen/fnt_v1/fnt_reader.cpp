@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 #include "base/ascii.h"
 #include "base/byte_fields.h"
@@ -21,6 +21,9 @@ class Findings {
     explicit Findings(FntReport& report) : report_(report) {}
     void error(std::string message) { add(FindingSeverity::error, std::move(message)); }
     void warning(std::string message) { add(FindingSeverity::warning, std::move(message)); }
+    // Findings counted without their messages, which there is no room to keep.
+    void warningsNotKept(std::uint64_t n) { report_.moreFindings += n; }
+    bool full() const { return report_.findings.size() >= kMaxFindings; }
 
   private:
     void add(FindingSeverity severity, std::string message) {
@@ -38,17 +41,21 @@ std::string hexCode(std::uint32_t value, int digits = 2) {
     return "0x" + hexText(value, digits);
 }
 
-// Text from the font in quotes, every byte that is not printable ASCII as \xHH.
-std::string quoted(std::string_view s) {
+// Text from the font in quotes, every byte that is not printable ASCII as \xHH; a long one cut,
+// with its whole size (`size`, when more was written than `s` holds).
+constexpr std::size_t kQuotedBytes = 60;
+std::string quoted(std::string_view s, std::uint64_t size = 0) {
+    size = std::max<std::uint64_t>(size, s.size());
+    const bool cutShort = size > kQuotedBytes;
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (unsigned char c : s.substr(0, kQuotedBytes)) {
         if (c < 0x20 || c >= 0x7F) {
             out += "\\x" + hexText(c, 2);
         } else {
             out += static_cast<char>(c);
         }
     }
-    return out + "\"";
+    return out + (cutShort ? "...\" (" + std::to_string(size) + " bytes)" : "\"");
 }
 
 std::string at(std::uint64_t line) {
@@ -256,18 +263,20 @@ void checkDefNumbers(const EngineDefEntry& e, std::size_t count, std::int32_t mi
 void checkDef(const EngineText& t, Findings& findings) {
     for (const std::uint64_t line : t.unreadDefLines)
         findings.warning(at(line) + "a line of [Def] without a key is ignored");
+    findings.warningsNotKept(t.unreadDefLineCount - t.unreadDefLines.size());
     for (const EngineDefEntry& e : t.repeatedKeys) {
         std::uint64_t first = 0;
         for (const EngineDefEntry& d : t.defEntries)
             if (d.name == e.name) first = d.line;
-        findings.warning(at(e.line) + quoted(e.key) +
+        findings.warning(at(e.line) + quoted(e.key, e.keySize) +
                          " is given again; engines take its first line (text line " +
                          std::to_string(first) + ")");
     }
+    findings.warningsNotKept(t.repeatedKeyCount - t.repeatedKeys.size());
     const EngineDefEntry* size = nullptr;
     for (const EngineDefEntry& e : t.defEntries) {
         if (!e.hasEquals) {
-            findings.warning(at(e.line) + quoted(e.key) +
+            findings.warning(at(e.line) + quoted(e.key, e.keySize) +
                              " has no \"=\", so engines read no value from it");
             continue;
         }
@@ -279,13 +288,24 @@ void checkDef(const EngineText& t, Findings& findings) {
         } else if (e.name == "colors") {
             checkDefNumbers(e, 1, 1, 255, findings);
         } else if (e.name == "type") {
-            if (t.def.type != "variable" && t.def.type != "fixed")
-                findings.warning(at(e.line) + "Type " + quoted(e.value) +
+            if (t.def.type == "truetype") {
+                findings.error(at(e.line) +
+                               "Type TrueType sends the font to Ikemen GO's TrueType drawing, "
+                               "which stops with an error when it draws this font");
+            } else if (t.def.type != "variable" && t.def.type != "fixed") {
+                findings.warning(at(e.line) + "Type " + quoted(e.value, e.valueSize) +
                                  " is neither Variable nor Fixed");
+            }
         } else if (e.name == "file" && !e.value.empty()) {
-            findings.warning(at(e.line) + "File " + quoted(e.value) +
-                             " makes Ikemen GO take the glyphs from that file, not from this "
-                             "font's picture");
+            findings.warning(at(e.line) + "File " + quoted(e.value, e.valueSize) +
+                             (t.def.type == "truetype"
+                                  ? " makes Ikemen GO load that TrueType font (beside this one, "
+                                    "then among the system's fonts) and stop with an error if it "
+                                    "is missing"
+                                  : " makes Ikemen GO load that sprite file (beside this font) "
+                                    "and stop with an error if it is missing or unreadable; if "
+                                    "it loads, the glyphs are still cut from this font's "
+                                    "picture"));
         }
     }
     if (!size) {
@@ -335,107 +355,159 @@ void checkBanks(const FntReport& report, const EnginePicture& picture, Findings&
         std::to_string(banks) + " palette banks replace; the banks will not recolour them");
 }
 
-void checkMap(const FntReport& report, const std::optional<EnginePicture>& picture,
-              Findings& findings) {
+// Findings about single map lines, gathered while the lines go by and put after the findings
+// about the text as a whole; a message is made only while there is room to keep it.
+class LineFindings {
+  public:
+    template <class MakeMessage>
+    void warning(MakeMessage&& make) {
+        if (kept_.size() < kMaxFindings) {
+            kept_.push_back(make());
+        } else {
+            ++more_;
+        }
+    }
+    void putInto(Findings& findings) {
+        for (std::string& message : kept_) findings.warning(std::move(message));
+        findings.warningsNotKept(more_);
+    }
+
+  private:
+    std::vector<std::string> kept_;
+    std::uint64_t more_ = 0;
+};
+
+void checkMap(const FntReport& report, std::string_view block,
+              const std::optional<EnginePicture>& picture, Findings& findings) {
     const EngineText& t = report.text;
     const bool fixed = t.def.fixed();
     const std::int64_t pictureWidth = picture ? picture->width
                                       : report.picture && report.picture->width > 0
                                           ? report.picture->width
                                           : -1;
-    std::map<std::int32_t, LineList> seen;
+    // Symbols mapped more than once, the lowest codes first: their lines are gathered for as many
+    // as a report keeps, and the rest only counted.
+    std::vector<const EngineMapLine*> repeated;
+    for (const EngineMapLine& m : t.map)
+        if (m.timesMapped > 1) repeated.push_back(&m);
+    std::sort(repeated.begin(), repeated.end(),
+              [](const EngineMapLine* a, const EngineMapLine* b) { return a->code < b->code; });
+    const std::size_t listedRepeats = std::min(repeated.size(), kMaxFindings);
+    std::unordered_map<std::int32_t, LineList> repeatLines;
+    for (std::size_t i = 0; i < listedRepeats; ++i) repeatLines[repeated[i]->code];
+
+    LineFindings lineFindings;
     LineList zeroWidths, offGrid;
     std::vector<std::uint8_t> unreachable;
     std::uint64_t unreachableCount = 0;
 
-    for (const EngineMapLine& m : t.map) {
-        seen[m.code].add(m.line);
-        const std::string name = symbolName(m.code);
-        const bool hexWord = m.symbolWord.size() >= 2 && m.symbolWord[0] == '0' &&
-                             (m.symbolWord[1] == 'x' || m.symbolWord[1] == 'X');
-        if (!hexWord && m.symbolWord.size() > 1) {
-            findings.warning(at(m.line) + "symbol " + quoted(m.symbolWord) +
-                             " is more than one character; engines take only its first");
+    visitEngineMap(block, [&](const EngineMapLine& m, const EngineMapWords& w) {
+        if (!repeatLines.empty())
+            if (const auto found = repeatLines.find(m.code); found != repeatLines.end())
+                found->second.add(m.line);
+        const auto name = [&] { return symbolName(m.code); };
+        const bool hexWord = w.symbol.size() >= 2 && w.symbol[0] == '0' &&
+                             (w.symbol[1] == 'x' || w.symbol[1] == 'X');
+        if (!hexWord && w.symbol.size() > 1) {
+            lineFindings.warning([&] {
+                return at(m.line) + "symbol " + quoted(w.symbol) +
+                       " is more than one character; engines take only its first";
+            });
         }
         if (m.code < 0 || m.code > 0x10FFFF) {
-            findings.warning(at(m.line) + "symbol " + quoted(m.symbolWord) +
-                             " is no character, so no text can draw it");
+            lineFindings.warning([&] {
+                return at(m.line) + "symbol " + quoted(w.symbol) +
+                       " is no character, so no text can draw it";
+            });
         } else if (m.code > 0xFF) {
-            findings.warning(at(m.line) + "symbol " + quoted(m.symbolWord) +
-                             " is above 0xFF; Ikemen GO draws it for the character U+" +
-                             hexCode(static_cast<std::uint32_t>(m.code), 4).substr(2));
+            lineFindings.warning([&] {
+                return at(m.line) + "symbol " + quoted(w.symbol) +
+                       " is above 0xFF; Ikemen GO draws it for the character U+" +
+                       hexCode(static_cast<std::uint32_t>(m.code), 4).substr(2);
+            });
         } else if (undrawableSymbol(m.code)) {
             if (unreachable.size() < kListed)
                 unreachable.push_back(static_cast<std::uint8_t>(m.code));
             ++unreachableCount;
         }
-        if (!m.xWord.empty()) {
-            const EngineNumber n = readEngineNumber(m.xWord);
+        if (m.hasX) {
+            const EngineNumber n = readEngineNumber(w.x);
             if (!n.whole) {
-                findings.warning(at(m.line) + "position " + quoted(m.xWord) +
-                                 " is not a whole number; engines read it as " +
-                                 std::to_string(m.x));
+                lineFindings.warning([&] {
+                    return at(m.line) + "position " + quoted(w.x) +
+                           " is not a whole number; engines read it as " + std::to_string(m.x);
+                });
             } else if (n.value != m.x) {
-                findings.warning(at(m.line) + "position " + std::to_string(n.value) +
-                                 " is read as " + std::to_string(m.x));
+                lineFindings.warning([&] {
+                    return at(m.line) + "position " + std::to_string(n.value) + " is read as " +
+                           std::to_string(m.x);
+                });
             }
         }
-        if (!m.widthWord.empty()) {
-            const EngineNumber n = readEngineNumber(m.widthWord);
+        if (m.hasWidth) {
+            const EngineNumber n = readEngineNumber(w.width);
             if (!n.whole) {
-                findings.warning(at(m.line) + "width " + quoted(m.widthWord) +
-                                 " is not a whole number; engines read it as " +
-                                 std::to_string(n.value));
+                lineFindings.warning([&] {
+                    return at(m.line) + "width " + quoted(w.width) +
+                           " is not a whole number; engines read it as " + std::to_string(n.value);
+                });
             }
             if (n.value < 0) {
-                findings.warning(at(m.line) + "width " + std::to_string(n.value) +
-                                 " is negative: Ikemen GO cuts " + name + " " +
-                                 std::to_string(m.width) + " wide at " + std::to_string(m.x) +
-                                 " and moves the running position to " + std::to_string(m.nextX));
+                lineFindings.warning([&] {
+                    return at(m.line) + "width " + std::to_string(n.value) +
+                           " is negative: Ikemen GO cuts " + name() + " " +
+                           std::to_string(m.width) + " wide at " + std::to_string(m.x) +
+                           " and moves the running position to " + std::to_string(m.nextX);
+                });
             } else if (n.value > 0xFFFF) {
-                findings.warning(at(m.line) + "width " + std::to_string(n.value) + " is read as " +
-                                 std::to_string(m.width));
+                lineFindings.warning([&] {
+                    return at(m.line) + "width " + std::to_string(n.value) + " is read as " +
+                           std::to_string(m.width);
+                });
             }
         }
 
         const GlyphCut cut = report.shownCut(m);
         if (fixed) {
-            const bool written = !m.xWord.empty() || !m.widthWord.empty();
+            const bool written = m.hasX || m.hasWidth;
             if (written && (m.x != cut.x || m.width != cut.width))
                 (m.width == 0 ? zeroWidths : offGrid).add(m.line);
         } else {
             if (m.width == 0) {
-                findings.warning(at(m.line) + "map entry " + name +
-                                 (m.widthWord.empty()
-                                      ? " has no width and the Size width is 0, so the engine "
-                                        "draws nothing for it"
-                                      : " has width 0; the engine draws nothing for it"));
+                lineFindings.warning([&] {
+                    return at(m.line) + "map entry " + name() +
+                           (m.hasWidth ? " has width 0; the engine draws nothing for it"
+                                       : " has no width and the Size width is 0, so the engine "
+                                         "draws nothing for it");
+                });
             }
-            if (m.xWord.empty() && m.skippedBefore > 0) {
-                findings.warning(
-                    at(m.line) + "map entry " + name + " has no position and follows " +
-                    plural(m.skippedBefore, "blank or comment line", "blank or comment lines") +
-                    " inside [Map], each of which moves it on by the Size width; the "
-                    "engine cuts it at " +
-                    std::to_string(m.x));
-            }
-        }
-        if (pictureWidth >= 0 && cut.width > 0) {
-            const std::string columns = " (columns " + std::to_string(cut.x) + " to " +
-                                        std::to_string(cut.x + cut.width - 1) + ")";
-            if (cut.x >= pictureWidth) {
-                findings.warning(at(m.line) + "map entry " + name + columns +
-                                 " lies beyond the picture's width of " +
-                                 std::to_string(pictureWidth) +
-                                 "; the engine draws nothing for it");
-            } else if (cut.x + cut.width > pictureWidth) {
-                findings.warning(at(m.line) + "map entry " + name + columns +
-                                 " runs past the picture's width of " +
-                                 std::to_string(pictureWidth) +
-                                 "; the engine draws the columns beyond it transparent");
+            if (!m.hasX && m.skippedBefore > 0) {
+                lineFindings.warning([&] {
+                    return at(m.line) + "map entry " + name() + " has no position and follows " +
+                           plural(m.skippedBefore, "blank or comment line",
+                                  "blank or comment lines") +
+                           " inside [Map], each of which moves it on by the Size width; the "
+                           "engine cuts it at " +
+                           std::to_string(m.x);
+                });
             }
         }
-    }
+        if (pictureWidth >= 0 && cut.width > 0 && cut.x + cut.width > pictureWidth) {
+            lineFindings.warning([&] {
+                const std::string columns = " (columns " + std::to_string(cut.x) + " to " +
+                                            std::to_string(cut.x + cut.width - 1) + ")";
+                if (cut.x >= pictureWidth) {
+                    return at(m.line) + "map entry " + name() + columns +
+                           " lies beyond the picture's width of " + std::to_string(pictureWidth) +
+                           "; the engine draws nothing for it";
+                }
+                return at(m.line) + "map entry " + name() + columns +
+                       " runs past the picture's width of " + std::to_string(pictureWidth) +
+                       "; the engine draws the columns beyond it transparent";
+            });
+        }
+    });
+    lineFindings.putInto(findings);
 
     if (zeroWidths.count) {
         findings.warning(zeroWidths.text() +
@@ -449,17 +521,21 @@ void checkMap(const FntReport& report, const std::optional<EnginePicture>& pictu
                          "the readers that honour Type = Fixed ignore them, but Ikemen GO takes "
                          "these numbers literally and cuts those glyphs elsewhere");
     }
-    for (const auto& [code, lines] : seen) {
-        if (lines.count < 2) continue;
-        findings.warning(repeatedSymbolMessage(symbolName(code), lines.count, lines.text(),
-                                               "text line " + std::to_string(lines.last)));
+    for (std::size_t i = 0; i < listedRepeats; ++i) {
+        const EngineMapLine& m = *repeated[i];
+        findings.warning(repeatedSymbolMessage(symbolName(m.code), m.timesMapped,
+                                               repeatLines[m.code].text(),
+                                               "text line " + std::to_string(m.line)));
     }
+    findings.warningsNotKept(repeated.size() - listedRepeats);
     if (unreachableCount)
         findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage));
 }
 
-void checkText(FntReport& report, const std::optional<EnginePicture>& picture, Findings& findings) {
+void checkText(FntReport& report, std::string_view block,
+               const std::optional<EnginePicture>& picture, Findings& findings) {
     const EngineText& t = report.text;
+    if (const std::string limit = keptLimitMessage(t); !limit.empty()) findings.warning(limit);
     if (!t.hasDef)
         findings.error("the text has no [Def] section; Ikemen GO cannot load a font without one");
     if (!t.hasMap) findings.error("the text has no [Map] section");
@@ -486,7 +562,7 @@ void checkText(FntReport& report, const std::optional<EnginePicture>& picture, F
                          "after it are not read (write the symbol \"[\" as 0x5B)");
     }
     if (t.hasMap && t.map.empty()) findings.warning("[Map] names no symbol");
-    checkMap(report, picture, findings);
+    checkMap(report, block, picture, findings);
     if (picture) checkBanks(report, *picture, findings);
 }
 
@@ -538,10 +614,16 @@ FntReport readFnt(std::span<const std::uint8_t> bytes, std::string_view codePage
             findings.warning(std::to_string(bytes.size() - textEnd) +
                              " bytes follow the text block");
         }
-        report.text = readEngineText(
-            {reinterpret_cast<const char*>(bytes.data()) + h.textOffset, h.textSize});
-        checkText(report, picture, findings);
+        const std::string_view block(reinterpret_cast<const char*>(bytes.data()) + h.textOffset,
+                                     h.textSize);
+        report.text = readEngineText(block);
+        checkText(report, block, picture, findings);
     }
+    // A picture the engine decoded here is the one it loads, and the rest is known; without one
+    // (a block in the header, a first byte other than 10, which the engine does not look at, or
+    // a picture it cannot load) the font is loaded as the engine loads it, to tell.
+    report.loads = picture ? h.signatureRight() && report.textReadable && report.text.hasDef
+                           : loadEngineFont(bytes).font.has_value();
     return report;
 }
 

@@ -55,6 +55,8 @@ struct FntReport {
     std::vector<FntFinding> findings;   // at most kMaxFindings
     std::uint64_t moreFindings = 0;     // found beyond those, not kept
     bool errorsNotKept = false;         // some of those were errors
+    // The engine loads the font at all, whether or not it draws it as written.
+    bool loads = false;
 
     bool readable() const;  // no errors among the findings
     // Where the map line's glyph is shown: the fixed grid for a Type = Fixed font.

@@ -11,6 +11,7 @@
 
 #include "cli_support.h"
 #include "engine_fonts.h"
+#include "fontgen/fnt_v1/engine_model.h"
 #include "image/image_writer.h"
 #include "image/pcx_writer.h"
 #include "image/png_codec.h"
@@ -302,7 +303,8 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     const std::vector<test::Refusal> cases = {
         {{},
          2,
-         "a command is required: generate, scan, decode, inspect, render, convert or extract"},
+         "a command is required: generate, scan, decode, inspect, render, convert, extract or "
+         "rasterize"},
         {{"--bogus"}, 2, "--bogus"},
         {{"frobnicate"}, 2, "unknown command \"frobnicate\"; the commands are generate, scan"},
         {gen({"--split-color", "#FF00FF", "--bogus"}), 2, "unknown option --bogus"},
@@ -310,7 +312,8 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
         {gen({"--split-color", "#FF00FF", "--size"}), 2, "--size needs a value"},
         {gen({"--split-color", "#FF00FF", "--size", "1,2", "--size", "3,4"}), 2,
          "--size is given more than once"},
-        {{"generate"}, 2, "--image is missing"},
+        {{"generate"}, 2, "--output is missing"},
+        {{"generate", "--symbols", "a", "-o", "x.fnt"}, 2, "--image or --font is missing"},
         {gen({}), 2, "--split-color is missing"},
         {gen({"--split-color", "pink"}), 2, "--split-color \"pink\""},
         {gen({"--split-color", "#FF00FF", "--size", "abc"}), 2, "--size \"abc\""},
@@ -366,6 +369,9 @@ TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
           std::string(1000, '9') + "x"},
          2,
          "--bank: \"" + std::string(60, '9') + "... (1001 characters)\" is not a whole number"},
+        {{"inspect", font, "--codepage", std::string(100000, 'c')},
+         1,
+         "Unknown code page \"" + std::string(60, 'c') + "... (100000 characters)\""},
         {{"decode", dir.file("loop.pcx"), "--output", dir.file("x.png")},
          1,
          "loop.pcx: Too many levels of symbolic links"},
@@ -614,6 +620,59 @@ TEST_F(Cli, InspectTellsReadableFontsFromDamagedOnes) {
               std::string::npos)
         << other.out;
     EXPECT_NE(other.out.find("  0x20 8 4  (fixed width)\n"), std::string::npos) << other.out;
+}
+
+// Fonts the engine loads but draws otherwise, or not at all: what inspect, render and extract
+// say of them, and a [Def] value too long to print whole.
+TEST_F(Cli, FontsTheEngineLoadsButDrawsOtherwise) {
+    const std::string noMap = dir.file("no_map.fnt");
+    writeBytes(noMap, fontFile(stripePicture(4, 2),
+                               "[Def]\nSize = 2,2\nName = " + std::string(5000, 'n') + "\n"));
+    const CliResult text = run({"inspect", noMap});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("  Name = " + std::string(100, 'n') + "... (5000 bytes)\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("\nthe engine loads it, but draws it otherwise\n"), std::string::npos)
+        << text.out;
+    const Json json = parseJson(run({"inspect", noMap, "--json"}).out);
+    EXPECT_EQ(json["loads"], true);
+    EXPECT_EQ(json["readable"], false);
+    EXPECT_EQ(json["def"]["lines"][1]["valueSize"], 5000);
+
+    const std::string trueType = dir.file("truetype.fnt");
+    writeBytes(trueType, fontFile(stripePicture(4, 2),
+                                  "[Def]\nSize = 2,2\nType = TrueType\n[Map]\n"
+                                  "ABCDEFGHIJKLMNOPQRST 0 2\n"));
+    const CliResult shown = run({"inspect", trueType});
+    EXPECT_NE(shown.out.find("\n  ABCDEFGHIJKLMNO... (20 bytes) 0 2\n"), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("\nthe engine loads it, but draws it otherwise\n"), std::string::npos);
+    const CliResult drawn = run({"render", trueType, "--text", "A", "--output", dir.file("a.png")});
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_NE(drawn.err.find("its Type is TrueType"), std::string::npos) << drawn.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.png")));
+    const CliResult extracted = run({"extract", trueType, "--image", dir.file("strip.pcx")});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_NE(extracted.err.find("note: the font's Type is TrueType"), std::string::npos)
+        << extracted.err;
+    EXPECT_EQ(parseJson(run({"inspect", trueType, "--json"}).out)["loads"], true);
+
+    // More symbols than Tessivane keeps: drawn all the same, with one line that says so.
+    std::string many = "[Def]\nSize = 2,2\n[Map]\nA 0 2\n";
+    for (std::size_t i = 0; i < kMaxMapSymbols; ++i)
+        many += "0x" + std::to_string(100000 + i) + "\n";
+    const std::string manyFont = dir.file("many.fnt");
+    writeBytes(manyFont, fontFile(stripePicture(4, 2), many));
+    const CliResult manyDrawn =
+        run({"render", manyFont, "--text", "A", "--output", dir.file("many.png")});
+    EXPECT_EQ(manyDrawn.status, 0) << manyDrawn.err;
+    EXPECT_NE(manyDrawn.err.find("warning: " + manyFont +
+                                 ": Tessivane keeps the first 131072 different symbols of [Map], "
+                                 "and 1 line names others"),
+              std::string::npos)
+        << manyDrawn.err;
+    EXPECT_EQ(std::count(manyDrawn.err.begin(), manyDrawn.err.end(), '\n'), 1);
 }
 
 TEST_F(Cli, InspectJudgesFontsShapedLikeRealOnesAsTheEngineReadsThem) {

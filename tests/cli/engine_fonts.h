@@ -130,7 +130,7 @@ inline std::vector<EngineFontCase> engineShapedFonts() {
          fontFile(stripePicture(9, 8),
                   "[Def]\nSize = 3,8\nColors = 255\n[Map]\nA 0 3\nB 3 3\nA 6 3\n"),
          true,
-         {{'A', 0, 3}, {'B', 3, 3}, {'A', 6, 3}},
+         {{'B', 3, 3}, {'A', 6, 3}},
          {"symbol \"A\" (0x41) is mapped 2 times (text lines 5, 7); Ikemen GO uses text line 7"},
          1});
 

@@ -61,10 +61,9 @@ std::vector<RoundTripCase> roundTripCases() {
                   "[Def]\nSize = 2,2\nSpacing = 1,0\nColors = 255\nType = Fixed\n[Map]\n"
                   "A 0 0\nB 0 0\n\n; a comment\nC 0 0\nD\n")});
     cases.push_back(
-        {"a space glyph, a symbol mapped twice, no Colors or Offset",
+        {"a space glyph, a symbol mapped twice (kept once, the engine's), no Colors or Offset",
          fontFile(picture(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}),
-                  "[Def]\nSize = 4,2\nSpacing = 2,0\n[Map]\n0x20 0 2\nA 2 2\n! 0 4\nA 1 3\n"),
-         false, "symbol \"A\" (0x41) is mapped 2 times (glyphs 2, 4); Ikemen GO uses glyph 4"});
+                  "[Def]\nSize = 4,2\nSpacing = 2,0\n[Map]\n0x20 0 2\nA 2 2\n! 0 4\nA 1 3\n")});
     // Two banks of the top 112 entries: bank 1 draws entry 144 in the colour of entry 32, which no
     // pixel uses; entries 1 to 31 are used, and entry 5 is magenta.
     std::vector<int> banked;

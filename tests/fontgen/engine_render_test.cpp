@@ -54,6 +54,17 @@ TEST(EngineRender, LaysTextOutAsTheEngineDoes) {
         {"a code page's character for 0x80 is not U+0080", size, "0x80 4 1", "\xE2\x82\xAC", ".."},
         {"a byte that is not UTF-8 is U+FFFD, which the map lacks", size, "0xE9 0 2", "\xE9", ".."},
         {"a code above 0xFF is drawn by its character", size, "0x20AC 5 2", "\xE2\x82\xAC", "67"},
+        {"a lacking character of two bytes: a space, then a U+FFFD that moves by Spacing only",
+         size + "\nSpacing = 1,0", "A 0 2",
+         "A\xC3\xA9"
+         "A",
+         "12.....12"},
+        {"the same with a space alone is one step narrower", size + "\nSpacing = 1,0", "A 0 2",
+         "A A", "12....12"},
+        {"the bytes after the first are drawn as U+FFFD when the map has it", size,
+         "A 0 2\n0xFFFD 4 1", "A\xE2\x82\xAC", "12..55"},
+        {"an emoji the map lacks: a space and three U+FFFD", size, "0xFFFD 4 1", "\xF0\x9F\x98\x80",
+         "..555"},
         {"a negative Spacing overlaps, the later glyph on top", size + "\nSpacing = -1,0",
          "A 0 3\nB 5 2", "AB", "1267"},
         {"columns beyond the picture are transparent", size, "A 6 4", "A", "78.."},
@@ -95,8 +106,9 @@ TEST(EngineRender, BanksScaleAndWhatCannotBeDrawn) {
         RenderOptions options;
         const char* error;
     };
-    RenderOptions noBank, zeroScale, huge;
+    RenderOptions noBank, zeroScale, huge, tall;
     noBank.bank = 15;
+    tall.scale = 32;
     zeroScale.scale = 0;
     huge.scale = kMaxRenderScale;
     const Bad bad[] = {
@@ -107,6 +119,25 @@ TEST(EngineRender, BanksScaleAndWhatCannotBeDrawn) {
     };
     for (const Bad& b : bad) {
         const RenderedText r = renderText(font, b.text, b.options);
+        EXPECT_FALSE(r.image);
+        EXPECT_NE(r.error.find(b.error), std::string::npos) << r.error;
+    }
+    // Within the sides a picture may have, but more pixels than render draws.
+    EnginePicture column;
+    column.width = 1;
+    column.height = 2000;
+    column.indexes.assign(2000, 1);
+    const EngineFont tallFont(readEngineText("[Def]\nSize = 1,1\n[Map]\nA 0 1\n"), column);
+    const EngineFont trueType(readEngineText("[Def]\nSize = 1,1\nType = TrueType\n[Map]\nA 0 1\n"),
+                              picture);
+    const std::pair<const EngineFont*, Bad> refused[] = {
+        {&tallFont,
+         {std::string(33, 'A'), tall,
+          "the image would be 1056 x 64000 pixels, more than the 67108864 (64 megapixels)"}},
+        {&trueType, {"A", {}, "its Type is TrueType, which sends it to Ikemen GO's TrueType"}},
+    };
+    for (const auto& [f, b] : refused) {
+        const RenderedText r = renderText(*f, b.text, b.options);
         EXPECT_FALSE(r.image);
         EXPECT_NE(r.error.find(b.error), std::string::npos) << r.error;
     }

@@ -69,11 +69,11 @@ TEST(FontExtract, EveryGlyphStandsInMapOrderFollowedByOneSplitColumn) {
          {"1234"},
          "AB",
          {"34.|..|"}},
-        {"a glyph mapped twice is kept twice, so the last still wins",
+        {"a glyph mapped twice is kept once, from the last line, as the engine keeps it",
          "Size = 1,1",
-         "A 0 1\nA 1 1",
+         "A 0 1\nB 0 1\nA 1 1",
          {"12"},
-         "AA",
+         "BA",
          {"1|2|"}},
         {"a fixed font is cut on its grid, blank and comment lines counting as cells",
          "Size = 2,1\nType = Fixed",
@@ -152,20 +152,16 @@ TEST(FontExtract, RefusesWhatAStripCannotHold) {
     EnginePicture full = picture(everyIndex);
     for (int i = 0; i < 256; ++i)
         full.indexes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    // Glyphs of 2 columns and their split columns, one column more than a picture may have; and
-    // glyphs of 1 column in a picture of 300 rows, more pixels than a font's picture may have.
-    const int wideCount = RasterImage::kMaxSide / 3 + 1;
-    std::string tooWide;
-    for (int i = 0; i < wideCount; ++i) tooWide += "A 0 2\n";
-    const auto manyCount = static_cast<int>(kMaxEnginePixels / 300 / 2 + 1);
-    std::string tooMany;
-    for (int i = 0; i < manyCount; ++i) tooMany += "A 0 1\n";
-    const std::string wideError = "the strip would be " + std::to_string(3 * wideCount) +
-                                  " x 1 pixels, more than the " +
+    // Two glyphs wider than a picture may be together; and one glyph as wide as a picture may be,
+    // cut from a picture tall enough that the strip holds more pixels than a picture may.
+    const std::string tooWide = "A 0 40000\nB 0 40000";
+    const std::string tooMany = "A 0 65534";
+    const int manyRows = static_cast<int>(kMaxEnginePixels / RasterImage::kMaxSide + 1);
+    const std::string wideError = "the strip would be 80002 x 1 pixels, more than the " +
                                   std::to_string(RasterImage::kMaxSide) + " on a side";
-    const std::string manyError = "the strip would be " + std::to_string(2 * manyCount) +
-                                  " x 300 pixels, more than the " +
-                                  std::to_string(kMaxEnginePixels) + " a font's picture may have";
+    const std::string manyError = "the strip would be 65535 x " + std::to_string(manyRows) +
+                                  " pixels, more than the " + std::to_string(kMaxEnginePixels) +
+                                  " a picture may hold in Tessivane";
     struct Case {
         std::string def, map;
         EnginePicture picture;
@@ -184,7 +180,8 @@ TEST(FontExtract, RefusesWhatAStripCannotHold) {
          "the glyph of the symbol \"A\" (0x41) on text line 4 is no column wide"},
         {"Size = 0,1\nType = Fixed", "A 0 1", picture({"1"}), "is no column wide"},
         {"Size = 1,1", tooWide, picture({"12"}), wideError.c_str()},
-        {"Size = 1,1", tooMany, picture(std::vector<std::string>(300, "1")), manyError.c_str()},
+        {"Size = 1,1", tooMany, picture(std::vector<std::string>(manyRows, "1")),
+         manyError.c_str()},
         {"Size = 16,16\nColors = 255", "A 0 16", full,
          "every palette entry is used by the glyphs or by the palette banks"},
     };

@@ -586,10 +586,10 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
          "file was written."},
         {"a symbol twice", ready, "ABCDA", test::kMagenta,
          "is mapped 2 times (glyphs 1, 5); Ikemen GO uses glyph 5"},
-        {"more pixels than the engine model takes", *encodePcx(huge), "AB", test::kMagenta,
-         "4200 x 4200"},
-        {"as many, runs across line ends", test::packedAcrossLines(huge), "AB", test::kMagenta,
-         "4200 x 4200"},
+        {"a large picture, which the engine model takes as well", *encodePcx(huge), "AB",
+         test::kMagenta},
+        {"as large, runs across line ends", test::packedAcrossLines(huge), "AB", test::kMagenta,
+         "runs cross line ends"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,8 @@
 
 #include "base/byte_fields.h"
 #include "cli/console.h"
+#include "cli/inspect_output.h"
+#include "fontgen/engine_render.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/generation_run.h"
 #include "help/packed_stream.h"
@@ -34,6 +36,7 @@
 #include "tests/support/allocation_probe.h"
 #include "tests/support/cut_png.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/font_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane {
@@ -230,7 +233,7 @@ bool decodesToPng(const Bytes& pcxFile) {
     if (!picture) return false;
     std::FILE* sink = std::fopen("/dev/null", "wb");
     if (!sink) return false;
-    const std::string failure = encodePngRgb(*picture, sink);
+    const std::string failure = encodePng(*picture, sink);
     std::fclose(sink);
     return failure.empty();
 }
@@ -393,6 +396,72 @@ TEST(ResourceLimits, HostileInputsAreRefusedWithBoundedMemory) {
         std::printf("%-88s heap %7.1f MiB  resident +%7.1f MiB\n", c.name,
                     static_cast<double>(use.peakHeapBytes) / kMiB,
                     static_cast<double>(use.residentGrowth) / kMiB);
+    }
+}
+
+// A font's text costs memory for the map entries the engine keeps, one per symbol code, not for
+// every line: reading it, the report in both forms and drawing with it stay within a bound far
+// below the text's own size, and the reports stay short. (The 100 MB texts of a real attack are
+// measured by bench/font_text_bench.sh; these are the same shapes, smaller.)
+TEST(ResourceLimits, AFontsTextCostsMemoryForWhatTheEngineKeeps) {
+    const test::FontBytes picture = test::pcxBlock(test::PcxBlock().size(4, 1).data({1, 2, 3, 4}));
+    auto hexLines = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += "0x" + std::to_string(100000 + i) + " 0 1\n";
+        return s;
+    };
+    struct TextCase {
+        const char* name;
+        std::string text;
+        std::size_t bound;       // heap peak, for the reading and each report
+        std::size_t reportSize;  // the longest report, text or JSON
+    };
+    const TextCase cases[] = {
+        {"8 MB of lines holding only 0", "[Def]\nSize = 1,1\n[Map]\n" + repeat("0\r\n", 2800000),
+         kMiB, 64 * 1024},
+        {"8 MB of lines 0 1 7", "[Def]\nSize = 1,1\n[Map]\n" + repeat("0 1 7\r\n", 1150000), kMiB,
+         64 * 1024},
+        {"8 MB of position-less lines after blank ones, each a finding",
+         "[Def]\nSize = 1,1\n[Map]\n" + repeat("\nA\n", 2800000), 2 * kMiB, 128 * 1024},
+        {"a million different symbols, more than Tessivane keeps",
+         "[Def]\nSize = 1,1\n[Map]\n" + hexLines(1000000), 24 * kMiB, 24 * kMiB},
+        {"a [Def] value of 8 MB",
+         "[Def]\nSize = 1,1\nName = " + std::string(8000000, 'x') + "\n[Map]\nA 0 1\n", 64 * 1024,
+         16 * 1024},
+        {"a million different [Def] keys and a million keyless lines",
+         "[Def]\nSize = 1,1\n" + hexLines(1000000) + repeat("=\n", 1000000) + "[Map]\nA 0 1\n",
+         8 * kMiB, 2 * kMiB},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::FontBytes bytes = test::fontFile(picture, c.text);
+        const test::MemoryMeasure reading;
+        const FntReport report = readFnt(bytes);
+        const test::MemoryUse read = reading.result();
+        EXPECT_LT(read.peakHeapBytes, c.bound) << "heap peak " << read.peakHeapBytes;
+        EXPECT_LE(report.findings.size(), kMaxFindings);
+        EXPECT_TRUE(report.loads);
+
+        std::size_t longest = 0;
+        for (const bool json : {false, true}) {
+            std::ostringstream out;
+            const test::MemoryMeasure printing;
+            (json ? cli::printReportJson : cli::printReport)(out, "font.fnt", report);
+            EXPECT_LT(printing.result().peakHeapBytes, std::max(c.bound, 4 * c.reportSize))
+                << (json ? "json" : "text");
+            longest = std::max(longest, out.str().size());
+        }
+        EXPECT_LT(longest, c.reportSize);
+
+        const test::MemoryMeasure drawing;
+        const EngineFontLoad load = loadEngineFont(bytes);
+        ASSERT_TRUE(load.font) << load.error;
+        EXPECT_TRUE(renderText(*load.font, "A0").image);
+        const test::MemoryUse drawn = drawing.result();
+        EXPECT_LT(drawn.peakHeapBytes, c.bound) << "heap peak " << drawn.peakHeapBytes;
+        std::printf("%-66s read %7.1f KiB  render %7.1f KiB  report %7zu bytes\n", c.name,
+                    static_cast<double>(read.peakHeapBytes) / 1024,
+                    static_cast<double>(drawn.peakHeapBytes) / 1024, longest);
     }
 }
 

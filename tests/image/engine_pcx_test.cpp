@@ -122,8 +122,8 @@ TEST(EnginePcx, WhatTheEngineCannotLoadIsSaid) {
         {"a run of zero at the very end (the marker is data to the engine)",
          block(Block().size(4, 1).data({1}).markerByte(0xC0)), "never finishes loading it"},
         {"sides that wrap to zero", noSides, "no pixels (0 x 2)"},
-        {"more pixels than a font could want", block(Block().size(65535, 65535).data({1})),
-         "more than any font picture"},
+        {"more pixels than a picture may hold", block(Block().size(65535, 65535).data({1})),
+         "a limit of Tessivane's, not the engine's"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rule);

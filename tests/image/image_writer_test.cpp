@@ -13,6 +13,8 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "image/png_codec.h"
 #include "test_support.h"
@@ -131,11 +133,114 @@ TEST(ImageWriter, PngRowsMatchEveryPixel) {
     }
 }
 
+// The bit depth and colour type a PNG's header gives.
+std::pair<int, int> pngDepthAndType(const test::Bytes& file) {
+    return file.size() > 25 ? std::pair<int, int>{file[24], file[25]} : std::pair<int, int>{};
+}
+
+// Drawn text is written as a palette PNG of the smallest depth its colours allow, the opacity of
+// each colour kept; a picture of more colours than a palette holds stays RGBA. The widths leave
+// the last byte of each packed row part filled, and the rows repeat, as enlarged text does.
+TEST(ImageWriter, RgbaPngIsAPaletteWhereTheColoursFit) {
+    test::TempDir dir;
+    struct Case {
+        int colors;
+        int depth;
+        int type;
+    };
+    for (const Case c : {Case{1, 1, 3}, Case{2, 1, 3}, Case{3, 2, 3}, Case{5, 4, 3}, Case{17, 8, 3},
+                         Case{256, 8, 3}, Case{257, 8, 6}}) {
+        SCOPED_TRACE(c.colors);
+        RgbaPixels pixels;
+        pixels.width = 13 + c.colors;
+        pixels.height = 3;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x) {
+                // Colour 0 transparent, colour 1 half so, the rest opaque; a repeated row.
+                const int n = (y == 2 ? x + 1 : x) % c.colors;
+                const auto alpha = static_cast<std::uint8_t>(n == 0 ? 0 : n == 1 ? 128 : 255);
+                pixels.rgba.insert(pixels.rgba.end(),
+                                   {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                    static_cast<std::uint8_t>(255 - n), alpha});
+            }
+        std::copy_n(pixels.rgba.begin(), pixels.width * 4, pixels.rgba.begin() + pixels.width * 4);
+        ASSERT_TRUE(writePng(pixels, dir.file("text.png")));
+        const test::Bytes file = test::readBytes(dir.file("text.png"));
+        EXPECT_EQ(pngDepthAndType(file), (std::pair<int, int>{c.depth, c.type}));
+        const auto back = decodePngRgba(file);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->rgba, pixels.rgba);
+    }
+}
+
+// An indexed picture keeps its depth as a palette PNG; noise is stored, not deflated, and a
+// picture of runs is still packed small.
+TEST(ImageWriter, PngTakesThePicturesFormAndPacksWhatPacks) {
+    test::TempDir dir;
+    for (const auto& [format, depth, type] :
+         {std::tuple{PixelFormat::indexed1, 1, 3}, std::tuple{PixelFormat::indexed4, 4, 3},
+          std::tuple{PixelFormat::indexed8, 8, 3}, std::tuple{PixelFormat::rgb24, 8, 2}}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        std::mt19937 random(3);
+        RasterImage noise = *RasterImage::create(512, 256, format);
+        for (auto& b : noise.bytes()) b = static_cast<std::uint8_t>(random());
+        ASSERT_TRUE(writePng(noise, dir.file("noise.png")));
+        const test::Bytes file = test::readBytes(dir.file("noise.png"));
+        EXPECT_EQ(pngDepthAndType(file), (std::pair<int, int>{depth, type}));
+        const std::size_t raw = (noise.stride() + 1) * 256;  // a filter byte a row
+        EXPECT_GT(file.size(), raw);
+        EXPECT_LT(file.size(), raw + raw / 50);
+        test::Bytes bgra(512 * 256 * 4);
+        ASSERT_TRUE(decodePngBgra(file, bgra.data(), 512 * 4));
+        for (int y = 0; y < 256; y += 17)
+            for (int x = 0; x < 512; x += 3) {
+                const std::uint8_t* p = bgra.data() + 4 * (512 * y + x);
+                ASSERT_EQ(makeSplitColor(p[2], p[1], p[0]), noise.pixelColor(x, y));
+            }
+
+        RasterImage runs = *RasterImage::create(512, 256, format);
+        for (std::size_t i = 0; i < runs.bytes().size(); ++i)
+            runs.bytes()[i] = static_cast<std::uint8_t>(i / 1000);
+        ASSERT_TRUE(writePng(runs, dir.file("runs.png")));
+        EXPECT_LT(test::readBytes(dir.file("runs.png")).size(), raw / 20);
+    }
+}
+
+// Stored noise is written without deflate: rows longer than a stored block are cut into several,
+// and libpng (which checks every CRC and the zlib checksum) reads it back exact; a full disk
+// still gives the system's reason.
+TEST(ImageWriter, StoredPngOfWideNoiseReadsBackExact) {
+    test::TempDir dir;
+    std::mt19937 random(11);
+    for (const std::int32_t width : {21845, 21846, 30000}) {  // 65535, 65538, 90000 bytes a row
+        SCOPED_TRACE(width);
+        RasterImage noise = *RasterImage::create(width, 5, PixelFormat::rgb24);
+        for (auto& b : noise.bytes()) b = static_cast<std::uint8_t>(random());
+        ASSERT_TRUE(writePng(noise, dir.file("wide.png")));
+        const auto back = decodePngRgba(test::readBytes(dir.file("wide.png")));
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->width, width);
+        for (std::int32_t y = 0; y < 5; ++y)
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::uint8_t* p = back->rgba.data() + 4 * (std::size_t(y) * width + x);
+                ASSERT_EQ(makeSplitColor(p[0], p[1], p[2]), noise.pixelColor(x, y))
+                    << x << "," << y;
+            }
+    }
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    RasterImage noise = *RasterImage::create(4096, 64, PixelFormat::rgb24);
+    for (auto& b : noise.bytes()) b = static_cast<std::uint8_t>(random());
+    EXPECT_EQ(encodePng(noise, full), std::strerror(ENOSPC));
+    std::fclose(full);
+}
+
 TEST(ImageWriter, PngWriteFailureGivesTheSystemsReason) {
     std::FILE* full = std::fopen("/dev/full", "wb");
     if (!full) GTEST_SKIP() << "no /dev/full";
     std::setvbuf(full, nullptr, _IONBF, 0);
-    const std::string reason = encodePngRgb(sample(PixelFormat::rgb24), full);
+    const std::string reason = encodePng(sample(PixelFormat::rgb24), full);
     std::fclose(full);
     EXPECT_EQ(reason, std::strerror(ENOSPC));
 }
@@ -148,11 +253,12 @@ class CountingRows final : public PictureRows {
     PixelFormat pixelFormat() const override { return PixelFormat::rgb24; }
     const std::vector<Rgb>& palette() const override { return palette_; }
     Band nextBand() override {
-        if (asked >= height()) return {};
+        if (asked >= height() || asked >= rowsThere) return {};
         ++asked;
         return {row_.data(), 1};
     }
     int asked = 0;
+    int rowsThere = 1000;  // fewer: the rows end before the height says
 
   private:
     std::vector<Rgb> palette_;
@@ -175,6 +281,76 @@ TEST(ImageWriter, PpmWriteFailureStopsAndGivesTheSystemsReason) {
     ASSERT_TRUE(writePpm(all, stream));
     EXPECT_EQ(all.asked, 1000);
     EXPECT_EQ(stream.str().size(), std::string("P6\n4096 1000\n255\n").size() + 3 * 4096 * 1000);
+}
+
+// The next band is made on a second thread while one is packed: a failed write stops it, and
+// rows that end early are a failure, not a short picture or a wait for rows that never come.
+TEST(ImageWriter, PngFromBandsStopsOnAFailureAndRefusesShortRows) {
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    CountingRows rows;
+    EXPECT_EQ(encodePng(rows, full), std::strerror(ENOSPC));
+    std::fclose(full);
+    EXPECT_LT(rows.asked, 1000);
+
+    test::TempDir dir;
+    for (const int there : {0, 1, 300}) {
+        SCOPED_TRACE(there);
+        CountingRows shortRows;
+        shortRows.rowsThere = there;
+        const PictureWriteResult written = writePng(shortRows, dir.file("short.png"));
+        EXPECT_FALSE(written);
+        EXPECT_NE(written.error.find("the picture ended early"), std::string::npos)
+            << written.error;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("short.png")));
+    }
+    CountingRows all;
+    ASSERT_TRUE(writePng(all, dir.file("all.png")));
+    const auto back = decodePngRgba(test::readBytes(dir.file("all.png")));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->height, 1000);
+    EXPECT_EQ(back->rgba[4 * 4096 * 999], 0x5A);
+}
+
+// An indexed picture's bands, each in the one buffer the next band overwrites, as a PCX decoded
+// from its file gives them: the PNG must hold every band as it was when handed out.
+class IndexedRowsInOneBuffer final : public PictureRows {
+  public:
+    std::int32_t width() const override { return 4096; }
+    std::int32_t height() const override { return 300; }
+    PixelFormat pixelFormat() const override { return PixelFormat::indexed8; }
+    const std::vector<Rgb>& palette() const override { return palette_; }
+    Band nextBand() override {
+        if (next_ >= height()) return {};
+        for (std::size_t r = 0; r < 10; ++r)
+            std::fill_n(band_.begin() + static_cast<std::ptrdiff_t>(r * 4096), 4096,
+                        static_cast<std::uint8_t>(next_ + static_cast<std::int32_t>(r)));
+        next_ += 10;
+        return {band_.data(), 10};
+    }
+
+  private:
+    std::vector<Rgb> palette_ = [] {
+        std::vector<Rgb> grey(256);
+        for (int i = 0; i < 256; ++i) grey[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
+        return grey;
+    }();
+    std::vector<std::uint8_t> band_ = std::vector<std::uint8_t>(10 * 4096);
+    std::int32_t next_ = 0;
+};
+
+TEST(ImageWriter, PngOfBandsInOneBufferHoldsEveryBand) {
+    test::TempDir dir;
+    IndexedRowsInOneBuffer rows;
+    ASSERT_TRUE(writePng(rows, dir.file("bands.png")));
+    const auto back = decodePngRgba(test::readBytes(dir.file("bands.png")));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->height, 300);
+    for (int y = 0; y < 300; ++y)
+        ASSERT_EQ(back->rgba[4 * 4096 * static_cast<std::size_t>(y) + 4095 * 4],
+                  static_cast<std::uint8_t>(y))
+            << y;
 }
 
 // Rows that leave making their RGB bytes to the writer: one byte a pixel, the row's number, in

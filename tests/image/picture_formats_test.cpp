@@ -30,7 +30,7 @@ Bytes pcxStrip(std::int32_t width, std::int32_t height) {
 Bytes pngOf(const RasterImage& image) {
     test::TempDir dir;
     std::FILE* file = std::fopen(dir.file("p.png").c_str(), "wb");
-    EXPECT_EQ(encodePngRgb(image, file), "");
+    EXPECT_EQ(encodePng(image, file), "");
     std::fclose(file);
     return test::readBytes(dir.file("p.png"));
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
 
 #include "image/picture_loader.h"
 #include "test_support.h"
@@ -113,6 +118,27 @@ TEST(PngReader, TheLoaderReadsPngByItsExtension) {
         EXPECT_EQ(d.picture->pixelFormat(), PixelFormat::rgba32);
         EXPECT_EQ(d.picture->row(0)[3], 0);
     }
+}
+
+}  // namespace
+}  // namespace tessivane
+
+namespace tessivane {
+namespace {
+
+// The fast checksum against zlib's: sizes about the 32-byte steps and the 5536-byte rounds, a
+// start other than 1, and bytes of 255, which bring the sums nearest to overflowing.
+TEST(PngCodec, Adler32SumIsZlibs) {
+    std::mt19937 random(21);
+    std::vector<std::uint8_t> noise(200000), full(1 << 20, 255);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    for (const std::size_t size : {0, 1, 31, 32, 33, 5535, 5536, 5537, 11072, 200000})
+        for (const std::uint32_t start : {1u, 0x12345678u % 65521u * 65536u + 7u}) {
+            SCOPED_TRACE(std::to_string(size) + " from " + std::to_string(start));
+            EXPECT_EQ(adler32Sum(start, noise.data(), size), adler32_z(start, noise.data(), size));
+        }
+    EXPECT_EQ(adler32Sum(0xFFF0FFF0u, full.data(), full.size()),
+              adler32_z(0xFFF0FFF0u, full.data(), full.size()));
 }
 
 }  // namespace

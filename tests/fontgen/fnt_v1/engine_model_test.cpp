@@ -114,7 +114,7 @@ TEST(EngineModel, TheMapRemembersWhatAReportNeeds) {
     EXPECT_EQ(text.map[1].line, 8u);
     EXPECT_EQ(text.map[1].cell, 3u);
     EXPECT_EQ(text.map[1].skippedBefore, 2u);
-    EXPECT_EQ(text.map[1].xWord, "");
+    EXPECT_FALSE(text.map[1].hasX);
     EXPECT_EQ(text.map[0].nextX, 4) << "1 + 3";
     EXPECT_EQ(text.map[1].nextX, 16);
     EXPECT_EQ(text.mapEndLine, 9u);
@@ -256,7 +256,83 @@ TEST(EngineModel, LoadsAFontAsTheEngineDoesOrSaysWhyNot) {
         const EngineFontLoad load = loadEngineFont(row.bytes);
         EXPECT_FALSE(load.font) << row.what;
         EXPECT_NE(load.error.find(row.error), std::string::npos) << row.what << ": " << load.error;
+        EXPECT_EQ(fontLoadFailure(load).rfind("the engine cannot load this font: ", 0), 0u);
     }
+    // A picture beyond what Tessivane holds is our limit, and said so; the engine would load it.
+    const EngineFontLoad huge = loadEngineFont(
+        test::fontFile(test::pcxBlock(test::PcxBlock().size(65535, 65535).data({1})), text));
+    EXPECT_FALSE(huge.font);
+    EXPECT_TRUE(huge.limitOfOurs);
+    EXPECT_EQ(fontLoadFailure(huge).rfind("Tessivane cannot load this font: the picture claims "
+                                          "65535 x 65535 pixels",
+                                          0),
+              0u)
+        << fontLoadFailure(huge);
+}
+
+// The engine files glyphs in a map by code, a later line replacing an earlier one: the model
+// keeps that one entry per code, in the order of the lines kept, and counts the lines naming it.
+TEST(EngineModel, TheMapKeepsOneEntryPerCodeTheLastLine) {
+    const EngineText text =
+        readEngineText(std::string(kDef) + "[Map]\nA 0 1\nB 1 1\nA 2 3\n0x41 5 1\nAlongword 9 1\n");
+    ASSERT_EQ(text.map.size(), 2u);
+    EXPECT_EQ(text.mapSymbolLines, 5u);
+    EXPECT_EQ(text.map[0].code, 'B');
+    const EngineMapLine& a = text.map[1];
+    EXPECT_EQ(a.line, 8u);
+    EXPECT_EQ(a.x, 9);
+    EXPECT_EQ(a.firstLine, 4u);
+    EXPECT_EQ(a.timesMapped, 4u);
+    EXPECT_EQ(a.symbolWord, "Alongword");
+    EXPECT_EQ(a.cell, 4u) << "cells count every line, repeats included";
+
+    const EngineText longWord =
+        readEngineText(std::string(kDef) + "[Map]\n" + std::string(40, 'W') + " 1 2\n");
+    ASSERT_EQ(longWord.map.size(), 1u);
+    EXPECT_EQ(longWord.map[0].symbolWord, std::string(kKeptWordBytes, 'W'));
+    EXPECT_EQ(longWord.map[0].symbolWordSize, 40u);
+}
+
+// What a text holds beyond the model's limits is counted and said as Tessivane's limit; what the
+// engine reads of [Def] is read whole and kept, however much else the text holds.
+TEST(EngineModel, WhatLiesBeyondTheKeptLimitsIsCountedAndSaid) {
+    std::string map = "[Def]\nSize = 1,1\n[Map]\n";
+    for (std::size_t i = 0; i < kMaxMapSymbols + 3; ++i)
+        map += "0x" + std::to_string(100000 + i) + "\n";
+    map += "0x100000 7 1\n";  // a code kept already, still replaced
+    const EngineText many = readEngineText(map);
+    EXPECT_EQ(many.map.size(), kMaxMapSymbols);
+    EXPECT_EQ(many.symbolsNotKept, 3u);
+    EXPECT_EQ(many.map.back().x, 7);
+    EXPECT_NE(keptLimitMessage(many).find("Tessivane keeps the first 131072 different symbols of "
+                                          "[Map], and 3 lines name others"),
+              std::string::npos)
+        << keptLimitMessage(many);
+    EXPECT_EQ(keptLimitMessage(readEngineText(kDef)), "");
+
+    std::string def = "[Def]\n";
+    for (std::size_t i = 0; i < kMaxDefKeys + 2; ++i) def += "key" + std::to_string(i) + " = 1\n";
+    def += "Size = 5, " + std::string(5000, ' ') +
+           "7\nColors = 32\nName = " + std::string(5000, 'n') + "\n";
+    for (std::size_t i = 0; i < kKeptNotes + 5; ++i) def += "=\nSize = 9,9\n";
+    const EngineText keys = readEngineText(def);
+    EXPECT_EQ(keys.defKeysNotKept, 3u) << "two keys and Name beyond the limit";
+    EXPECT_EQ(keys.def.sizeWidth, 5);
+    EXPECT_EQ(keys.def.sizeHeight, 7) << "a value is read whole, though kept cut";
+    EXPECT_EQ(keys.def.colors, 32);
+    EXPECT_EQ(keys.unreadDefLines.size(), kKeptNotes);
+    EXPECT_EQ(keys.unreadDefLineCount, kKeptNotes + 5);
+    EXPECT_EQ(keys.repeatedKeys.size(), kKeptNotes);
+    EXPECT_EQ(keys.repeatedKeyCount, kKeptNotes + 5);
+    for (const EngineDefEntry& e : keys.defEntries) {
+        if (e.name != "size") continue;
+        EXPECT_EQ(e.value.size(), kKeptTextBytes);
+        EXPECT_EQ(e.valueSize, 5004u);
+    }
+    EXPECT_NE(keptLimitMessage(keys).find("Tessivane keeps the first 10000 keys of [Def], and 3 "
+                                          "lines give others"),
+              std::string::npos)
+        << keptLimitMessage(keys);
 }
 
 }  // namespace

@@ -309,6 +309,48 @@ TEST(FntReader, ReportsStayBounded) {
                            "more); Ikemen GO uses text line 18"));
 }
 
+// `loads`: the engine loads the font at all, though it may draw it otherwise than written; and
+// what the engine does with the [Def] keys that send it elsewhere.
+TEST(FntReader, SaysWhetherTheEngineLoadsTheFontAtAll) {
+    Bytes signature = ourFont({{'A', 1, 3}});
+    signature[0] = 'e';
+    struct Case {
+        const char* name;
+        Bytes font;
+        bool loads, readable;
+        FindingSeverity severity;
+        std::string finding;  // empty: none looked for
+    };
+    const Case cases[] = {
+        {"ours", ourFont({{'A', 1, 3}}), true, true, FindingSeverity::error, ""},
+        {"no [Map]", fontWithText("[Def]\nSize = 5,5\n"), true, false, FindingSeverity::error,
+         "no [Map] section"},
+        {"no [Def]", fontWithText("[Map]\nA 1 3\n"), false, false, FindingSeverity::error,
+         "no [Def] section"},
+        {"signature", signature, false, false, FindingSeverity::error, "signature"},
+        {"TrueType", fontWithText("[Def]\nSize = 5,5\nType = TrueType\n[Map]\nA 1 3\n"), true,
+         false, FindingSeverity::error,
+         "text line 3: Type TrueType sends the font to Ikemen GO's TrueType drawing, which stops "
+         "with an error when it draws this font"},
+        {"File", fontWithText("[Def]\nSize = 5,5\nFile = glyphs.sff\n[Map]\nA 1 3\n"), true, true,
+         FindingSeverity::warning,
+         "File \"glyphs.sff\" makes Ikemen GO load that sprite file (beside this font) and stop "
+         "with an error if it is missing or unreadable; if it loads, the glyphs are still cut "
+         "from this font's picture"},
+        {"a long value, cut in the finding",
+         fontWithText("[Def]\nSize = 5,5\nType = " + std::string(5000, 'x') + "\n[Map]\nA 1 3\n"),
+         true, true, FindingSeverity::warning,
+         "Type \"" + std::string(60, 'x') + "...\" (5000 bytes) is neither Variable nor Fixed"},
+    };
+    for (const Case& c : cases) {
+        const FntReport r = readFnt(c.font);
+        EXPECT_EQ(r.loads, c.loads) << c.name;
+        EXPECT_EQ(r.readable(), c.readable) << c.name << ":\n" << allFindings(r);
+        if (!c.finding.empty())
+            EXPECT_TRUE(hasFinding(r, c.severity, c.finding)) << c.name << ":\n" << allFindings(r);
+    }
+}
+
 TEST(FntReader, FileThatCannotBeReadSaysWhy) {
     test::TempDir dir;
     ASSERT_TRUE(dir.ok());

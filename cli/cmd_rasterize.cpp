@@ -1,0 +1,362 @@
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "base/file_output.h"
+#include "base/file_read.h"
+#include "base/utf8.h"
+#include "cli/commands.h"
+#include "cli/face_strip.h"
+#include "cli/file_output.h"
+#include "cli/inspect_output.h"
+#include "cli/picture_input.h"
+#include "cli/shell_words.h"
+#include "cli/values.h"
+#include "fontgen/code_page.h"
+#include "fontgen/face_lookup.h"
+#include "fontgen/font_extract.h"
+#include "fontgen/rasterizer.h"
+#include "image/image_writer.h"
+#include "image/pcx_writer.h"
+
+namespace tessivane::cli {
+namespace {
+
+constexpr std::uint64_t kMaxSymbolsFileBytes = 1 << 20;
+
+struct RasterizeOptions {
+    std::string face;
+    std::string pixelSize;
+    std::string symbols;
+    std::string symbolsFile;
+    std::string output;
+    std::string font;
+    std::string mode = "mono";
+    std::string color = "#FFFFFF";
+    std::string colors = "255";
+    std::string outline;
+    std::string shadow;
+    std::string faceIndex = "0";
+    std::string missing = "error";
+    std::string codePage{kDefaultCodePage};
+    bool faceIndexGiven = false;
+};
+
+constexpr char kSpeaker[] = "tessivane-cli rasterize: ";
+
+int usage(Console& console, const std::string& message) {
+    console.err << kSpeaker << message << " (see tessivane-cli rasterize --help)\n";
+    return 2;
+}
+
+bool readColor(const std::string& text, SplitColor& color) {
+    const ColorChoice choice = parseColor(text);
+    if (!choice.valid || choice.fromPixel) return false;
+    color = choice.color;
+    return true;
+}
+
+bool readInt(const std::string& text, std::int32_t& value) {
+    const NumberText number = parseNumber(text);
+    if (!number.valid || !number.value) return false;
+    value = *number.value;
+    return true;
+}
+
+// "K[,COLOUR]" and "DX,DY[,COLOUR]": the numbers, then a colour in any of its forms.
+bool readOutline(const std::string& text, RasterOptions& r) {
+    const std::size_t comma = text.find(',');
+    if (!readInt(text.substr(0, comma), r.outline)) return false;
+    return comma == std::string::npos || readColor(text.substr(comma + 1), r.outlineColor);
+}
+
+bool readShadow(const std::string& text, RasterOptions& r) {
+    const std::size_t first = text.find(',');
+    if (first == std::string::npos) return false;
+    const std::size_t second = text.find(',', first + 1);
+    if (!readInt(text.substr(0, first), r.shadowX) ||
+        !readInt(text.substr(first + 1, second == std::string::npos ? second : second - first - 1),
+                 r.shadowY))
+        return false;
+    r.shadow = true;
+    return second == std::string::npos || readColor(text.substr(second + 1), r.shadowColor);
+}
+
+std::optional<std::string> symbolsLine(const RasterizeOptions& o, Console& console) {
+    if (o.symbolsFile.empty()) return std::string(firstLine(o.symbols));
+    FileBytes file = readBounded(o.symbolsFile, kMaxSymbolsFileBytes);
+    if (file)
+        return std::string(firstLine(
+            std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size())));
+    const std::string why = file.error == ENOENT || file.error == ENOTDIR  ? "no such file"
+                            : file.error == EISDIR || file.error == ENODEV ? "not a regular file"
+                            : file.error == EFBIG ? "larger than any symbols (at most 1 MiB)"
+                                                  : file.message;
+    console.err << kSpeaker << displayText(o.symbolsFile) << ": " << why << '\n';
+    return std::nullopt;
+}
+
+RgbaPixels rgbaOf(const RasterImage& image) {
+    RgbaPixels out;
+    out.width = image.width();
+    out.height = image.height();
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    for (std::int32_t y = 0; y < image.height(); ++y) {
+        const std::uint8_t* in = image.row(y);
+        std::uint8_t* px = out.rgba.data() + static_cast<std::size_t>(y) * out.width * 4;
+        for (std::int32_t x = 0; x < image.width(); ++x, in += 4, px += 4) {
+            px[0] = in[2];
+            px[1] = in[1];
+            px[2] = in[0];
+            px[3] = in[3];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::u32string> symbolCharacters(std::string_view utf8) {
+    std::u32string symbols;
+    for (std::string_view rest = utf8; !rest.empty();) {
+        const Utf8Char c = decodeUtf8(rest);
+        if (!c) return std::nullopt;
+        symbols.push_back(c.codePoint);
+        rest.remove_prefix(c.length);
+    }
+    return symbols;
+}
+
+std::optional<FaceStrip> drawFaceStrip(const std::string& face, std::optional<std::int64_t> index,
+                                       std::u32string_view symbols, const RasterOptions& options,
+                                       Console& console, std::string_view command) {
+    const auto say = [&](const std::string& message) {
+        console.err << "tessivane-cli " << command << ": " << message << '\n';
+    };
+    const FaceLocation location = findFace(face);
+    if (location.path.empty()) {
+        say(location.error);
+        return std::nullopt;
+    }
+    // A face given by index keeps it; one found by fontconfig comes with its own.
+    FaceOpening opened = openFaceFile(location.path, index.value_or(location.faceIndex));
+    if (!opened.face) {
+        say(opened.error);
+        return std::nullopt;
+    }
+    RasterResult drawn = opened.face->rasterize(symbols, options);
+    if (!drawn.strip) {
+        say(displayText(location.path) + ": " + drawn.error);
+        return std::nullopt;
+    }
+    FaceStrip out{location.path, std::move(*drawn.strip), {}};
+    for (const char32_t c : out.drawn.symbols) appendUtf8(out.symbols, c);
+    for (const std::string& note : out.drawn.notes) say("note: " + note);
+    if (!out.drawn.skipped.empty()) {
+        std::string list;
+        for (const char32_t c : out.drawn.skipped)
+            list += (list.empty() ? "" : ", ") + symbolName(c);
+        say("left out, for want of a glyph: " + list);
+    }
+    return out;
+}
+
+namespace {
+
+int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
+    const auto say = [&](const std::string& message) {
+        console.err << kSpeaker << message << '\n';
+        return 1;
+    };
+    if (!symbolsGiven && o.symbolsFile.empty())
+        return usage(console, "--symbols or --symbols-file is missing");
+    RasterOptions r;
+    if (!readInt(o.pixelSize, r.pixelSize) || r.pixelSize < 1 || r.pixelSize > kMaxRasterPixelSize)
+        return usage(console, "--pixel-size \"" + o.pixelSize +
+                                  "\" is not a number of pixels, 1 to " +
+                                  std::to_string(kMaxRasterPixelSize));
+    if (o.mode == "mono") {
+        r.mode = RasterMode::mono;
+    } else if (o.mode == "gray") {
+        r.mode = RasterMode::gray;
+    } else if (o.mode == "color") {
+        r.mode = RasterMode::color;
+    } else {
+        return usage(console, "--mode \"" + o.mode + "\" is not mono, gray or color");
+    }
+    if (!readColor(o.color, r.color))
+        return usage(console, "--color \"" + o.color + "\" is not #RRGGBB or R,G,B");
+    if (!readInt(o.colors, r.colors) || r.colors < 1 || r.colors > 255)
+        return usage(console, "--colors \"" + o.colors + "\" is not a number from 1 to 255");
+    if (!o.outline.empty() &&
+        (!readOutline(o.outline, r) || r.outline < 0 || r.outline > kMaxRasterOutline))
+        return usage(console, "--outline \"" + o.outline +
+                                  "\" is not K[,#RRGGBB] with K from 0 to " +
+                                  std::to_string(kMaxRasterOutline));
+    if (!o.shadow.empty() && (!readShadow(o.shadow, r) || std::abs(r.shadowX) > kMaxRasterShadow ||
+                              std::abs(r.shadowY) > kMaxRasterShadow))
+        return usage(console, "--shadow \"" + o.shadow + "\" is not DX,DY[,#RRGGBB] with each of " +
+                                  "DX and DY from -" + std::to_string(kMaxRasterShadow) + " to " +
+                                  std::to_string(kMaxRasterShadow));
+    std::int32_t faceIndex = 0;
+    if (!readInt(o.faceIndex, faceIndex) || faceIndex < 0)
+        return usage(console, "--face-index \"" + o.faceIndex + "\" is not 0 or more");
+    if (o.missing != "skip" && o.missing != "error")
+        return usage(console, "--missing \"" + o.missing + "\" is not skip or error");
+    r.skipMissing = o.missing == "skip";
+    const std::string extension = pictureExtension(o.output);
+    if (r.mode == RasterMode::color && extension != ".png")
+        return usage(console, o.output + ": a color strip carries alpha; name it .png");
+    if (r.mode != RasterMode::color && extension != ".pcx")
+        return usage(console,
+                     o.output + ": a " + o.mode + " strip is written as PCX; name it .pcx");
+    const std::string fontPath =
+        !o.font.empty() ? o.font
+                        : std::filesystem::path(o.output).replace_extension(".fnt").string();
+    for (const std::string* path : {&o.output, &fontPath, &o.symbolsFile}) {
+        if (path->find('\n') != std::string::npos)
+            return say(displayText(*path) +
+                       " holds a line feed, which the command printed on one line cannot carry");
+    }
+
+    if (isSameFile(fontPath, o.output))
+        return usage(console,
+                     "--font-output " + fontPath + " is the strip itself; name another file");
+
+    const std::optional<std::string> line = symbolsLine(o, console);
+    if (!line) return 1;
+    const std::optional<std::u32string> symbols = symbolCharacters(*line);
+    if (!symbols) return say("the symbols are not UTF-8 text");
+    if (symbols->empty()) return say("there are no symbols to draw");
+
+    // The strip must never replace the face it is drawn from, nor the symbols it is drawn for.
+    const FaceLocation location = findFace(o.face);
+    if (!location.path.empty() && isSameFile(o.output, location.path))
+        return say(displayText(o.output) + " is the face itself; name another file for the strip");
+    // Nor may the printed command write the font over the face.
+    if (!location.path.empty() && isSameFile(fontPath, location.path))
+        return say(displayText(fontPath) + " is the face itself; name another file for the font");
+    if (!o.symbolsFile.empty() && isSameFile(o.output, o.symbolsFile))
+        return say(displayText(o.output) + " is the symbols file; name another file for the strip");
+    const std::optional<FaceStrip> face = drawFaceStrip(
+        o.face, o.faceIndexGiven ? std::optional<std::int64_t>(faceIndex) : std::nullopt, *symbols,
+        r, console, "rasterize");
+    if (!face) return 1;
+    const RasterStrip& strip = face->drawn;
+    const std::string& kept = face->symbols;
+    const EncodedSymbols encoded = encodeSymbols(kept, o.codePage);
+    if (!encoded.bytes) return say(encoded.error);
+
+    const RasterImage& image = strip.strip;
+    std::vector<std::string> words{"generate", "--image", o.output};
+    // The file's own line serves when it is exactly the symbols drawn (none left out or repeated).
+    if (!o.symbolsFile.empty() && kept == *line) {
+        words.insert(words.end(), {"--symbols-file", o.symbolsFile});
+    } else {
+        words.insert(words.end(), {"--symbols", kept});
+    }
+    words.insert(
+        words.end(),
+        {"--split-color", colorHex(strip.splitColor), "--size",
+         std::to_string(strip.sizeWidth()) + "," + std::to_string(image.height()), "--spacing",
+         std::to_string(strip.spacingX()) + ",0", "--colors",
+         r.mode != RasterMode::color ? std::to_string(r.colors) : "255", "--offset", "0,0"});
+    if (o.codePage != kDefaultCodePage) words.insert(words.end(), {"--codepage", o.codePage});
+    // The engine's FNT v1 holds a palette picture; a color strip is made one on the way in.
+    if (r.mode == RasterMode::color) words.push_back("--convert");
+    words.insert(words.end(), {"--output", fontPath});
+    const std::optional<std::string> command = shellCommand(words);
+    if (!command) return say("the generate command cannot be written for a shell");
+
+    if (r.mode == RasterMode::color) {
+        if (const PictureWriteResult written =
+                writePng(rgbaOf(image), o.output, writeOptions(console, "rasterize"));
+            !written)
+            return say(displayText(o.output) + ": " + written.error);
+    } else {
+        const std::optional<std::vector<std::uint8_t>> pcx = encodePcx(image);
+        if (!pcx) return say(displayText(o.output) + ": the strip cannot be written as PCX");
+        if (const AtomicWriteResult written =
+                writeFileAtomically(o.output, *pcx, writeOptions(console, "rasterize"));
+            !written)
+            return say(displayText(o.output) + ": cannot be written: " + written.reason);
+    }
+    if (!strip.skipped.empty()) console.out << "symbols: " << displayText(kept) << '\n';
+    console.out << displayText(o.output) << ": " << strip.symbols.size() << " cells, "
+                << image.width() << " x " << image.height() << ", baseline below row "
+                << strip.baseline - 1 << '\n';
+    console.out << "tessivane-cli " << *command << '\n';
+    return 0;
+}
+
+}  // namespace
+
+void addRasterizeCommand(CLI::App& app, int& status, Console& console) {
+    auto* cmd = app.add_subcommand(
+        "rasterize",
+        "Draw the glyphs of a TrueType, OpenType or bitmap face into a strip, and print the "
+        "generate command that makes the font from it.");
+    auto o = std::make_shared<RasterizeOptions>();
+    cmd->add_option("FACE", o->face,
+                    "a font file (.ttf, .otf, .ttc, .pcf, .bdf: whatever FreeType opens) or a "
+                    "face name fontconfig finds (\"DejaVu Sans:bold\")")
+        ->required();
+    cmd->add_option("--pixel-size", o->pixelSize, "the size to draw at, in pixels per em")
+        ->required()
+        ->type_name("N");
+    auto* symbols = cmd->add_option("--symbols", o->symbols,
+                                    "the symbols to draw, in strip order (only the first line "
+                                    "counts)");
+    cmd->add_option("--symbols-file", o->symbolsFile,
+                    "read the symbols from the first line of this UTF-8 text file instead")
+        ->excludes(symbols)
+        ->type_name("PATH");
+    cmd->add_option("-o,--output", o->output,
+                    "the strip to write: .pcx for mono and gray, .png for color")
+        ->required()
+        ->type_name("STRIP");
+    cmd->add_option("--font-output", o->font,
+                    "the font the printed generate command writes (default: the strip's name "
+                    "with .fnt)")
+        ->type_name("PATH");
+    cmd->add_option("--mode", o->mode,
+                    "mono: one bit per pixel, hinted for it; gray: anti-aliased, a ramp of palette "
+                    "entries at the top of the palette; color: anti-aliased, the coverage as alpha")
+        ->capture_default_str()
+        ->type_name("mono|gray|color");
+    cmd->add_option("--color", o->color, "the glyphs' colour")
+        ->capture_default_str()
+        ->type_name("#RRGGBB");
+    cmd->add_option("--colors", o->colors,
+                    "the font's colour depth; the glyphs' palette entries fit one bank of it")
+        ->capture_default_str()
+        ->type_name("N");
+    cmd->add_option("--outline", o->outline,
+                    "a border K pixels wide around each glyph (default colour black)")
+        ->type_name("K[,#RRGGBB]");
+    cmd->add_option("--shadow", o->shadow,
+                    "a drop shadow DX pixels right and DY down (default colour black)")
+        ->type_name("DX,DY[,#RRGGBB]");
+    auto* faceIndex =
+        cmd->add_option("--face-index", o->faceIndex, "the face within a collection (.ttc)")
+            ->type_name("I");
+    cmd->add_option("--missing", o->missing,
+                    "skip: leave out the symbols the face has no glyph for, instead of failing")
+        ->type_name("skip");
+    cmd->add_option("--codepage", o->codePage, "8-bit code page of the font's symbols")
+        ->capture_default_str()
+        ->type_name("NAME");
+    cmd->footer(
+        "Each cell is as wide as the glyph's advance (wider where the glyph, its outline or its "
+        "shadow reaches past it, which is said), all cells stand on one baseline, and each is "
+        "followed by one column of a split colour no glyph uses. The last line on standard "
+        "output is the generate command, for a POSIX shell, that makes the font from the strip.");
+    cmd->callback([o, symbols, faceIndex, &status, &console] {
+        o->faceIndexGiven = faceIndex->count() > 0;
+        status = rasterize(*o, symbols->count() > 0, console);
+    });
+}
+
+}  // namespace tessivane::cli

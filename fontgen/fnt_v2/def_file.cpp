@@ -1,0 +1,148 @@
+#include "fontgen/fnt_v2/def_file.h"
+
+#include <algorithm>
+
+#include "base/ascii.h"
+
+namespace tessivane {
+namespace {
+
+std::string_view beforeComment(std::string_view line) {
+    return line.substr(0, line.find(';'));
+}
+
+// As the engine names a section: up to the first space, which it keeps, lower-cased.
+std::string sectionName(std::string_view line) {
+    if (line.empty() || line.front() != '[') return {};
+    line = trimEngineSpace(beforeComment(line));
+    if (line.empty() || line.back() != ']') return {};
+    line = line.substr(1, line.find(']') - 1);
+    const auto space = line.find(' ');
+    return toLowerAscii(space == std::string_view::npos ? line : line.substr(0, space + 1));
+}
+
+std::vector<std::string_view> commaParts(std::string_view value) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const auto comma = value.find(',');
+        parts.push_back(trimEngineSpace(value.substr(0, comma)));
+        if (comma == std::string_view::npos) return parts;
+        value.remove_prefix(comma + 1);
+    }
+}
+
+std::uint16_t toU16(std::int32_t v) {
+    return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(v);
+}
+
+void apply(FontDef& d, const FontDefSection& s) {
+    static const std::string none;
+    const auto value = [&](std::string_view name) -> const std::string& {
+        const std::string* v = s.value(name);
+        return v ? *v : none;
+    };
+    d.type = toLowerAscii(value("type"));
+    if (s.value("banktype")) d.bankType = toLowerAscii(value("banktype"));
+    const auto size = commaParts(value("size"));
+    if (!size[0].empty()) d.sizeWidth = toU16(readEngineNumber(size[0]).value);
+    if (size.size() > 1 && !size[1].empty()) d.sizeHeight = toU16(readEngineNumber(size[1]).value);
+    const auto spacing = commaParts(value("spacing"));
+    if (!spacing[0].empty()) d.spacingX = readEngineNumber(spacing[0]).value;
+    if (spacing.size() > 1 && !spacing[1].empty()) d.spacingY = readEngineNumber(spacing[1]).value;
+    d.colors = std::clamp(readEngineNumber(value("colors")).value, 1, 255);
+    const auto offset = commaParts(value("offset"));
+    if (!offset[0].empty()) d.offsetX = readEngineNumber(offset[0]).value;
+    if (offset.size() > 1 && !offset[1].empty()) d.offsetY = readEngineNumber(offset[1]).value;
+    if (!value("file").empty()) d.file = value("file");
+}
+
+std::string unquoted(std::string_view v) {
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+}  // namespace
+
+const std::string* FontDefSection::value(std::string_view name) const {
+    for (const EngineDefEntry& e : entries)
+        if (e.name == name) return &e.value;
+    return nullptr;
+}
+
+FontDef readFontDef(std::string_view text) {
+    FontDef d;
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        d.byteOrderMark = true;
+        text.remove_prefix(3);
+    }
+    std::vector<std::string_view> lines;
+    for (;;) {
+        const auto nl = text.find('\n');
+        lines.push_back(trimEngineSpace(text.substr(0, nl)));
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    d.lineCount = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string name = sectionName(lines[i]);
+        if (name.empty()) continue;
+        FontDefSection s;
+        s.line = i + 1;
+        // The section's lines run to the next one starting with "[".
+        std::size_t j = i + 1;
+        for (; j < lines.size(); ++j) {
+            const std::string_view raw = lines[j];
+            if (!raw.empty() && raw.front() == '[') break;
+            const std::string_view line = trimEngineSpace(beforeComment(raw));
+            const auto keyEnd = line.find_first_of("= \t");
+            if (keyEnd == 0 || keyEnd == std::string_view::npos) {
+                if (!line.empty()) s.unreadLines.push_back(j + 1);
+                continue;
+            }
+            EngineDefEntry e;
+            e.key = line.substr(0, keyEnd);
+            e.name = toLowerAscii(e.key);
+            const auto eq = line.find('=');
+            e.hasEquals = eq != std::string_view::npos;
+            if (e.hasEquals) e.value = trimEngineSpace(line.substr(eq + 1));
+            e.line = j + 1;
+            if (s.value(e.name)) {
+                s.repeatedKeys.push_back(std::move(e));
+            } else {
+                s.entries.push_back(std::move(e));
+            }
+        }
+        i = j - 1;
+        if (name == "def") {
+            apply(d, s);
+            d.defs.push_back(std::move(s));
+        } else if (name == "fnt " && d.fntV2Line == 0) {
+            d.fntV2Line = s.line;
+            if (const std::string* v = s.value("fntversion")) d.fntVersion = *v;
+            if (const std::string* v = s.value("name")) d.name = unquoted(*v);
+        } else {
+            d.otherSections.push_back(name);
+        }
+    }
+    return d;
+}
+
+std::vector<std::string> sffSearchPaths(const std::string& defPath, const std::string& file) {
+    std::vector<std::string> paths;
+    const auto slash = defPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : defPath.substr(0, slash + 1);
+    const auto add = [&](std::string p) {
+        if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(std::move(p));
+    };
+    if (!file.empty() && file.front() == '/') {
+        add(file);
+        return paths;
+    }
+    add(folder + file);
+    add("font/" + file);
+    add(file);
+    add("data/" + file);
+    return paths;
+}
+
+}  // namespace tessivane
