@@ -72,9 +72,9 @@ TEST_F(CopyTest, TheFileSystemCopiesARangeToTheOutputsPosition) {
     for (const bool bySystem : {true, false}) {
         SCOPED_TRACE(bySystem ? "copy_file_range" : "read and write");
         const std::unique_ptr<const FileSource> from =
-            bySystem ? std::unique_ptr<const FileSource>(
-                           std::make_unique<ReadableFile>(dir.file("in")))
-                     : std::make_unique<MemorySource>(content);
+            bySystem
+                ? std::unique_ptr<const FileSource>(std::make_unique<ReadableFile>(dir.file("in")))
+                : std::make_unique<MemorySource>(content);
         ASSERT_EQ(from->handle() >= 0, bySystem);
         const int handle = output({1, 2, 3});
         const CopyResult middle = fs.copy(*from, 100, handle, (2 << 20) + 1);
