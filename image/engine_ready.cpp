@@ -76,6 +76,40 @@ std::uint64_t countBytes(std::uint64_t high, bool afterCount) {
     return (fromEven & kEven) | (fromOdd & ~kEven);
 }
 
+// The pixels the runs of the counts in `counts` make: the sum of their low six bits.
+unsigned runPixels(const std::uint8_t* p, std::uint64_t counts) {
+#if defined(__SSE2__)
+    const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i six = _mm_set1_epi8(0x3F);
+    __m128i sum = _mm_setzero_si128();
+    for (unsigned i = 0; i < 64; i += 16) {
+        const std::uint64_t m = (counts >> i) & 0xFFFF;
+        // Each bit of the mask spread over its byte.
+        const __m128i spread =
+            _mm_set_epi64x(static_cast<long long>((m >> 8) * 0x0101010101010101u),
+                           static_cast<long long>((m & 0xFF) * 0x0101010101010101u));
+        const __m128i chosen = _mm_cmpeq_epi8(_mm_and_si128(spread, bits), bits);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        sum = _mm_add_epi64(
+            sum, _mm_sad_epu8(_mm_and_si128(_mm_and_si128(v, six), chosen), _mm_setzero_si128()));
+    }
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sum) +
+                                 _mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum)));
+#else
+    unsigned pixels = 0;
+    for (; counts != 0; counts &= counts - 1) pixels += p[std::countr_zero(counts)] & 0x3Fu;
+    return pixels;
+#endif
+}
+
+// Set bits, without the library call a build for every processor makes of std::popcount.
+unsigned setBits(std::uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<unsigned>((v * 0x0101010101010101u) >> 56);
+}
+
 }  // namespace
 
 EngineReadyCheck::EngineReadyCheck(std::uint64_t size) : size_(size) {}
@@ -131,14 +165,12 @@ void EngineReadyCheck::add(std::span<const std::uint8_t> bytes) {
             // 64 bytes at once, when the pixels they make stay short of the line's end: no run
             // among them can cross it then. Bytes that reach it are walked one run at a time.
             const std::uint64_t high = highBytes(p);
-            std::uint64_t counts = countBytes(high, awaiting);
+            const std::uint64_t counts = countBytes(high, awaiting);
             const std::uint64_t values = (counts << 1) | std::uint64_t{awaiting};
-            unsigned pixels = static_cast<unsigned>(std::popcount(~(counts | values))) +
-                              (awaiting ? runLength : 0);
             const bool countLast = (counts >> 63) != 0;
             // A count last makes its pixels with its value, in the next bytes.
-            for (std::uint64_t c = counts & ~(std::uint64_t{1} << 63); c != 0; c &= c - 1)
-                pixels += p[std::countr_zero(c)] & 0x3Fu;
+            const unsigned pixels = setBits(~(counts | values)) + (awaiting ? runLength : 0) +
+                                    runPixels(p, counts & ~(std::uint64_t{1} << 63));
             if (k + pixels < lineBytes) {
                 k += pixels;
                 awaiting = countLast;
