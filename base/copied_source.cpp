@@ -9,15 +9,13 @@ namespace tessivane {
 namespace {
 
 constexpr std::uint64_t kPieceBytes = 1 << 20;
-// How far the copy may run past what the reads asked for: enough that a read seldom waits for
-// it, little enough that what it copied is still in memory when it is read back.
-constexpr std::uint64_t kLeadBytes = 32 << 20;
 // The disk is started on every so many bytes copied, so the flush at the end finds little left.
 constexpr std::uint64_t kWritebackBytes = 8 << 20;
 
 }  // namespace
 
-CopiedSource::CopiedSource(std::unique_ptr<const FileSource> from) : from_(std::move(from)) {}
+CopiedSource::CopiedSource(std::unique_ptr<const FileSource> from, std::uint64_t leadBytes)
+    : from_(std::move(from)), lead_(leadBytes) {}
 
 CopiedSource::~CopiedSource() {
     stopCopy();
@@ -80,9 +78,9 @@ void CopiedSource::run() {
         std::uint64_t upTo = 0;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stop_ || copied_.copied < wanted_ + kLeadBytes; });
+            changed_.wait(lock, [this] { return stop_ || copied_.copied < wanted_ + lead_; });
             if (stop_) break;
-            upTo = start_ + wanted_ + kLeadBytes;
+            upTo = start_ + wanted_ + lead_;
         }
         if (!copyPiece(upTo)) break;
     }

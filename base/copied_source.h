@@ -16,8 +16,13 @@ namespace tessivane {
 
 class CopiedSource final : public FileSource {
   public:
+    // How far the copy runs past what the reads asked for: far enough that the disk is kept busy
+    // from the start and a read seldom waits, in the system's memory rather than ours.
+    static constexpr std::uint64_t kLeadBytes = 128 << 20;
+
     // Until startCopy, reads go to `from` itself.
-    explicit CopiedSource(std::unique_ptr<const FileSource> from);
+    explicit CopiedSource(std::unique_ptr<const FileSource> from,
+                          std::uint64_t leadBytes = kLeadBytes);
     ~CopiedSource() override;  // stops the copy where it is and waits for it
     CopiedSource(const CopiedSource&) = delete;
     CopiedSource& operator=(const CopiedSource&) = delete;
@@ -42,6 +47,7 @@ class CopiedSource final : public FileSource {
     bool copyPiece(std::uint64_t upTo) const;
 
     std::unique_ptr<const FileSource> from_;
+    std::uint64_t lead_;
     FileSystem* fs_ = nullptr;
     std::uint64_t start_ = 0;
     int handle_ = -1;

@@ -101,7 +101,7 @@ CopyResult PosixFileSystem::copy(const FileSource& from, std::uint64_t offset, i
 #endif
         bySystem = false;
         try {
-            if (piece.empty()) piece.resize(std::min<std::size_t>(left, 1 << 20));
+            if (piece.empty()) piece.resize(std::min<std::size_t>(left, 256 << 10));
         } catch (const std::bad_alloc&) {
             result.writeError = ENOMEM;
             return result;

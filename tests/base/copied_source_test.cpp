@@ -186,12 +186,15 @@ TEST_F(CopyTest, FailuresOfTheCopyReachTheReader) {
     PosixFileSystem fs;
     const int handle = output();
     {
-        CopiedSource source(std::make_unique<MemorySource>(pattern(200 << 20)));
+        CopiedSource source(std::make_unique<MemorySource>(pattern(40 << 20)), 2 << 20);
         source.startCopy(fs, 0, handle, 0);
         Bytes first(1000);
         ASSERT_EQ(source.readAt(first.data(), first.size(), 0).count, first.size());
+        // A read of more than the lead is served all the same.
+        Bytes more(5 << 20);
+        ASSERT_EQ(source.readAt(more.data(), more.size(), 1000).count, more.size());
         const std::uint64_t copied = source.stopCopy().copied;
-        EXPECT_LT(copied, 100u << 20) << "the copy runs only a little ahead of the reads";
+        EXPECT_LT(copied, 10u << 20) << "the copy runs only a little ahead of the reads";
         EXPECT_EQ(static_cast<std::uint64_t>(::lseek(handle, 0, SEEK_CUR)), copied);
     }
     ::close(handle);
