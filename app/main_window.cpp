@@ -50,6 +50,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     aboutAction_ = mainMenu_->addAction(QStringLiteral("About"));
     // After About, so that Help, About and Exit keep their places.
     openFontAction_ = mainMenu_->addAction(QStringLiteral("Open font..."));
+    faceStripAction_ = mainMenu_->addAction(QStringLiteral("Make strip from font..."));
     mainMenu_->addSeparator();
     exitAction_ = mainMenu_->addAction(QStringLiteral("Exit"));
     setMenuBar(menuBar_);
@@ -57,6 +58,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(helpAction_, &QAction::triggered, this, &MainWindow::showHelp);
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
     connect(openFontAction_, &QAction::triggered, mainPanel(), &MainPanel::chooseFontFile);
+    connect(faceStripAction_, &QAction::triggered, mainPanel(), &MainPanel::makeStripFromFace);
     connect(exitAction_, &QAction::triggered, this, &MainWindow::close);
 }
 

@@ -52,6 +52,7 @@ class MainWindow : public QMainWindow {
     QAction* helpAction() const { return helpAction_; }
     QAction* aboutAction() const { return aboutAction_; }
     QAction* openFontAction() const { return openFontAction_; }
+    QAction* faceStripAction() const { return faceStripAction_; }
     QAction* exitAction() const { return exitAction_; }
     // Null until first asked for.
     HelpWindow* helpWindow() const { return help_; }
@@ -75,6 +76,7 @@ class MainWindow : public QMainWindow {
     QAction* helpAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* openFontAction_ = nullptr;
+    QAction* faceStripAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     AboutWindow* about_ = nullptr;
     HelpWindow* help_ = nullptr;

@@ -106,6 +106,7 @@ QStringList pictureDialogFilters() {
 }
 
 QtDialogProvider::~QtDialogProvider() {
+    delete faceDialog_.data();
     delete fontDialog_.data();
     delete saveDialog_.data();
     delete openDialog_.data();
@@ -146,6 +147,24 @@ std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
         fontDialog_->setFileMode(QFileDialog::ExistingFile);
     }
     return runFileDialog(*fontDialog_, QString());
+}
+
+std::optional<QString> QtDialogProvider::chooseFaceFile(QWidget* owner,
+                                                        const QString& initialName) {
+    if (!faceDialog_) {
+        faceDialog_ = makeFileDialog(owner, QStringLiteral("Choose a face"), QString());
+        // What FreeType opens; a bitmap face often comes gzipped.
+        faceDialog_->setNameFilters(
+            {QStringLiteral("Font faces (*.ttf *.otf *.ttc *.otc *.pcf *.pcf.gz *.bdf *.bdf.gz "
+                            "*.pfb *.pfa *.woff *.fon)"),
+             QStringLiteral("All files (*)")});
+        faceDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        faceDialog_->setFileMode(QFileDialog::ExistingFile);
+        closeCompletionsWith(faceDialog_);
+    }
+    // A family name in the box is no file to start from.
+    const bool path = initialName.contains(QLatin1Char('/'));
+    return runFileDialog(*faceDialog_, path ? initialName : QString());
 }
 
 std::optional<SplitColor> QtDialogProvider::chooseColor(QWidget* owner, SplitColor preselected) {
