@@ -256,11 +256,11 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     const auto pair = [](std::optional<std::int32_t> a, std::optional<std::int32_t> b) {
         return std::to_string(a.value_or(0)) + "," + std::to_string(b.value_or(0));
     };
-    words.insert(words.end(), {"--split-color", colorHex(strip.splitColor), "--size",
-                               pair(p.sizeWidth, p.sizeHeight), "--spacing",
-                               pair(p.spacingX, p.spacingY), "--colors",
-                               std::to_string(p.colors.value_or(255)), "--offset",
-                               pair(p.offsetX, p.offsetY)});
+    words.insert(
+        words.end(),
+        {"--split-color", colorHex(strip.splitColor), "--size", pair(p.sizeWidth, p.sizeHeight),
+         "--spacing", pair(p.spacingX, p.spacingY), "--colors",
+         std::to_string(p.colors.value_or(255)), "--offset", pair(p.offsetX, p.offsetY)});
     if (o.codePage != kDefaultCodePage) words.insert(words.end(), {"--codepage", o.codePage});
     // The engine's FNT v1 holds a palette picture; a color strip is made one on the way in.
     if (r.mode == RasterMode::color) words.push_back("--convert");

@@ -167,8 +167,8 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
     shadowX_ = spinBox(this, -kMaxRasterShadow, kMaxRasterShadow, 1, "Shadow x");
     shadowY_ = spinBox(this, -kMaxRasterShadow, kMaxRasterShadow, 1, "Shadow y");
     shadowColor_ = swatch(this, makeSplitColor(0, 0, 0), "Shadow color");
-    skipMissing_ = new QCheckBox(QStringLiteral("Leave out the symbols the face has no glyph for"),
-                                 this);
+    skipMissing_ =
+        new QCheckBox(QStringLiteral("Leave out the symbols the face has no glyph for"), this);
     fontFile_ = new QLineEdit(this);
     fontFile_->setReadOnly(true);
     fontFile_->setPlaceholderText(QStringLiteral("choose the font the strip is for"));
@@ -209,10 +209,10 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout;
     form->addRow(caption("&Face:", face_), row({face_, faceButton_}, false));
     form->addRow(caption("S&ymbols:", symbols_), symbols_);
-    form->addRow(caption("&Pixel size:", pixelSize_),
-                 row({pixelSize_, caption("&Mode:", mode_), mode_, caption("Color:", color_),
-                      color_},
-                     true));
+    form->addRow(
+        caption("&Pixel size:", pixelSize_),
+        row({pixelSize_, caption("&Mode:", mode_), mode_, caption("Color:", color_), color_},
+            true));
     form->addRow(caption("&Outline:", outline_),
                  row({outline_, outlineColor_, shadow_, caption("x", shadowX_), shadowX_,
                       caption("y", shadowY_), shadowY_, shadowColor_},
@@ -221,9 +221,8 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
     form->addRow(caption("Font to sa&ve:", fontFile_), row({fontFile_, fontButton_}, false));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(row({caption("Strip, as the engine sees it:", view_), caption("&Zoom:", zoom_),
-                           zoom_},
-                          false));
+    layout->addLayout(row(
+        {caption("Strip, as the engine sees it:", view_), caption("&Zoom:", zoom_), zoom_}, false));
     layout->addWidget(view_, 1);
     layout->addWidget(message_);
     layout->addWidget(buttons_);
@@ -325,8 +324,9 @@ void FaceStripDialog::redraw() {
     if (name.isEmpty()) {
         named_ = {};
         faceLooked_ = false;
-        finish(QStringLiteral("Choose a face file, or type the name of an installed family such "
-                              "as \"DejaVu Sans\"."));
+        finish(
+            QStringLiteral("Choose a face file, or type the name of an installed family such "
+                           "as \"DejaVu Sans\"."));
         return;
     }
     // Finding a family asks fontconfig, and a face file is read whole: once per name.
@@ -341,8 +341,7 @@ void FaceStripDialog::redraw() {
     }
     QString line = symbols_->text();
     // Only the first line counts, as in the main panel's symbols box.
-    if (const qsizetype end = line.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-        end >= 0)
+    if (const qsizetype end = line.indexOf(QRegularExpression(QStringLiteral("[\r\n]"))); end >= 0)
         line.truncate(end);
     const QList<uint> characters = line.toUcs4();
     std::u32string symbols;
@@ -366,11 +365,13 @@ void FaceStripDialog::redraw() {
     if (const EncodedSymbols encoded = encodeSymbols(utf8); !encoded.bytes) {
         problem = QString::fromStdString(encoded.error);
     } else if (probe.toPlainText() != drawnSymbols) {
-        problem = QStringLiteral("a symbol cannot stand in the symbols box (a no-break space, a "
-                                 "line break); leave it out");
+        problem = QStringLiteral(
+            "a symbol cannot stand in the symbols box (a no-break space, a "
+            "line break); leave it out");
     } else if (fontPath.empty()) {
-        problem = QStringLiteral("Choose the font the strip is for: the strip is written beside "
-                                 "it.");
+        problem = QStringLiteral(
+            "Choose the font the strip is for: the strip is written beside "
+            "it.");
     } else if (isSameFile(fontPath, named_.path)) {
         problem = shown(fontPath) + QStringLiteral(" is the face itself; choose another font.");
     }
@@ -434,8 +435,8 @@ void FaceStripDialog::accept() {
     std::string symbols;
     for (const char32_t c : strip_->symbols) appendUtf8(symbols, c);
     const FaceStripMade made{QFile::decodeName(QByteArray::fromStdString(stripPath)),
-                             fontFile_->text(), QString::fromStdString(symbols),
-                             strip_->splitColor, stripFontProperties(*strip_, rasterOptions())};
+                             fontFile_->text(), QString::fromStdString(symbols), strip_->splitColor,
+                             stripFontProperties(*strip_, rasterOptions())};
     QDialog::accept();
     emit stripWritten(made);
 }

@@ -587,16 +587,17 @@ void MainPanel::generate() {
 FaceStripDialog* MainPanel::makeStripFromFace() {
     if (!faceStrip_) {
         faceStrip_ = new FaceStripDialog(window());
-        connect(faceStrip_, &FaceStripDialog::stripWritten, this, [this](const FaceStripMade& made) {
-            symbolsBox_->setPlainText(made.symbols);
-            setOutputPath(made.fontPath);
-            setImagePath(made.stripPath);
-            preview_->finishLoading();
-            if (!preview_->hasPicture()) return;  // said by its refusal
-            // After the picture, whose height would otherwise replace the Size height.
-            fontProperties_->setFontProperties(made.properties);
-            swatch_->setSplitColor(made.splitColor);
-        });
+        connect(faceStrip_, &FaceStripDialog::stripWritten, this,
+                [this](const FaceStripMade& made) {
+                    symbolsBox_->setPlainText(made.symbols);
+                    setOutputPath(made.fontPath);
+                    setImagePath(made.stripPath);
+                    preview_->finishLoading();
+                    if (!preview_->hasPicture()) return;  // said by its refusal
+                    // After the picture, whose height would otherwise replace the Size height.
+                    fontProperties_->setFontProperties(made.properties);
+                    swatch_->setSplitColor(made.splitColor);
+                });
     }
     const QString typed = symbolsBox_->toPlainText();
     const std::optional<std::int32_t> colors = fontProperties_->fontProperties().colors;

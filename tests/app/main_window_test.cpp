@@ -6,12 +6,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <functional>
 
 #include "app/startup.h"
+#include "fontgen/ui/face_strip_dialog.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
@@ -93,12 +95,13 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
 
     EXPECT_EQ(window.mainMenu()->title(), "Main menu");
     const QList<QAction*> items = window.mainMenu()->actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(items[0]->text(), "Help");
     EXPECT_EQ(items[1]->text(), "About");
     EXPECT_EQ(items[2]->text(), "Open font...");
-    EXPECT_TRUE(items[3]->isSeparator());
-    EXPECT_EQ(items[4]->text(), "Exit");
+    EXPECT_EQ(items[3]->text(), "Make strip from font...");
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5]->text(), "Exit");
     for (QAction* item : items) EXPECT_TRUE(item->shortcut().isEmpty());
 
     EXPECT_EQ(window.centralWidget(), window.scrollBox());
@@ -216,6 +219,28 @@ TEST(MainWindow, OpenFontLoadsTheChosenFontIntoThePanel) {
     EXPECT_EQ(window.mainPanel()->symbolsBox()->toPlainText(), "12");
     EXPECT_EQ(window.mainPanel()->outputFileBox()->text().toStdString(), font);
     EXPECT_TRUE(window.mainPanel()->generateButton()->isEnabled());
+}
+
+// The dialog belongs to the window: made once, kept, and gone with it.
+TEST(MainWindow, MakeStripFromFontOpensTheWindowsOwnDialog) {
+    QPointer<FaceStripDialog> dialog;
+    {
+        MainWindow window;
+        window.show();
+        window.mainPanel()->setDialogProvider(std::make_unique<test::ScriptedDialogs>());
+        window.faceStripAction()->trigger();
+        const QList<FaceStripDialog*> made = window.findChildren<FaceStripDialog*>();
+        ASSERT_EQ(made.size(), 1);
+        dialog = made.front();
+        EXPECT_EQ(dialog->parentWidget(), &window);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialog->isModal());
+        dialog->reject();
+        window.faceStripAction()->trigger();
+        EXPECT_EQ(window.findChildren<FaceStripDialog*>(), made);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_TRUE(dialog.isNull());
 }
 
 TEST(MainWindow, AFileFromTheCommandLineIsLoadedAsAPictureOrOpenedAsAFont) {
