@@ -69,7 +69,11 @@ class SaveFileDialog : public QFileDialog {
     }
 };
 
-std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& initialName) {
+// Each dialog is made once, but is modal to whichever window asks this time: kept as the child
+// of the window that first asked (the face strip dialog, say), it would open over a hidden one.
+std::optional<QString> runFileDialog(QFileDialog& dialog, QWidget* owner,
+                                     const QString& initialName) {
+    if (owner && dialog.parentWidget() != owner) dialog.setParent(owner, dialog.windowFlags());
     dialog.setDirectory(QDir::current());
     dialog.selectFile(initialName);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -122,7 +126,7 @@ std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
         openDialog_->setFileMode(QFileDialog::AnyFile);
         closeCompletionsWith(openDialog_);
     }
-    return runFileDialog(*openDialog_, initialName);
+    return runFileDialog(*openDialog_, owner, initialName);
 }
 
 std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
@@ -136,7 +140,7 @@ std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
         saveDialog_->setDefaultSuffix(QStringLiteral("fnt"));
         closeCompletionsWith(saveDialog_);
     }
-    return runFileDialog(*saveDialog_, initialName);
+    return runFileDialog(*saveDialog_, owner, initialName);
 }
 
 std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
@@ -146,7 +150,7 @@ std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
         fontDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         fontDialog_->setFileMode(QFileDialog::ExistingFile);
     }
-    return runFileDialog(*fontDialog_, QString());
+    return runFileDialog(*fontDialog_, owner, QString());
 }
 
 std::optional<QString> QtDialogProvider::chooseFaceFile(QWidget* owner,
@@ -164,7 +168,7 @@ std::optional<QString> QtDialogProvider::chooseFaceFile(QWidget* owner,
     }
     // A family name in the box is no file to start from.
     const bool path = initialName.contains(QLatin1Char('/'));
-    return runFileDialog(*faceDialog_, path ? initialName : QString());
+    return runFileDialog(*faceDialog_, owner, path ? initialName : QString());
 }
 
 std::optional<SplitColor> QtDialogProvider::chooseColor(QWidget* owner, SplitColor preselected) {

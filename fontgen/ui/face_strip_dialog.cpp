@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTextDocument>
@@ -187,11 +188,16 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
     canvas_ = new StripCanvas(view_);
     canvas_->setZoom(zoom_->value());
     view_->setWidget(canvas_);
-    message_ = new QLabel(this);
-    message_->setWordWrap(true);
-    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    message_->setMinimumHeight(2 * message_->fontMetrics().height());
+    // Four lines high whatever it says, so that the fields above never move as it grows; a
+    // longer text scrolls.
+    message_ = new QPlainTextEdit(this);
+    message_->setReadOnly(true);
+    message_->setFrameShape(QFrame::NoFrame);
+    message_->setBackgroundRole(QPalette::Window);
+    message_->viewport()->setAutoFillBackground(false);
+    message_->setAccessibleName(QStringLiteral("What the strip says"));
+    message_->setFixedHeight(4 * message_->fontMetrics().lineSpacing() +
+                             2 * static_cast<int>(message_->document()->documentMargin()));
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     okButton()->setEnabled(false);
 
@@ -221,12 +227,14 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
     form->addRow(caption("Font to sa&ve:", fontFile_), row({fontFile_, fontButton_}, false));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(row(
-        {caption("Strip, as the engine sees it:", view_), caption("&Zoom:", zoom_), zoom_}, false));
+    auto* stripLine = row({caption("Strip, as the engine sees it:", view_)}, true);
+    stripLine->addWidget(caption("&Zoom:", zoom_));
+    stripLine->addWidget(zoom_);
+    layout->addLayout(stripLine);
     layout->addWidget(view_, 1);
     layout->addWidget(message_);
     layout->addWidget(buttons_);
-    resize(560, 400);
+    resize(600, 440);
 
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
@@ -264,6 +272,8 @@ void FaceStripDialog::prepare(DialogProvider* dialogs, const QString& symbols,
     dialogs_ = dialogs;
     for (SplitColorSwatch* s : {color_, outlineColor_, shadowColor_}) s->setColorChooser(dialogs);
     if (!symbols.isEmpty()) symbols_->setText(symbols);
+    // The first symbols in view, not the last.
+    symbols_->setCursorPosition(0);
     if (!fontPath.isEmpty()) fontFile_->setText(fontPath);
     if (colors != colors_) {
         colors_ = colors;
@@ -396,8 +406,11 @@ void FaceStripDialog::finish(const QString& problem) {
                         QString::fromStdString(list);
         }
     }
-    if (!problem.isEmpty()) said << problem;
-    message_->setText(said.join(QStringLiteral("; ")));
+    // What stops OK comes first, on a line of its own.
+    const QString about = said.join(QStringLiteral("; "));
+    message_->setPlainText(problem.isEmpty() || about.isEmpty()
+                               ? problem + about
+                               : problem + QLatin1Char('\n') + about);
     okButton()->setEnabled(strip_ && problem.isEmpty());
     showStrip();
     emit previewUpdated();
@@ -411,7 +424,7 @@ void FaceStripDialog::showStrip() {
     const RasterImage& image = strip_->strip;
     if (std::int64_t{image.width()} * image.height() > kMaxShownPixels) {
         canvas_->setImage({});
-        message_->setText(message_->text() + QStringLiteral("; too large to show here"));
+        message_->appendPlainText(QStringLiteral("The strip is too large to show here."));
         return;
     }
     canvas_->setImage(shownImage(image));
@@ -422,7 +435,7 @@ void FaceStripDialog::accept() {
     if (!okButton()->isEnabled() || !strip_) return;
     const std::string fontPath = localPath(fontFile_->text());
     const auto refuse = [this](const std::string& why) {
-        message_->setText(QString::fromStdString(why));
+        message_->setPlainText(QString::fromStdString(why));
     };
     const std::string stripPath = freeStripPath(fontPath);
     if (stripPath.empty())

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -80,7 +81,7 @@ class FaceStripDialog : public QDialog {
     RasterOptions rasterOptions() const;
     // What the line under the strip says: why there is no strip or why OK is off, else its size,
     // the notes and the symbols left out.
-    QString message() const { return message_->text(); }
+    QString message() const { return message_->toPlainText(); }
 
     QLineEdit* faceBox() const { return face_; }
     QPushButton* faceButton() const { return faceButton_; }
@@ -139,7 +140,7 @@ class FaceStripDialog : public QDialog {
     QSpinBox* zoom_ = nullptr;
     QScrollArea* view_ = nullptr;
     StripCanvas* canvas_ = nullptr;
-    QLabel* message_ = nullptr;
+    QPlainTextEdit* message_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
 
     QTimer settle_;
