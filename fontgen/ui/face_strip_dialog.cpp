@@ -437,13 +437,18 @@ void FaceStripDialog::accept() {
     const auto refuse = [this](const std::string& why) {
         message_->setPlainText(QString::fromStdString(why));
     };
-    const std::string stripPath = freeStripPath(fontPath);
-    if (stripPath.empty())
-        return refuse(shownName(fontPath) + ": every name for its strip beside it is taken");
     const std::optional<std::vector<std::uint8_t>> pcx = encodePcx(strip_->strip);
     if (!pcx) return refuse("the strip cannot be written as PCX");
-    if (const AtomicWriteResult written = writeFileAtomically(stripPath, *pcx); !written)
-        return refuse("Cannot write the strip <" + shownName(stripPath) + ">: " + written.reason);
+    // The same strip made again is the one already beside the font, not one more copy.
+    bool reused = false;
+    const std::string stripPath = stripPathFor(fontPath, *pcx, &reused);
+    if (stripPath.empty())
+        return refuse(shownName(fontPath) + ": every name for its strip beside it is taken");
+    if (!reused) {
+        if (const AtomicWriteResult written = writeFileAtomically(stripPath, *pcx); !written)
+            return refuse("Cannot write the strip <" + shownName(stripPath) +
+                          ">: " + written.reason);
+    }
 
     std::string symbols;
     for (const char32_t c : strip_->symbols) appendUtf8(symbols, c);

@@ -103,8 +103,9 @@ class FaceStripDialog : public QDialog {
     QPushButton* okButton() const { return buttons_->button(QDialogButtonBox::Ok); }
 
     // OK: the strip written as NAME-strip.pcx beside the font (NAME-strip-2.pcx and so on when
-    // taken, never over a file), stripWritten, and the dialog closes. A strip that cannot be
-    // written is said under it and the dialog stays open.
+    // taken, never over a file; a file there that holds this very strip is taken again),
+    // stripWritten, and the dialog closes. A strip that cannot be written is said under it and
+    // the dialog stays open.
     void accept() override;
 
   signals:

@@ -225,6 +225,16 @@ TEST(FaceStripDialog, OkFillsThePanelAndGenerateWritesWhatTheCommandLineWrites) 
     const std::string fromWindow = test::readText(font);
     ASSERT_FALSE(fromWindow.empty());
     EXPECT_EQ(fromWindow, test::readText(p.dir.file("cli/font.fnt")));
+
+    // Opened again, the dialog keeps its face and options and takes the panel's symbols and
+    // font; the same strip made again is the one already there.
+    ASSERT_EQ(p.panel.makeStripFromFace(), dialog);
+    EXPECT_EQ(dialog->fontFileBox()->text().toStdString(), font);
+    ASSERT_TRUE(dialog->okButton()->isEnabled()) << dialog->message().toStdString();
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    EXPECT_EQ(p.panel.imageFileBox()->text().toStdString(), strip);
+    EXPECT_EQ(p.dir.names("my font-strip"),
+              (std::vector<std::string>{"my font-strip-2.pcx", "my font-strip.pcx"}));
 }
 
 // What stops the strip is said under it and OK stays off; pressing OK anyway writes nothing.
