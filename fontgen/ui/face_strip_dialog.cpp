@@ -275,12 +275,11 @@ void FaceStripDialog::prepare(DialogProvider* dialogs, const QString& symbols,
     // The first symbols in view, not the last.
     symbols_->setCursorPosition(0);
     if (!fontPath.isEmpty()) fontFile_->setText(fontPath);
-    if (colors != colors_) {
-        colors_ = colors;
-        schedule();
-    }
-    // Opened again, it shows at once what OK would write.
-    flushPreview();
+    colors_ = colors;
+    // Opened again, it reads the face again (the file may have been mended or replaced since)
+    // and shows at once what OK would write.
+    faceLooked_ = false;
+    redraw();
 }
 
 void FaceStripDialog::chooseFaceFile() {

@@ -64,9 +64,9 @@ class FaceStripDialog : public QDialog {
     explicit FaceStripDialog(QWidget* parent = nullptr);
     ~FaceStripDialog() override;
 
-    // Before each showing: the dialogs to ask (not owned), the main panel's symbols (empty keeps
-    // the box's own, the printable ASCII at first), the font it will write (empty keeps the last
-    // one chosen here) and its Colors, which the glyphs' palette entries fit.
+    // Before each showing, which reads the face again: the dialogs to ask (not owned), the main
+    // panel's symbols (empty keeps the box's own, the printable ASCII at first), the font it will
+    // write (empty keeps the last one chosen here) and its Colors, which the glyph entries fit.
     void prepare(DialogProvider* dialogs, const QString& symbols, const QString& fontPath,
                  std::int32_t colors);
 
