@@ -90,7 +90,7 @@ void BM_GenerateTwoHundredGlyphs(benchmark::State& state) {
     }
     GenerationInputs inputs;
     inputs.picture = HeldPicture{std::make_shared<const RasterImage>(fontStrip(4000)), {}, {}};
-    inputs.symbols = symbolsFor(4000);
+    inputs.symbols = bytesAsSymbols(symbolsFor(4000));
     inputs.splitColor = kMagenta;
     inputs.imagePath = folder + "/strip.pcx";
     inputs.outputPath = folder + "/strip.fnt";

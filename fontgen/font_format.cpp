@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "fontgen/fnt_v1/fnt_v1_format.h"
+#include "fontgen/fnt_v2/fnt_v2_format.h"
 
 namespace tessivane {
 
@@ -15,6 +16,7 @@ const FontFormat& fontFormatFor(std::string_view outputPath) {
     // One line a format; a font of two files is claimed by the extension of the one named.
     static const Claim claims[] = {
         {".fnt", &fntV1Format()},
+        {".def", &fntV2Format()},
     };
     const std::size_t slash = outputPath.find_last_of('/');
     const std::string_view name =
@@ -26,6 +28,10 @@ const FontFormat& fontFormatFor(std::string_view outputPath) {
             if (claim.extension == extension) return *claim.format;
     }
     return fntV1Format();
+}
+
+bool isFntV2Path(std::string_view path) {
+    return &fontFormatFor(path) == &fntV2Format();
 }
 
 }  // namespace tessivane

@@ -20,6 +20,7 @@
 
 #include "base/byte_fields.h"
 #include "base/file_system.h"
+#include "fontgen/fnt_v1/fnt_v1_format.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
 #include "fontgen/font_format.h"
 #include "fontgen/generation_warnings.h"
@@ -73,7 +74,7 @@ class GenerationRunTest : public ::testing::Test {
 
     GenerationInputs inputs(std::string symbols = "AB") const {
         GenerationInputs in;
-        in.symbols = std::move(symbols);
+        in.symbols = bytesAsSymbols(symbols);
         in.picture = HeldPicture{std::make_shared<const RasterImage>(twoGlyphPicture()), {}, {}};
         in.imagePath = imagePath();
         in.splitColor = makeSplitColor(255, 0, 255);
@@ -1016,8 +1017,8 @@ class TwoFileFormat final : public FontFormat {
         const std::string stem = outputPath.substr(0, outputPath.rfind('.'));
         return {stem + ".def", stem + ".sff"};
     }
-    EncodedSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override {
-        return tessivane::encodeSymbols(firstLine(typed), codePage);
+    FontSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override {
+        return fntV1Format().encodeSymbols(typed, codePage);
     }
     std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
         const FontContent& content) const override {
@@ -1027,7 +1028,8 @@ class TwoFileFormat final : public FontFormat {
         return std::vector<std::vector<std::uint8_t>>{
             {map.begin(), map.end()}, {content.pictureFile.begin(), content.pictureFile.end()}};
     }
-    EngineFontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
+    FontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
+    FontLoad loadFile(const std::string&) const override { return {}; }
 };
 
 // A format's files are written as one set: a failed write or move of the second leaves the old
@@ -1050,7 +1052,7 @@ TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
     fs->faults.diskFullAfter = 18 + 10;
     GenerationRun failing(fs);
     ScriptedPrompts told;
-    in.symbols = "BA";
+    in.symbols = U"BA";
     EXPECT_EQ(failing.run(in, told), RunOutcome::failed);
     EXPECT_EQ(told.calls, Calls{"reportFailure"});
     EXPECT_EQ(readBytes(def), kOldFont);
