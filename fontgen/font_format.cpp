@@ -1,6 +1,8 @@
 #include "fontgen/font_format.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "base/ascii.h"
 #include "fontgen/fnt_v1/fnt_v1_format.h"
@@ -8,7 +10,20 @@
 
 namespace tessivane {
 
+namespace {
+
+const FontFormat* claimed(std::string_view path);
+
+}  // namespace
+
 const FontFormat& fontFormatFor(std::string_view outputPath) {
+    const FontFormat* format = claimed(outputPath);
+    return format ? *format : fntV1Format();
+}
+
+namespace {
+
+const FontFormat* claimed(std::string_view outputPath) {
     struct Claim {
         std::string_view extension;  // lower case, with its dot
         const FontFormat* format;
@@ -25,13 +40,34 @@ const FontFormat& fontFormatFor(std::string_view outputPath) {
     if (dot != std::string_view::npos) {
         const std::string extension = toLowerAscii(name.substr(dot));
         for (const Claim& claim : claims)
-            if (claim.extension == extension) return *claim.format;
+            if (claim.extension == extension) return claim.format;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const FontFormat& fontFormatOf(const std::string& path) {
+    if (const FontFormat* format = claimed(path)) return *format;
+    // Enough of the beginning to tell an FNT header from the text of a .def.
+    char head[512];
+    std::size_t got = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, file);
+        std::fclose(file);
+    }
+    const std::string_view start(head, got);
+    if (start.starts_with("ElecbyteFnt")) return fntV1Format();
+    if (start.find('\0') == std::string_view::npos) {
+        const std::string lower = toLowerAscii(start);
+        if (lower.find("[def]") != std::string::npos || lower.find("[fnt v2]") != std::string::npos)
+            return fntV2Format();
     }
     return fntV1Format();
 }
 
-bool isFntV2Path(std::string_view path) {
-    return &fontFormatFor(path) == &fntV2Format();
+bool isFntV2Path(const std::string& path) {
+    return &fontFormatOf(path) == &fntV2Format();
 }
 
 }  // namespace tessivane

@@ -107,7 +107,12 @@ class FontFormat {
 // The reading commands take a font by the same rule.
 const FontFormat& fontFormatFor(std::string_view outputPath);
 
-// Whether the font at `path` is read as FNT v2 (a .def).
-bool isFntV2Path(std::string_view path);
+// The format the font at `path` is read in, for inspect, render, extract and the window: by the
+// extension a format claims, else by what the file begins with (an FNT v1 header, or the text of
+// a .def), FNT v1 when neither tells.
+const FontFormat& fontFormatOf(const std::string& path);
+
+// Whether the font at `path` is read as FNT v2.
+bool isFntV2Path(const std::string& path);
 
 }  // namespace tessivane

@@ -22,6 +22,7 @@
 #include "base/file_system.h"
 #include "fontgen/fnt_v1/fnt_v1_format.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/fnt_v2/fnt_v2_format.h"
 #include "fontgen/font_format.h"
 #include "fontgen/generation_warnings.h"
 #include "fontgen/run_messages.h"
@@ -1070,6 +1071,59 @@ TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
     EXPECT_EQ(readBytes(def), kOldFont);
     EXPECT_EQ(readBytes(sff), kOldFont);
     EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"}));
+}
+
+// An FNT v2 font is its .def and its .sff: a failure anywhere in the second file, written or
+// moved into place, leaves both old files as they were and no temporary behind.
+TEST_F(GenerationRunTest, AnFntV2FontIsReplacedWholeOrNotAtAll) {
+    GenerationInputs in = inputs();
+    in.format = &fntV2Format();
+    in.outputPath = dir.file("font.def");
+    const std::string def = dir.file("font.def"), sff = dir.file("font.sff");
+    {
+        GenerationRun run;
+        ScriptedPrompts prompts;
+        ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
+    }
+    const std::vector<std::uint8_t> newDef = readBytes(def), newSff = readBytes(sff);
+    ASSERT_GT(newSff.size(), 40u);
+    const FontLoad load =
+        fntV2Format().load(std::vector<std::vector<std::uint8_t>>{newDef, newSff});
+    ASSERT_TRUE(load.fontV2) << load.error;
+    EXPECT_TRUE(load.fontV2->glyph(0, 'A'));
+    EXPECT_TRUE(load.fontV2->glyph(0, 'B'));
+
+    const auto old = [&] {
+        writeBytes(def, kOldFont);
+        writeBytes(sff, kOldFont);
+    };
+    struct Case {
+        const char* what;
+        FileSystemFaults faults;
+    };
+    std::vector<Case> cases;
+    for (const std::size_t into :
+         {std::size_t{0}, std::size_t{1}, newSff.size() / 2, newSff.size() - 1}) {
+        FileSystemFaults full;
+        full.diskFullAfter = newDef.size() + into;
+        cases.push_back({"the disk fills up within the .sff", full});
+    }
+    FileSystemFaults locked;
+    locked.replacesBeforeRefusals = 1;
+    locked.replaceRefusals = kAlways;
+    cases.push_back({"the .sff cannot be moved into place", locked});
+    for (const Case& c : cases) {
+        old();
+        auto fs = std::make_shared<FaultyFileSystem>(c.faults);
+        GenerationRun run(fs);
+        ScriptedPrompts told;
+        in.symbols = U"BA";
+        EXPECT_EQ(run.run(in, told), RunOutcome::failed) << c.what;
+        EXPECT_EQ(told.calls, Calls{"reportFailure"}) << c.what;
+        EXPECT_EQ(readBytes(def), kOldFont) << c.what;
+        EXPECT_EQ(readBytes(sff), kOldFont) << c.what;
+        EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"})) << c.what;
+    }
 }
 
 }  // namespace
