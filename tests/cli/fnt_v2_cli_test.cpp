@@ -119,9 +119,9 @@ TEST_F(FntV2Commands, AUnicodeStripGoesThroughGenerateInspectRenderAndExtract) {
     writePcxFile(strip, image);
     std::string symbols;
     for (const char32_t c : kSymbols) symbols += utf8(c);
-    const Args common{"--image",   image,     "--split-color", "pixel:0,0", "--size", "4,5",
-                      "--spacing", "1,0",     "--colors",      "32",        "--offset",
-                      "2,1",       "--symbols"};
+    const Args common{"--image",  image,       "--split-color", "pixel:0,0", "--size",
+                      "4,5",      "--spacing", "1,0",           "--colors",  "32",
+                      "--offset", "2,1",       "--symbols"};
     Args v2 = common;
     v2.insert(v2.end(), {symbols, "--output", dir.file("uni.def")});
     v2.insert(v2.begin(), "generate");
@@ -192,11 +192,11 @@ TEST_F(FntV2Commands, AUnicodeStripGoesThroughGenerateInspectRenderAndExtract) {
     EXPECT_EQ(png->rgba, model.image->rgba);
 
     // extract gives an 8-bit strip whose printed command makes the font again.
-    const CliResult extracted = run({"extract", dir.file("uni.def"), "--output", dir.file("b.pcx")});
+    const CliResult extracted =
+        run({"extract", dir.file("uni.def"), "--output", dir.file("b.pcx")});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     const std::string command = lastLine(extracted.out);
-    EXPECT_NE(command.find("--output " + dir.file("uni.def")), std::string::npos)
-        << command;
+    EXPECT_NE(command.find("--output " + dir.file("uni.def")), std::string::npos) << command;
     EXPECT_EQ(command.find("--codepage"), std::string::npos) << command;
     const CliResult again = runPrinted(command, dir.file("again.def"));
     ASSERT_EQ(again.status, 0) << command << '\n' << again.err;
@@ -226,7 +226,8 @@ TEST_F(FntV2Commands, AnRgbaPngGivesTrueColourSpritesThatDrawItsPixels) {
                 continue;
             }
             const std::uint8_t a = alphas[(x + y * 2) % 9];
-            p[0] = static_cast<std::uint8_t>(x * 30), p[1] = static_cast<std::uint8_t>(200 - y * 50);
+            p[0] = static_cast<std::uint8_t>(x * 30),
+            p[1] = static_cast<std::uint8_t>(200 - y * 50);
             p[2] = static_cast<std::uint8_t>(17 + x * y * 9);
             p[3] = a;
             if (a == 0) p[0] = p[1] = p[2] = 0;
@@ -234,9 +235,9 @@ TEST_F(FntV2Commands, AnRgbaPngGivesTrueColourSpritesThatDrawItsPixels) {
     }
     const std::string image = dir.file("glyphs.png");
     ASSERT_TRUE(writePng(strip, image));
-    const CliResult made = run({"generate", "--image", image, "--symbols", "xy", "--split-color",
-                                "#FF00FF", "--size", "2,3", "--colors", "32", "--output",
-                                dir.file("true.def")});
+    const CliResult made =
+        run({"generate", "--image", image, "--symbols", "xy", "--split-color", "#FF00FF", "--size",
+             "2,3", "--colors", "32", "--output", dir.file("true.def")});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_NE(made.err.find("no palette banks"), std::string::npos) << made.err;
     const Json report = Json::parse(run({"inspect", dir.file("true.def"), "--json"}).out);
@@ -278,8 +279,8 @@ TEST_F(FntV2Commands, AnRgbaPngGivesTrueColourSpritesThatDrawItsPixels) {
 TEST_F(FntV2Commands, SymbolsNoFntV2FontHoldsWriteNothing) {
     writePcxFile(unicodeStrip(), dir.file("strip.pcx"));
     writeBytes(dir.file("nul.txt"), {'A', 0, 'B', '\n'});
-    const Args base{"generate", "--image", dir.file("strip.pcx"), "--split-color", "pixel:0,0",
-                    "--output", dir.file("out.def")};
+    const Args base{"generate",  "--image",  dir.file("strip.pcx"), "--split-color",
+                    "pixel:0,0", "--output", dir.file("out.def")};
     const auto with = [&](Args more) {
         Args args = base;
         args.insert(args.end(), more.begin(), more.end());
@@ -304,8 +305,8 @@ TEST_F(FntV2Commands, SymbolsNoFntV2FontHoldsWriteNothing) {
     const std::vector<std::uint8_t> picture = readBytes(dir.file("pic.sff"));
     writeBytes(dir.file("pic.def"), {'o', 'l', 'd'});
     const CliResult refused =
-        run({"generate", "--image", dir.file("pic.pcx"), "--split-color", "pixel:0,0",
-             "--symbols", "AB", "--output", dir.file("pic.def")});
+        run({"generate", "--image", dir.file("pic.pcx"), "--split-color", "pixel:0,0", "--symbols",
+             "AB", "--output", dir.file("pic.def")});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("Cannot create file <" + dir.file("pic.sff") + ">"),
               std::string::npos)
