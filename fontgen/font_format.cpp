@@ -66,6 +66,16 @@ const FontFormat& fontFormatOf(const std::string& path) {
     return fntV1Format();
 }
 
+FontLoad loadInMemory(const FontFormat& format, const FontContent& content) {
+    const std::optional<std::vector<std::vector<std::uint8_t>>> files = format.buildFiles(content);
+    if (!files) {
+        FontLoad none;
+        none.error = "the font cannot be built from this picture";
+        return none;
+    }
+    return format.load(*files);
+}
+
 bool isFntV2Path(const std::string& path) {
     return &fontFormatOf(path) == &fntV2Format();
 }

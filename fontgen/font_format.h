@@ -104,6 +104,10 @@ class FontFormat {
 
 // The format a font at `outputPath` is written in, by the path's extension; FNT v1 for any
 // name no other format claims, as before there were others.
+// The font `content` makes in `format`, loaded as the engines load it, without writing anything:
+// what a preview draws with (FontLoad::font for FNT v1, fontV2 for FNT v2).
+FontLoad loadInMemory(const FontFormat& format, const FontContent& content);
+
 // The reading commands take a font by the same rule.
 const FontFormat& fontFormatFor(std::string_view outputPath);
 
