@@ -103,7 +103,10 @@ PreparedRun prepareRun(const RunRequest& request, const PictureAtHand& picture, 
     }
     inputs.picture = std::move(held);
     if (!judged) return prepared;
-    inputs.warnings = generationWarnings(inputs, request.codePage, inputs.pictureAdvice);
+    inputs.warnings = picture.warnings;
+    const std::vector<std::string> engine =
+        generationWarnings(inputs, request.codePage, inputs.pictureAdvice);
+    inputs.warnings.insert(inputs.warnings.end(), engine.begin(), engine.end());
     inputs.warnings.insert(inputs.warnings.end(), prepared.symbolWarnings.begin(),
                            prepared.symbolWarnings.end());
     if (const HeldPicture* held = inputs.held(); held && held->image) {
