@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "base/ascii.h"
 #include "fontgen/fnt_v1/fnt_v1_format.h"
@@ -52,6 +54,9 @@ const FontFormat& fontFormatOf(const std::string& path) {
     // Enough of the beginning to tell an FNT header from the text of a .def.
     char head[512];
     std::size_t got = 0;
+    // Only a regular file is looked into: opening a FIFO would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return fntV1Format();
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
         got = std::fread(head, 1, sizeof head, file);
         std::fclose(file);

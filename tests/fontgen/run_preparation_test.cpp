@@ -205,6 +205,10 @@ TEST(FontFormat, TheOutputsExtensionPicksTheFormat) {
         EXPECT_EQ(&fontFormatFor(path), &fntV1Format());
     }
     EXPECT_EQ(fntV1Format().outputFiles("dir/a.fnt"), std::vector<std::string>{"dir/a.fnt"});
+    for (const char* path : {"a.def", "dir.d/A.DEF"})
+        EXPECT_EQ(&fontFormatFor(path), &fntV2Format());
+    EXPECT_EQ(fntV2Format().outputFiles("dir.d/my font.def"),
+              (std::vector<std::string>{"dir.d/my font.def", "dir.d/my font.sff"}));
 }
 
 // Built whole or streamed (head, picture, tail), an FNT v1 font is the same bytes.
