@@ -193,6 +193,7 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& r) {
     Json json;
     json["file"] = displayText(path);
+    json["format"] = "v1";  // as an FNT v2 report says "v2"
     json["fileSize"] = r.fileSize;
     if (r.headerComplete) {
         const FntHeader& h = r.header;
