@@ -85,8 +85,11 @@ class SaveFileDialog : public QFileDialog {
     }
 };
 
-std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& initialName,
-                                     const QString& filter = {}) {
+// Each dialog is made once, but is modal to whichever window asks this time: kept as the child
+// of the window that first asked (the face strip dialog, say), it would open over a hidden one.
+std::optional<QString> runFileDialog(QFileDialog& dialog, QWidget* owner,
+                                     const QString& initialName, const QString& filter = {}) {
+    if (owner && dialog.parentWidget() != owner) dialog.setParent(owner, dialog.windowFlags());
     dialog.setDirectory(QDir::current());
     dialog.selectFile(initialName);
     // After the name, which would otherwise choose the filter again.
@@ -149,6 +152,7 @@ QStringList fontDialogFilters() {
 }
 
 QtDialogProvider::~QtDialogProvider() {
+    delete faceDialog_.data();
     delete fontDialog_.data();
     delete saveDialog_.data();
     delete openDialog_.data();
@@ -164,7 +168,7 @@ std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
         openDialog_->setFileMode(QFileDialog::AnyFile);
         closeCompletionsWith(openDialog_);
     }
-    return runFileDialog(*openDialog_, initialName);
+    return runFileDialog(*openDialog_, owner, initialName);
 }
 
 std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
@@ -179,7 +183,7 @@ std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
     }
     // The format of the font named in the box, so that choosing again keeps it.
     const std::optional<QString> chosen =
-        runFileDialog(*saveDialog_, initialName, outputFilterFor(initialName));
+        runFileDialog(*saveDialog_, owner, initialName, outputFilterFor(initialName));
     if (!chosen) return chosen;
     return withFilterExtension(*chosen, saveDialog_->selectedNameFilter());
 }
@@ -192,7 +196,25 @@ std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
         fontDialog_->setFileMode(QFileDialog::ExistingFile);
         closeCompletionsWith(fontDialog_);
     }
-    return runFileDialog(*fontDialog_, QString());
+    return runFileDialog(*fontDialog_, owner, QString());
+}
+
+std::optional<QString> QtDialogProvider::chooseFaceFile(QWidget* owner,
+                                                        const QString& initialName) {
+    if (!faceDialog_) {
+        faceDialog_ = makeFileDialog(owner, QStringLiteral("Choose a face"), QString());
+        // What FreeType opens; a bitmap face often comes gzipped.
+        faceDialog_->setNameFilters(
+            {QStringLiteral("Font faces (*.ttf *.otf *.ttc *.otc *.pcf *.pcf.gz *.bdf *.bdf.gz "
+                            "*.pfb *.pfa *.woff *.fon)"),
+             QStringLiteral("All files (*)")});
+        faceDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        faceDialog_->setFileMode(QFileDialog::ExistingFile);
+        closeCompletionsWith(faceDialog_);
+    }
+    // A family name in the box is no file to start from.
+    const bool path = initialName.contains(QLatin1Char('/'));
+    return runFileDialog(*faceDialog_, owner, path ? initialName : QString());
 }
 
 std::optional<SplitColor> QtDialogProvider::chooseColor(QWidget* owner, SplitColor preselected) {
