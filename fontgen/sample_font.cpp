@@ -2,8 +2,7 @@
 
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_v1_format.h"
-#include "fontgen/fnt_v2/def_file.h"
-#include "fontgen/fnt_v2/fnt_v2_writer.h"
+#include "fontgen/font_format.h"
 #include "fontgen/glyph_scan.h"
 
 namespace tessivane {
@@ -38,27 +37,31 @@ const std::optional<EngineFont>& SampleFont::update(const GenerationInputs& inpu
     return font_;
 }
 
-const std::optional<EngineFontV2>& SampleFont::updateV2(const RasterImage& picture,
-                                                        std::span<const GlyphEntry> glyphs,
-                                                        std::string_view symbolsUtf8,
-                                                        const FontProperties& properties,
-                                                        std::string_view name) {
+const std::optional<EngineFontV2>& SampleFont::updateV2(const GenerationInputs& inputs) {
     font_.reset();
     fontV2_.reset();
     error_.clear();
-    // The very files Generate writes, read back by the engine's rules rather than drawn from
-    // the picture: what the sample shows is what the engine will.
-    const FntV2Files files = FntV2Writer::build(picture, glyphs, symbolsUtf8, properties, name);
-    if (!files.ok()) {
-        error_ = files.error;
+    const HeldPicture* held = inputs.held();
+    if (!held || !held->image || !inputs.format) {
+        error_ = "there is no picture";
         return fontV2_;
     }
-    EngineFontV2Load loaded = loadEngineFontV2(readFontDef(files.def), files.sff);
-    if (!loaded.font) {
+    const std::vector<GlyphEntry> glyphs =
+        scanGlyphs(*held->image, firstLine(inputs.symbols), inputs.splitColor);
+    const auto files = inputs.format->buildFiles(
+        {inputs.fontProperties, glyphs, held->image.get(), {}, inputs.outputPath});
+    if (!files) {
+        error_ = "the font cannot be made of this picture";
+        return fontV2_;
+    }
+    // Read back by the engine's rules rather than drawn from the picture: what the sample shows
+    // is what the engine will.
+    FontLoad loaded = inputs.format->load(*files);
+    if (!loaded.fontV2) {
         error_ = "the engine cannot load the font: " + loaded.error;
         return fontV2_;
     }
-    fontV2_ = std::move(loaded.font);
+    fontV2_ = std::move(loaded.fontV2);
     return fontV2_;
 }
 

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fontgen/fnt_v1/engine_model.h"
@@ -28,14 +26,10 @@ class SampleFont {
     // would load no picture from the file.
     const std::optional<EngineFont>& update(const GenerationInputs& inputs);
 
-    // The FNT v2 font a Generate to NAME.def would write, built in memory from the picture the
-    // run cuts its sprites from and loaded back as the engine loads it: glyph i carries symbol i
-    // (UTF-8, a code point each). Nothing, with `error` saying why, when no font would be written.
-    const std::optional<EngineFontV2>& updateV2(const RasterImage& picture,
-                                                std::span<const GlyphEntry> glyphs,
-                                                std::string_view symbolsUtf8,
-                                                const FontProperties& properties,
-                                                std::string_view name);
+    // The same for a format that cuts sprite files from the picture (FNT v2): the very files
+    // Generate would write, built in memory through inputs.format and loaded back as the engine
+    // loads them. Nothing, with `error` saying why, when no font would be written.
+    const std::optional<EngineFontV2>& updateV2(const GenerationInputs& inputs);
 
     const std::optional<EngineFont>& font() const { return font_; }
     const std::optional<EngineFontV2>& fontV2() const { return fontV2_; }

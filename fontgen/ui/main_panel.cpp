@@ -32,6 +32,7 @@
 #include "fontgen/fnt_v2/fnt_v2_writer.h"
 #include "fontgen/fnt_v2/font_extract_v2.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/font_format.h"
 #include "fontgen/glyph_findings.h"
 #include "fontgen/ui/face_strip_dialog.h"
 #include "fontgen/ui/message_box_prompts.h"
@@ -332,6 +333,10 @@ void MainPanel::setRunPrompts(std::unique_ptr<RunPrompts> prompts) {
     prompts_ = prompts ? std::move(prompts) : std::make_unique<MessageBoxPrompts>(this);
 }
 
+void MainPanel::setFileSystem(std::shared_ptr<FileSystem> fileSystem) {
+    run_ = fileSystem ? GenerationRun(std::move(fileSystem)) : GenerationRun();
+}
+
 void MainPanel::chooseImageFile() {
     if (auto path = dialogs_->chooseImageFile(window(), imageFileBox_->text())) setImagePath(*path);
 }
@@ -379,9 +384,7 @@ void MainPanel::setOutputPath(const QString& path) {
 }
 
 bool MainPanel::fntV2Output() const {
-    return QFileInfo(outputFileBox_->text())
-               .suffix()
-               .compare(QLatin1String("def"), Qt::CaseInsensitive) == 0;
+    return fontFormatFor(localPath(outputFileBox_->text())).unicodeSymbols();
 }
 
 void MainPanel::chooseFontFile() {
@@ -703,24 +706,16 @@ void MainPanel::refreshPairing() {
     markSymbols(preview_->hasPicture() && swatch_->currentSplitColor() ? glyphs : -1);
 
     QString status;
-    // A .def font takes any symbol up to U+7FFF, counted by code point; an .fnt one a byte of
-    // windows-1252 each.
-    const std::string lineText = line.toStdString();
-    std::string symbolsError;
+    // As the output's format stores them: a byte of windows-1252 each for FNT v1, any Unicode
+    // character up to U+7FFF for FNT v2, counted by code point either way.
+    const FontSymbols stored = fontFormatFor(localPath(outputFileBox_->text()))
+                                   .encodeSymbols(line.toStdString(), kDefaultCodePage);
+    const std::string& symbolsError = stored.error;
     std::size_t repeated = 0;
-    if (fntV2Output()) {
-        const FntV2Symbols codes = readFntV2Symbols(lineText);
-        if (!codes.ok())
-            symbolsError = "The symbols cannot make an FNT v2 font: " + codes.error + ".";
+    if (stored.symbols) {
         std::map<char32_t, int> named;
-        for (std::size_t g = 0; g < std::min(spans_.size(), codes.codes.size()); ++g)
-            if (++named[codes.codes[g]] == 2) ++repeated;
-    } else {
-        const EncodedSymbols encoded = encodeSymbols(lineText);
-        if (!encoded.bytes)
-            symbolsError = encoded.error;
-        else
-            repeated = repeatedSymbols(*encoded.bytes, spans_.size()).size();
+        for (std::size_t g = 0; g < std::min(spans_.size(), stored.symbols->size()); ++g)
+            if (++named[(*stored.symbols)[g]] == 2) ++repeated;
     }
     if (preview_->isLoading()) {
         status = QStringLiteral("Loading the picture...");
@@ -758,8 +753,7 @@ void MainPanel::refreshPairing() {
     }
     if (laterLines) status += QStringLiteral("; only the first line of symbols counts");
     pairingStatus_ = status;
-    const bool scanned =
-        preview_->hasPicture() && swatch_->currentSplitColor() && symbolsError.empty();
+    const bool scanned = preview_->hasPicture() && swatch_->currentSplitColor() && stored.symbols;
     if (!scanned) warnings_.clear();
     showStatus();
     refreshSample();
@@ -821,26 +815,16 @@ void MainPanel::refreshSample() {
 }
 
 void MainPanel::refreshSampleV2() {
-    const auto color = swatch_->currentSplitColor();
-    if (!preview_->hasPicture() || !color) {
-        sample_->setSampleFont(static_cast<const EngineFontV2*>(nullptr),
-                               preview_->hasPicture() ? QStringLiteral("pick the split color")
-                                                      : QStringLiteral("there is no picture"));
-        return;
+    std::string error;
+    const std::optional<GenerationInputs> inputs =
+        preview_->hasPicture() ? collectInputs(&error) : std::nullopt;
+    if (!preview_->hasPicture()) error = "there is no picture";
+    const EngineFontV2* font = nullptr;
+    if (inputs) {
+        font = sampleFont_.updateV2(*inputs) ? &*sampleFont_.fontV2() : nullptr;
+        error = sampleFont_.error();
     }
-    // The glyphs as the run pairs them with the symbols: the first of each.
-    const std::string typed = symbolsBox_->toPlainText().toStdString();
-    const std::string_view line = firstLine(typed);
-    const FntV2Symbols codes = readFntV2Symbols(line);
-    std::vector<GlyphEntry> glyphs;
-    for (std::size_t g = 0; g < std::min(spans_.size(), codes.codes.size()); ++g)
-        glyphs.push_back({0, spans_[g].x, spans_[g].width});
-    const EngineFontV2* font =
-        sampleFont_.updateV2(preview_->picture(), glyphs, line, fontProperties_->fontProperties(),
-                             FntV2Writer::fontName(localPath(outputFileBox_->text())))
-            ? &*sampleFont_.fontV2()
-            : nullptr;
-    sample_->setSampleFont(font, QString::fromStdString(sampleFont_.error()));
+    sample_->setSampleFont(font, QString::fromStdString(error));
 }
 
 // Symbols without a glyph in red, and the lines after the first, which do not count, greyed.

@@ -85,6 +85,8 @@ class MainPanel : public QWidget {
     // back to the real ones.
     void setDialogProvider(std::unique_ptr<DialogProvider> provider);
     void setRunPrompts(std::unique_ptr<RunPrompts> prompts);
+    // The file system Generate writes on (tests inject faults); null: the real one.
+    void setFileSystem(std::shared_ptr<FileSystem> fileSystem);
     RunPrompts& runPrompts() const { return *prompts_; }
 
     const InputReadiness& readiness() const { return readiness_; }

@@ -10,9 +10,12 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "fontgen/fnt_v2/def_file.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
 #include "fontgen/fnt_v2/fnt_v2_writer.h"
 #include "fontgen/ui/main_panel.h"
 #include "image/png_codec.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/ui_test_support.h"
@@ -327,6 +330,72 @@ TEST(FntV2Window, ADefFontThatCannotBeOpenedSaysWhyAndChangesNothing) {
         EXPECT_EQ(f.panel.outputFileBox()->text().toStdString(), f.dir.file("out.fnt"));
     }
     EXPECT_FALSE(std::filesystem::exists(f.dir.file("nbsp-strip.pcx")));
+}
+
+// Generate with a .def output writes NAME.def beside NAME.sff, the very files the core builds
+// for these inputs; an old pair is replaced whole, or not at all when the second file fails.
+TEST(FntV2Window, GenerateWritesThePairAndReplacesItTogether) {
+    V2Fixture f;
+    const RasterImage strip = test::makeStrip(4, 3, 6);
+    test::writePcx(strip, f.dir.file("strip.pcx"));
+    f.ready("strip.pcx", f.dir.qfile("uni.def"));
+    const std::string symbols = "A\xC3\x89\xD0\x96\xE3\x81\x82";
+    f.panel.symbolsBox()->setPlainText(QString::fromStdString(symbols));
+    f.panel.fontPropertiesBox()->colorsField()->setText("32");
+    ASSERT_TRUE(f.panel.generateButton()->isEnabled());
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"})
+        << (f.prompts->failures.empty() ? "" : f.prompts->failures.front());
+
+    std::vector<GlyphEntry> glyphs;
+    for (const GlyphSpan& span : findGlyphs(strip, test::kMagenta))
+        glyphs.push_back({0, span.x, span.width});
+    const FntV2Files want = FntV2Writer::build(
+        strip, glyphs, symbols, f.panel.fontPropertiesBox()->fontProperties(), "uni");
+    ASSERT_TRUE(want.ok()) << want.error;
+    EXPECT_EQ(test::readText(f.dir.file("uni.def")), want.def);
+    EXPECT_EQ(test::readBytes(f.dir.file("uni.sff")), want.sff);
+    const FontV2Files read = readFontV2Files(f.dir.file("uni.def"));
+    ASSERT_TRUE(read.sff) << read.sffError;
+    const EngineFontV2Load loaded = loadEngineFontV2(readFontDef(read.defText), *read.sff);
+    ASSERT_TRUE(loaded.font) << loaded.error;
+    EXPECT_TRUE(loaded.font->glyph(0, 0x3042));
+    EXPECT_EQ(loaded.font->banks().size(), 7u);
+
+    // The second file cannot be moved into place, or the disk fills within it: both old files
+    // stay as they were.
+    const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+    test::FileSystemFaults locked;
+    locked.replacesBeforeRefusals = 1;
+    locked.replaceRefusals = test::kAlways;
+    test::FileSystemFaults full;
+    full.diskFullAfter = want.def.size() + want.sff.size() / 2;
+    f.panel.symbolsBox()->setPlainText(QString::fromUtf8("\xE3\x81\x82\xD0\x96"));
+    for (const auto& faults : {locked, full}) {
+        test::writeBytes(f.dir.file("uni.def"), old);
+        test::writeBytes(f.dir.file("uni.sff"), old);
+        f.panel.setFileSystem(std::make_shared<test::FaultyFileSystem>(faults));
+        f.prompts->calls.clear();
+        f.prompts->answers.assign(4, false);
+        f.panel.generate();
+        EXPECT_EQ(f.prompts->calls.back(), "reportFailure");
+        EXPECT_EQ(test::readBytes(f.dir.file("uni.def")), old);
+        EXPECT_EQ(test::readBytes(f.dir.file("uni.sff")), old);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(f.dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"strip.pcx", "uni.def", "uni.sff"}))
+            << "no temporary left";
+    }
+    // On the real disk again, both are replaced.
+    f.panel.setFileSystem(nullptr);
+    f.prompts->calls.clear();
+    f.panel.generate();
+    EXPECT_EQ(f.prompts->calls.back(), "reportWritten");
+    EXPECT_NE(test::readBytes(f.dir.file("uni.def")), old);
+    EXPECT_NE(test::readBytes(f.dir.file("uni.sff")), old);
+    EXPECT_NE(test::readBytes(f.dir.file("uni.sff")), want.sff);
 }
 
 }  // namespace
