@@ -450,6 +450,27 @@ TEST_F(DesktopTest, AnFntV2FontFromTheSaveDialogsSecondFilter) {
               std::pair{ink.blue() * a + under.blue() * (1 - a), seen.blue()}})
             EXPECT_NEAR(got, want, 3) << "glyph " << g;
     }
+
+    // Generate writes the pair, and the .def opens again as the font it is.
+    QString text;
+    Watch answer([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && text.isEmpty()) {
+            text = box->text();
+            desk.act({{"sleep", "0.3"}, {"key", "Return"}});
+        }
+    });
+    desk.click(panel->generateButton());
+    ASSERT_TRUE(Desktop::waitUntil([&] {
+        return !text.isEmpty() && desk.finished() && !QApplication::activeModalWidget();
+    }));
+    EXPECT_TRUE(text.startsWith("Operation complete.")) << text.toStdString();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(work.file("glass.def"))));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(work.file("glass.sff"))));
+    window->openFile(QStringLiteral("glass.def"));
+    EXPECT_EQ(panel->imageFileBox()->text(), QString::fromStdString(work.file("glass-strip.png")));
+    EXPECT_EQ(panel->symbolsBox()->toPlainText(), QString::fromUtf8("az\u00e9\u0416"));
+    EXPECT_TRUE(panel->statusLine()->text().startsWith("4 glyphs, 4 symbols"));
 }
 
 // Fault: a click on the main window hid the frameless About window behind it, with no way back
