@@ -8,12 +8,15 @@
 #include "cli/file_output.h"
 #include "cli/inspect_output.h"
 #include "cli/shell_words.h"
+#include "cli/text_file.h"
 #include "fontgen/font_extract.h"
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
 
 namespace tessivane::cli {
 namespace {
+
+constexpr char kStdinFontName[] = "font.fnt";
 
 struct ExtractOptions {
     std::string font;
@@ -27,26 +30,44 @@ int extract(const ExtractOptions& o, Console& console) {
         return 1;
     };
     const bool toFile = !o.symbolsFile.empty();
+    const bool toStdout = o.image == "-";
+    if (toStdout && !console.mayWriteData("extract")) return 1;
+    console.outCarriesData = toStdout;
+    if (o.symbolsFile == "-")
+        return say("--symbols-file - : the symbols are written to a file; name one");
     for (const std::string* path : {&o.font, &o.image, &o.symbolsFile}) {
         if (path->find('\n') != std::string::npos)
             return say(*path +
                        " holds a line feed, which the command printed on one line "
                        "cannot carry");
     }
-    if (isSameFile(o.image, o.font)) {
+    const bool fromStdin = o.font == "-";
+    if (!toStdout && !fromStdin && isSameFile(o.image, o.font)) {
         return say("--image " + o.image + " is the font itself; name another file");
     }
-    if (toFile && isSameFile(o.symbolsFile, o.font)) {
+    if (toFile && !fromStdin && isSameFile(o.symbolsFile, o.font)) {
         return say("--symbols-file " + o.symbolsFile + " is the font itself; name another file");
     }
-    if (toFile && isSameFile(o.symbolsFile, o.image)) {
+    if (toFile && !toStdout && isSameFile(o.symbolsFile, o.image)) {
         return say("--symbols-file " + o.symbolsFile + " is the strip's file; name another one");
     }
-    if (pictureExtension(o.image) != ".pcx") {
-        return say(o.image + ": extract writes the strip as PCX; name it .pcx");
+    if (!toStdout && pictureExtension(o.image) != ".pcx") {
+        return say(o.image +
+                   ": extract writes the strip as PCX; name it .pcx, or - for standard "
+                   "output");
     }
 
-    const FontExtraction extraction = extractFontFile(o.font);
+    FontExtraction extraction;
+    if (fromStdin) {
+        const FontFileBytes file = readFontInput(o.font, console, "extract");
+        if (!file.bytes) return say(file.error);
+        const EngineFontLoad load = loadEngineFont(*file.bytes);
+        if (!load.font) return say("standard input: " + fontLoadFailure(load));
+        extraction = extractFont(*load.font);
+        if (!extraction.font) extraction.error = "standard input: " + extraction.error;
+    } else {
+        extraction = extractFontFile(o.font);
+    }
     if (!extraction.font) return say(extraction.error);
     const ExtractedFont& font = *extraction.font;
 
@@ -55,8 +76,10 @@ int extract(const ExtractOptions& o, Console& console) {
                    ": the symbol 0x00 cannot be given on a command line; name a "
                    "--symbols-file to write the symbols to");
     }
+    // A font that came through a pipe has no name to be written back to.
+    const std::string fontPath = fromStdin ? std::string(kStdinFontName) : o.font;
     const std::optional<std::string> command =
-        shellCommand(generateArguments(font, o.image, o.font, o.symbolsFile));
+        shellCommand(generateArguments(font, o.image, fontPath, o.symbolsFile));
     if (!command) return say("the generate command cannot be written for a shell");
     const std::optional<std::vector<std::uint8_t>> strip = encodePcx(font.strip);
     if (!strip) return say(o.image + ": the strip cannot be written as PCX");
@@ -70,16 +93,31 @@ int extract(const ExtractOptions& o, Console& console) {
             return error != 0 ? systemMessage(error) : std::string();
         };
     };
-    std::vector<OutputFile> files{{o.image, bytesOf(*strip)}};
+    std::vector<OutputFile> files;
+    if (!toStdout) files.push_back({o.image, bytesOf(*strip)});
     if (toFile) files.push_back({o.symbolsFile, bytesOf({textBytes, text.size()})});
-    if (const AtomicWriteResult written = writeFileSet(files, writeOptions(console, "extract"));
-        !written) {
-        return say(written.path + ": cannot be written: " + written.reason +
-                   (toFile ? " (neither file was written)" : ""));
+    if (!files.empty()) {
+        if (const AtomicWriteResult written = writeFileSet(files, writeOptions(console, "extract"));
+            !written) {
+            return say(written.path + ": cannot be written: " + written.reason +
+                       (files.size() > 1 ? " (neither file was written)" : ""));
+        }
     }
-    for (const std::string& note : font.notes)
-        console.err << "tessivane-cli extract: note: " << note << '\n';
-    console.out << "tessivane-cli " << *command << '\n';
+    if (toStdout) {
+        if (const std::string why = console.writeData(*strip); !why.empty())
+            return say("standard output: cannot be written: " + why);
+    }
+    console.verbose("extract",
+                    "wrote " + (toStdout ? std::string("standard output") : displayText(o.image)) +
+                        ": " + byteCount(strip->size()));
+    for (const std::string& note : font.notes) console.note("tessivane-cli extract: note: " + note);
+    if (fromStdin)
+        console.note(std::string("tessivane-cli extract: note: the font came from standard input; "
+                                 "the command writes it to ") +
+                     kStdinFontName);
+    // The command is part of the result, which --quiet keeps; beside a strip on standard output
+    // it goes to stderr.
+    (toStdout ? console.err : console.out) << "tessivane-cli " << *command << '\n';
     return 0;
 }
 
@@ -91,10 +129,12 @@ void addExtractCommand(CLI::App& app, int& status, Console& console) {
         "Turn a font back into a strip picture, and print the generate command that makes the "
         "font again from it.");
     auto o = std::make_shared<ExtractOptions>();
-    cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
+    cmd->add_option("FONT", o->font, "the .fnt file; - reads it from standard input")
+        ->required()
+        ->type_name("FONT.fnt");
     cmd->add_option("-o,--output,--image", o->image,
                     "the strip to write: every glyph in map order, each followed by one column of "
-                    "a split colour no glyph uses")
+                    "a split colour no glyph uses; - for standard output")
         ->required()
         ->type_name("OUT.pcx");
     cmd->add_option("--symbols-file", o->symbolsFile,

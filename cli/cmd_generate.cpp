@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "fontgen/run_preparation.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
+#include "image/picture_formats.h"
 
 namespace tessivane::cli {
 namespace {
@@ -40,6 +42,7 @@ struct GenerateOptions {
     std::string font;  // a face to draw the strip from, instead of --image
     std::string pixelSize;
     std::string mode = "mono";
+    std::string format;
     bool convert = false;
     bool yes = false;
 };
@@ -67,11 +70,31 @@ bool readPair(Console& console, const char* option, const std::string& text,
 // cannot be read.
 std::optional<std::string> typedSymbols(const GenerateOptions& o, Console& console) {
     if (o.symbolsFile.empty()) return o.symbols;
-    TextFile file = readTextFile(o.symbolsFile, kMaxSymbolsFileBytes, "at most 1 MiB");
+    TextFile file = readTextFile(o.symbolsFile, kMaxSymbolsFileBytes, "at most 1 MiB", console);
     if (file.text) return std::move(file.text);
-    console.err << "tessivane-cli generate: " << displayText(o.symbolsFile) << ": " << file.error
-                << '\n';
+    console.err << "tessivane-cli generate: " << displayText(inputName(o.symbolsFile)) << ": "
+                << file.error << '\n';
     return std::nullopt;
+}
+
+// The run, with what it did said under --verbose, and a progress line on a terminal while a
+// large picture is copied into the font.
+int runAndSay(GenerationRun& run, const GenerationInputs& inputs, RunPrompts& prompts,
+              Console& console) {
+    const auto start = std::chrono::steady_clock::now();
+    const HeldPicture* held = inputs.held();
+    const std::uint64_t pictureBytes =
+        held && held->bytes ? held->bytes->size() : fileSize(inputs.imagePath);
+    if (pictureBytes >= (std::uint64_t{1} << 22))
+        console.progress("generate",
+                         "writing a font of a " + byteCount(pictureBytes) + " picture...");
+    const RunOutcome outcome = run.run(inputs, prompts);
+    console.clearProgress();
+    if (outcome == RunOutcome::written)
+        console.verbose("generate", "wrote " + displayText(inputs.outputPath) + ": " +
+                                        byteCount(fileSize(inputs.outputPath)) + " in " +
+                                        elapsedSince(start));
+    return outcome == RunOutcome::written ? 0 : 1;
 }
 
 // --font: the face drawn as rasterize draws it, and the strip embedded as it is, with the Size,
@@ -133,11 +156,10 @@ int generateFromFace(const GenerateOptions& o, const std::string& typed, FontPro
         console.err << "tessivane-cli generate: " << prepared.refusal << '\n';
         return 1;
     }
-    for (const std::string& warning : prepared.inputs->warnings)
-        console.err << "tessivane-cli generate: warning: " << warning << '\n';
+    for (const std::string& warning : prepared.inputs->warnings) console.warn("generate", warning);
     GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
     TerminalPrompts prompts(console, o.yes);
-    return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
+    return runAndSay(run, *prepared.inputs, prompts, console);
 }
 
 int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Console& console) {
@@ -152,6 +174,16 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
     if (!symbolsGiven && o.symbolsFile.empty()) {
         usage(console, "--symbols or --symbols-file is missing");
         return 2;
+    }
+    if (!acceptPictureFormat(o.format, console, "generate")) return 2;
+    if (o.image == "-" && o.symbolsFile == "-") {
+        usage(console, "--image - and --symbols-file - cannot both read standard input");
+        return 2;
+    }
+    if (o.output == "-") {
+        console.err << "tessivane-cli generate: --output -: generate writes the font to a file; "
+                       "name it\n";
+        return 1;
     }
     FontProperties p;
     if (sizeGiven && !readPair(console, "--size", o.size, p.sizeWidth, p.sizeHeight)) return 2;
@@ -194,14 +226,13 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
     request.colorsField = "--colors";
     request.pictureAdvice = "add --convert to embed an engine-ready copy";
     const auto warn = [&console](const std::vector<std::string>& warnings) {
-        for (const std::string& warning : warnings)
-            console.err << "tessivane-cli generate: warning: " << warning << '\n';
+        for (const std::string& warning : warnings) console.warn("generate", warning);
     };
     const auto refused = [&](const PreparedRun& prepared) {
         if (prepared.inputs) return false;
         console.err << "tessivane-cli generate: ";
         if (prepared.refusal.empty())
-            console.err << displayText(o.image)
+            console.err << displayText(inputName(o.image))
                         << ": cannot be converted: " << prepared.conversionError << '\n';
         else
             console.err << prepared.refusal << '\n';
@@ -230,12 +261,21 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         probe.reset();
         PreparedRun prepared = prepareStreamedRun(request, height, warn);
         if (refused(prepared)) return 1;
-        return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
+        return runAndSay(run, *prepared.inputs, prompts, console);
     }
 
     // Read once: the bytes decoded and scanned here are the bytes the font carries.
     PictureFile file = readPictureOrSay(o.image, console, "generate");
     if (!file.picture) return 1;
+    if (o.image == "-") {
+        // Named in messages as what it is; carried as a file of the format its content shows.
+        request.imagePath = inputName(o.image);
+        const std::span<const std::uint8_t> head(
+            file.bytes->data(), std::min(file.bytes->size(), kPictureSignatureBytes));
+        const PictureFormat* format = pictureFormatOfContent(head);
+        if (!format) format = pictureFormatForName(o.format);
+        if (format) request.imageFormat = std::string(format->extensions[0]);
+    }
     std::string error;
     const auto splitColor = resolveColor(color, *file.picture, error);
     if (!splitColor) {
@@ -258,7 +298,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
     std::vector<std::string> told = prepared.inputs->warnings;
     if (prepared.bankWarning) told.pop_back();
     warn(told);
-    return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
+    return runAndSay(run, *prepared.inputs, prompts, console);
 }
 
 }  // namespace
@@ -269,7 +309,8 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     auto o = std::make_shared<GenerateOptions>();
     auto* image = cmd->add_option("--image", o->image,
                                   "the picture of the glyphs; an engine-ready PCX is copied into "
-                                  "the font as it is, anything else is converted with --convert")
+                                  "the font as it is, anything else is converted with --convert; "
+                                  "- reads standard input")
                       ->type_name("PATH");
     auto* symbols =
         cmd->add_option("--symbols", o->symbols,
@@ -315,6 +356,7 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     cmd->add_option("--mode", o->mode, "with --font: mono or gray (see rasterize)")
         ->needs(font)
         ->type_name("mono|gray");
+    addPictureFormatOption(*cmd, o->format);
     cmd->add_flag("--yes", o->yes,
                   "answer yes when asked to retry replacing the output (at most 5 times)");
     cmd->footer(

@@ -1,0 +1,144 @@
+#include "cli/console.h"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+
+namespace tessivane::cli {
+namespace {
+
+constexpr char kWho[] = "tessivane-cli";
+
+// A terminal redraws a line only so often; more is noise on a slow link.
+constexpr std::chrono::milliseconds kProgressInterval{100};
+
+}  // namespace
+
+void Console::warn(std::string_view command, std::string_view message) {
+    if (verbosity == Verbosity::quiet) return;
+    clearProgress();
+    err << kWho << (command.empty() ? "" : " ") << command << ": warning: " << message << '\n';
+}
+
+void Console::note(std::string_view line) {
+    if (verbosity == Verbosity::quiet) return;
+    clearProgress();
+    err << line << '\n';
+}
+
+void Console::info(std::string_view line) {
+    if (verbosity == Verbosity::quiet) return;
+    clearProgress();
+    (outCarriesData ? err : out) << line << '\n';
+}
+
+void Console::verbose(std::string_view command, std::string_view message) {
+    if (verbosity != Verbosity::verbose) return;
+    clearProgress();
+    err << kWho << (command.empty() ? "" : " ") << command << ": " << message << '\n';
+}
+
+void Console::progress(std::string_view command, std::string_view text) {
+    if (!showsProgress()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (progressOn && now - progressShown < kProgressInterval) return;
+    progressShown = now;
+    progressOn = true;
+    // Back to the line's start, the text, and the rest of the old line erased.
+    err << '\r' << kWho << (command.empty() ? "" : " ") << command << ": " << text << "\033[K";
+    err.flush();
+}
+
+void Console::clearProgress() {
+    if (!progressOn) return;
+    progressOn = false;
+    err << "\r\033[K";
+    err.flush();
+}
+
+bool Console::mayWriteData(std::string_view command) {
+    if (!outIsTerminal) return true;
+    err << kWho << ' ' << command
+        << ": standard output is a terminal; redirect it to a file or a pipe, or name an "
+           "output file\n";
+    return false;
+}
+
+std::string Console::outState() {
+    out.flush();
+    if (out) return {};
+    std::string why = outFailure ? outFailure() : std::string();
+    return why.empty() ? std::string("it cannot be written") : why;
+}
+
+std::string Console::writeData(std::span<const std::uint8_t> bytes) {
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return outState();
+}
+
+InputBytes Console::readInput(std::uint64_t maxBytes, std::string_view limit) {
+    InputBytes input;
+    if (inputTaken) {
+        input.error = "it was read already; only one input can be standard input";
+        return input;
+    }
+    if (interactive) {
+        input.error = "it is a terminal; pipe the file into it, or name the file";
+        return input;
+    }
+    inputTaken = true;
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t kPiece = 1 << 16;
+    std::streambuf* source = in.rdbuf();
+    for (;;) {
+        const std::size_t at = bytes.size();
+        // One byte beyond the bound tells a larger input without holding it.
+        const std::uint64_t room = maxBytes + 1 - at;
+        if (room == 0) break;
+        bytes.resize(at + static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, room)));
+        const std::streamsize got =
+            source ? source->sgetn(reinterpret_cast<char*>(bytes.data() + at),
+                                   static_cast<std::streamsize>(bytes.size() - at))
+                   : 0;
+        bytes.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (got <= 0) break;
+        if (bytes.size() > (1u << 22)) progress("", byteCount(bytes.size()) + " read");
+    }
+    clearProgress();
+    if (bytes.size() > maxBytes) {
+        input.error = std::string(limit);
+        return input;
+    }
+    input.bytes = std::move(bytes);
+    return input;
+}
+
+std::string inputName(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+std::string elapsedSince(std::chrono::steady_clock::time_point start) {
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    char text[32];
+    if (ms < 1000)
+        std::snprintf(text, sizeof text, "%.1f ms", ms);
+    else
+        std::snprintf(text, sizeof text, "%.2f s", ms / 1000);
+    return text;
+}
+
+std::string byteCount(std::uint64_t bytes) {
+    char text[32];
+    if (bytes < 10 * 1024)
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else if (bytes < 10 * 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024);
+    else
+        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024 * 1024));
+    return text;
+}
+
+}  // namespace tessivane::cli
