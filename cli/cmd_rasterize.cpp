@@ -153,12 +153,13 @@ std::optional<FaceStrip> drawFaceStrip(const std::string& face, std::optional<st
     }
     FaceStrip out{location.path, std::move(*drawn.strip), {}};
     for (const char32_t c : out.drawn.symbols) appendUtf8(out.symbols, c);
-    for (const std::string& note : out.drawn.notes) say("note: " + note);
+    const std::string speaker = "tessivane-cli " + std::string(command) + ": ";
+    for (const std::string& note : out.drawn.notes) console.note(speaker + "note: " + note);
     if (!out.drawn.skipped.empty()) {
         std::string list;
         for (const char32_t c : out.drawn.skipped)
             list += (list.empty() ? "" : ", ") + symbolName(c);
-        say("left out, for want of a glyph: " + list);
+        console.note(speaker + "left out, for want of a glyph: " + list);
     }
     return out;
 }
@@ -284,9 +285,9 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
             return say(displayText(o.output) + ": cannot be written: " + written.reason);
     }
     if (!strip.skipped.empty()) console.out << "symbols: " << displayText(kept) << '\n';
-    console.out << displayText(o.output) << ": " << strip.symbols.size() << " cells, "
-                << image.width() << " x " << image.height() << ", baseline below row "
-                << strip.baseline - 1 << '\n';
+    console.info(displayText(o.output) + ": " + std::to_string(strip.symbols.size()) + " cells, " +
+                 std::to_string(image.width()) + " x " + std::to_string(image.height()) +
+                 ", baseline below row " + std::to_string(strip.baseline - 1));
     console.out << "tessivane-cli " << *command << '\n';
     return 0;
 }

@@ -120,8 +120,7 @@ std::string inputName(const std::string& path) {
 
 std::string elapsedSince(std::chrono::steady_clock::time_point start) {
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     char text[32];
     if (ms < 1000)
         std::snprintf(text, sizeof text, "%.1f ms", ms);

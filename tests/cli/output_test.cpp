@@ -266,6 +266,9 @@ TEST_F(Output, AStandardOutputThatCannotBeWrittenIsAFailure) {
         {"convert", strip, dir.file("ready.pcx")},
         {"extract", font, "--image", extracted},
         {"decode", strip, "--output", "-"},
+        {"render", font, "--text", "CA", "--output", "-"},
+        {"convert", strip, "-"},
+        {"extract", font, "--output", "-"},
         {"--help"},
     };
     for (const Args& args : commands) {
