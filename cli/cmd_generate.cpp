@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/file_read.h"
+#include "base/file_system.h"
 #include "cli/commands.h"
 #include "cli/face_strip.h"
 #include "cli/inspect_output.h"
@@ -77,15 +78,53 @@ std::optional<std::string> typedSymbols(const GenerateOptions& o, Console& conso
     return std::nullopt;
 }
 
+// The picture file as the run reads it, a band at a time, the share read on the progress line.
+class ProgressSource final : public FileSource {
+  public:
+    ProgressSource(std::unique_ptr<const FileSource> file, Console& console)
+        : file_(std::move(file)), console_(console) {}
+    std::uint64_t size() const override { return file_->size(); }
+    ReadPiece readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) const override {
+        const ReadPiece piece = file_->readAt(into, count, offset);
+        const std::uint64_t all = std::max<std::uint64_t>(size(), 1);
+        const std::uint64_t done = std::min(all, offset + piece.count);
+        console_.progress("generate", "read " + byteCount(done) + " of " + byteCount(all) + " (" +
+                                          std::to_string(done * 100 / all) + "%)");
+        return piece;
+    }
+
+  private:
+    std::unique_ptr<const FileSource> file_;
+    Console& console_;
+};
+
+// The real file system, but for the picture the run streams, whose reading shows progress.
+class ProgressFileSystem final : public PosixFileSystem {
+  public:
+    ProgressFileSystem(std::string picturePath, Console& console)
+        : picturePath_(std::move(picturePath)), console_(console) {}
+    OpenedFile openFile(const std::string& path) override {
+        OpenedFile opened = PosixFileSystem::openFile(path);
+        if (opened.file && path == picturePath_)
+            opened.file = std::make_unique<ProgressSource>(std::move(opened.file), console_);
+        return opened;
+    }
+
+  private:
+    std::string picturePath_;
+    Console& console_;
+};
+
 // The run, with what it did said under --verbose, and a progress line on a terminal while a
 // large picture is copied into the font.
 int runAndSay(GenerationRun& run, const GenerationInputs& inputs, RunPrompts& prompts,
               Console& console) {
     const auto start = std::chrono::steady_clock::now();
+    // A streamed picture shows how much of it was read; a held one only that the font is made.
     const HeldPicture* held = inputs.held();
     const std::uint64_t pictureBytes =
         held && held->bytes ? held->bytes->size() : fileSize(inputs.imagePath);
-    if (pictureBytes >= (std::uint64_t{1} << 22))
+    if (held && pictureBytes >= (std::uint64_t{1} << 22))
         console.progress("generate",
                          "writing a font of a " + byteCount(pictureBytes) + " picture...");
     const RunOutcome outcome = run.run(inputs, prompts);
@@ -259,6 +298,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         }
         const std::int32_t height = probe->height();
         probe.reset();
+        if (!console.fileSystem && console.showsProgress() &&
+            fileSize(o.image) >= (std::uint64_t{1} << 20))
+            run = GenerationRun(std::make_shared<ProgressFileSystem>(o.image, console));
         PreparedRun prepared = prepareStreamedRun(request, height, warn);
         if (refused(prepared)) return 1;
         return runAndSay(run, *prepared.inputs, prompts, console);

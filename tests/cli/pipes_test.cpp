@@ -67,13 +67,13 @@ Piped runPiped(const TempDir& dir, Args args, const std::string& input, Stream o
     if (out == Stream::terminal)
         posix_spawn_file_actions_adddup2(&actions, slave, 1);
     else
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     if (err == Stream::terminal)
         posix_spawn_file_actions_adddup2(&actions, slave, 2);
     else
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     Piped result;
     pid_t pid = 0;
     const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
@@ -155,7 +155,8 @@ TEST_F(Pipes, EveryInputReadsStandardInputAsItReadsAFile) {
             std::string written;
             for (std::string& a : args) {
                 if (a == "IN") a = piped ? "-" : input;
-                if (a.rfind("OUT", 0) == 0) a = written = dir.file((piped ? "p" : "f") + a.substr(3));
+                if (a.rfind("OUT", 0) == 0)
+                    a = written = dir.file((piped ? "p" : "f") + a.substr(3));
             }
             const Piped r = runPiped(dir, args, piped ? readText(input) : std::string());
             EXPECT_EQ(r.status, 0) << r.err;
@@ -231,8 +232,8 @@ TEST_F(Pipes, EverySingleFileOutputWritesStandardOutput) {
                                  "#FF00FF", "--size", "0,5", "--output", again},
                                 strip.out);
     EXPECT_EQ(made.status, 0) << made.err;
-    const Piped shown = runPiped(dir, {"render", "-", "--text", "CA", "--output", "-"},
-                                 readText(again));
+    const Piped shown =
+        runPiped(dir, {"render", "-", "--text", "CA", "--output", "-"}, readText(again));
     const Piped before = runPiped(dir, {"render", font, "--text", "CA", "--output", "-"}, "");
     EXPECT_EQ(shown.out, before.out);
 }
@@ -276,8 +277,8 @@ TEST_F(Pipes, StandardInputIsReadOnceAndBounded) {
          readText(strip),
          2,
          "--format \"gif\" is not pcx, png, bmp, ico, jpg or jpeg"},
-        {{"generate", "--image", "-", "--symbols-file", "-", "--split-color", "#FF00FF",
-          "--output", dir.file("x.fnt")},
+        {{"generate", "--image", "-", "--symbols-file", "-", "--split-color", "#FF00FF", "--output",
+          dir.file("x.fnt")},
          readText(strip),
          2,
          "--image - and --symbols-file - cannot both read standard input"},
@@ -330,9 +331,8 @@ TEST_F(Pipes, ATerminalIsRefusedForBinaryData) {
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find("readable font"), std::string::npos);
 
-    const Piped fromTerminal =
-        runPiped(dir, {"decode", "-", "--output", dir.file("x.png")}, "", Stream::file,
-                 Stream::file, true);
+    const Piped fromTerminal = runPiped(dir, {"decode", "-", "--output", dir.file("x.png")}, "",
+                                        Stream::file, Stream::file, true);
     EXPECT_EQ(fromTerminal.status, 1);
     EXPECT_EQ(fromTerminal.err,
               "tessivane-cli decode: standard input: it is a terminal; pipe the file into it, or "
@@ -343,7 +343,7 @@ TEST_F(Pipes, ATerminalIsRefusedForBinaryData) {
 // --quiet leaves the results and the errors; --verbose adds what each step did; either goes
 // before or after the command's name.
 TEST_F(Pipes, QuietAndVerboseDecideWhatIsSaid) {
-    const Args generate{"generate",      "--image", strip,      "--symbols",       "AC",
+    const Args generate{"generate",      "--image", strip,      "--symbols",      "AC",
                         "--split-color", "#FF00FF", "--output", dir.file("q.fnt")};
     const auto with = [&](const std::string& flag, bool before) {
         Args args = generate;
@@ -390,8 +390,9 @@ TEST_F(Pipes, QuietAndVerboseDecideWhatIsSaid) {
     const Piped steps = runPiped(
         dir, {"--verbose", "convert", "-", "-", "--split-color", "#FF00FF"}, readText(strip));
     EXPECT_EQ(steps.status, 0) << steps.err;
-    for (const char* step : {"convert: read standard input: ", "convert: decoded standard input: 13 x 5 in ",
-                             "convert: converted: ", "convert: wrote standard output: "})
+    for (const char* step :
+         {"convert: read standard input: ", "convert: decoded standard input: 13 x 5 in ",
+          "convert: converted: ", "convert: wrote standard output: "})
         EXPECT_NE(steps.err.find(step), std::string::npos) << step << "\n" << steps.err;
     const Piped both = runPiped(dir, {"-q", "inspect", font, "-v"}, "");
     EXPECT_EQ(both.status, 2);
@@ -405,8 +406,8 @@ TEST_F(Pipes, ProgressShowsOnATerminalOnly) {
     const std::string big = dir.file("big.pcx");
     ASSERT_TRUE(writePcxFile(makeStrip(40, 30, 1200), big));  // 1240 x 1200, over a million pixels
     const std::string out = dir.file("big.ppm");
-    const Piped shown = runPiped(dir, {"decode", big, "--output", out}, "", Stream::file,
-                                 Stream::terminal);
+    const Piped shown =
+        runPiped(dir, {"decode", big, "--output", out}, "", Stream::file, Stream::terminal);
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.err.rfind("\rtessivane-cli decode: rows ", 0), 0u) << shown.err;
     EXPECT_NE(shown.err.find("%)\x1b[K"), std::string::npos) << shown.err;
@@ -417,21 +418,41 @@ TEST_F(Pipes, ProgressShowsOnATerminalOnly) {
     const Piped elsewhere = runPiped(dir, {"decode", big, "--output", out}, "");
     EXPECT_EQ(elsewhere.status, 0);
     EXPECT_EQ(elsewhere.err, "");
-    const Piped quiet = runPiped(dir, {"-q", "decode", big, "--output", out}, "", Stream::file,
-                                 Stream::terminal);
+    const Piped quiet =
+        runPiped(dir, {"-q", "decode", big, "--output", out}, "", Stream::file, Stream::terminal);
     EXPECT_EQ(quiet.err, "");
     // A small picture is done before a line would be worth drawing.
-    const Piped small = runPiped(dir, {"decode", strip, "--output", out}, "", Stream::file,
-                                 Stream::terminal);
+    const Piped small =
+        runPiped(dir, {"decode", strip, "--output", out}, "", Stream::file, Stream::terminal);
     EXPECT_EQ(small.err, "");
+
+    // generate streams a large PCX into the font: the line counts what of it was read. The glyphs
+    // are noise, so that the file is as large as its picture.
+    RasterImage noisy = makeStrip(40, 30, 1200);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x)
+            if (noisy.row(y)[x] != 1)
+                noisy.row(y)[x] = static_cast<std::uint8_t>(2 + (x * 7 + y * 13) % 60);
+    const std::string noise = dir.file("noise.pcx");
+    ASSERT_TRUE(writePcxFile(noisy, noise));
+    ASSERT_GT(std::filesystem::file_size(noise), 1u << 20);
+    const Piped made = runPiped(dir,
+                                {"generate", "--image", noise, "--symbols", "A", "--split-color",
+                                 "#FF00FF", "--output", dir.file("noise.fnt")},
+                                "", Stream::file, Stream::terminal);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err.rfind("\rtessivane-cli generate: read ", 0), 0u) << made.err;
+    EXPECT_NE(made.err.find("%)\x1b[K\r\x1b[Ktessivane-cli generate: warning: "),
+              std::string::npos)
+        << "the line gone before the warnings: " << made.err;
 
     // A warning said during the work takes the line's place, and is not mixed into it.
     const std::string cut = dir.file("cut.pcx");
     std::vector<std::uint8_t> whole = readBytes(big);
     whole.resize(whole.size() / 2);
     writeBytes(cut, whole);
-    const Piped warned = runPiped(dir, {"decode", cut, "--output", out}, "", Stream::file,
-                                  Stream::terminal);
+    const Piped warned =
+        runPiped(dir, {"decode", cut, "--output", out}, "", Stream::file, Stream::terminal);
     EXPECT_EQ(warned.status, 0) << warned.err;
     EXPECT_NE(warned.err.find("\r\x1b[Ktessivane-cli decode: warning: " + cut +
                               ": the picture's data ends early"),
