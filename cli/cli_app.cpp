@@ -27,7 +27,7 @@ int runCli(int argc, const char* const* argv, Console& console) {
     app.fallthrough();
     auto* quiet = app.add_flag_function(
         "-q,--quiet", [&console](std::int64_t) { console.verbosity = Verbosity::quiet; },
-        "say nothing but errors: no warnings, notes or reports");
+        "no warnings, notes or reports: only the results and errors");
     app.add_flag_function(
            "-v,--verbose", [&console](std::int64_t) { console.verbosity = Verbosity::verbose; },
            "say what each step did, with sizes and times, on stderr")

@@ -32,7 +32,7 @@ struct ConvertOptions {
 };
 
 void say(Console& console, const std::string& message) {
-    console.err << "tessivane-cli convert: " << message << '\n';
+    console.error("convert", message);
 }
 
 int usage(Console& console, const std::string& message) {

@@ -55,9 +55,9 @@ int decode(const DecodeOptions& o, Console& console) {
     const PictureWriteResult written =
         toStdout ? writePpm(*rows, console.out) : writePicture(*rows, o.output, options);
     if (!written) {
-        console.err << "tessivane-cli decode: "
-                    << (toStdout ? "standard output" : displayText(o.output)) << ": "
-                    << written.error << '\n';
+        console.error("decode",
+                      (toStdout ? std::string("standard output") : displayText(o.output)) + ": " +
+                          written.error);
         return 1;
     }
     console.clearProgress();

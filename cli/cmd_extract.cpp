@@ -26,7 +26,7 @@ struct ExtractOptions {
 
 int extract(const ExtractOptions& o, Console& console) {
     const auto say = [&](const std::string& message) {
-        console.err << "tessivane-cli extract: " << cutLongWords(displayText(message)) << '\n';
+        console.error("extract", cutLongWords(displayText(message)));
         return 1;
     };
     const bool toFile = !o.symbolsFile.empty();

@@ -58,7 +58,7 @@ constexpr std::uint64_t kMaxTextFileBytes = 1 << 20;
 
 int render(RenderCommandOptions o, bool textGiven, Console& console) {
     const auto say = [&](const std::string& message) {
-        console.err << "tessivane-cli render: " << cutLongWords(displayText(message)) << '\n';
+        console.error("render", cutLongWords(displayText(message)));
     };
     if (!textGiven && o.textFile.empty()) {
         say("--text or --text-file is missing (see tessivane-cli render --help)");

@@ -14,6 +14,11 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 
 }  // namespace
 
+void Console::error(std::string_view command, std::string_view message) {
+    clearProgress();
+    err << kWho << (command.empty() ? "" : " ") << command << ": " << message << '\n';
+}
+
 void Console::warn(std::string_view command, std::string_view message) {
     if (verbosity == Verbosity::quiet) return;
     clearProgress();
@@ -77,7 +82,8 @@ std::string Console::writeData(std::span<const std::uint8_t> bytes) {
     return outState();
 }
 
-InputBytes Console::readInput(std::uint64_t maxBytes, std::string_view limit) {
+InputBytes Console::readInput(std::uint64_t maxBytes, std::string_view limit,
+                              std::string_view command) {
     InputBytes input;
     if (inputTaken) {
         input.error = "it was read already; only one input can be standard input";
@@ -103,7 +109,7 @@ InputBytes Console::readInput(std::uint64_t maxBytes, std::string_view limit) {
                    : 0;
         bytes.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
         if (got <= 0) break;
-        if (bytes.size() > (1u << 22)) progress("", byteCount(bytes.size()) + " read");
+        if (bytes.size() > (1u << 22)) progress(command, byteCount(bytes.size()) + " read");
     }
     clearProgress();
     if (bytes.size() > maxBytes) {

@@ -39,15 +39,17 @@ struct Console {
     Verbosity verbosity = Verbosity::normal;
     // The system's reason the last write to `out` failed, where it is known (main's standard
     // output); empty: not known.
-    std::function<std::string()> outFailure;
+    std::function<std::string()> outFailure{};
     // The format named by --format, for a picture on standard input whose content does not tell
     // it: "png", "pcx", ...; empty: none named.
-    std::string pictureFormat;
+    std::string pictureFormat{};
     // Set once standard input has been read as a file: it holds nothing more.
     bool inputTaken = false;
     // Set while `out` carries a file's bytes: every other line then goes to `err`.
     bool outCarriesData = false;
 
+    // "tessivane-cli COMMAND: MESSAGE", always: what failed, or why a command was refused.
+    void error(std::string_view command, std::string_view message);
     // "tessivane-cli COMMAND: warning: MESSAGE", unless quiet.
     void warn(std::string_view command, std::string_view message);
     // "tessivane-cli COMMAND: note: MESSAGE" and other lines a command tells besides its result,
@@ -75,7 +77,8 @@ struct Console {
 
     // Standard input read to its end, at most `maxBytes`; once only, and never from a terminal.
     // `limit` names the bound for a larger input: "larger than any font (at most 1 GiB)".
-    InputBytes readInput(std::uint64_t maxBytes, std::string_view limit);
+    InputBytes readInput(std::uint64_t maxBytes, std::string_view limit,
+                         std::string_view command = {});
 
     std::chrono::steady_clock::time_point progressShown{};
     bool progressOn = false;

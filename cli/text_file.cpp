@@ -28,7 +28,7 @@ FontFileBytes readFontInput(const std::string& path, Console& console, const std
     FontFileBytes font;
     if (path == "-") {
         InputBytes input =
-            console.readInput(kMaxFontFileBytes, "larger than any font (at most 1 GiB)");
+            console.readInput(kMaxFontFileBytes, "larger than any font (at most 1 GiB)", command);
         if (!input.bytes) {
             font.error = "standard input: " + input.error;
             return font;

@@ -442,8 +442,7 @@ TEST_F(Pipes, ProgressShowsOnATerminalOnly) {
                                 "", Stream::file, Stream::terminal);
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.err.rfind("\rtessivane-cli generate: read ", 0), 0u) << made.err;
-    EXPECT_NE(made.err.find("%)\x1b[K\r\x1b[Ktessivane-cli generate: warning: "),
-              std::string::npos)
+    EXPECT_NE(made.err.find("%)\x1b[K\r\x1b[Ktessivane-cli generate: warning: "), std::string::npos)
         << "the line gone before the warnings: " << made.err;
 
     // A warning said during the work takes the line's place, and is not mixed into it.
