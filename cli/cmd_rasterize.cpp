@@ -86,6 +86,15 @@ bool readShadow(const std::string& text, RasterOptions& r) {
 
 std::optional<std::string> symbolsLine(const RasterizeOptions& o, Console& console) {
     if (o.symbolsFile.empty()) return std::string(firstLine(o.symbols));
+    if (o.symbolsFile == "-") {
+        const InputBytes input = console.readInput(
+            kMaxSymbolsFileBytes, "larger than any symbols (at most 1 MiB)", "rasterize");
+        if (input.bytes)
+            return std::string(firstLine(std::string_view(
+                reinterpret_cast<const char*>(input.bytes->data()), input.bytes->size())));
+        console.err << kSpeaker << "standard input: " << input.error << '\n';
+        return std::nullopt;
+    }
     FileBytes file = readBounded(o.symbolsFile, kMaxSymbolsFileBytes);
     if (file)
         return std::string(firstLine(
@@ -253,7 +262,7 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     const RasterImage& image = strip.strip;
     std::vector<std::string> words{"generate", "--image", o.output};
     // The file's own line serves when it is exactly the symbols drawn (none left out or repeated).
-    if (!o.symbolsFile.empty() && kept == *line) {
+    if (!o.symbolsFile.empty() && o.symbolsFile != "-" && kept == *line) {
         words.insert(words.end(), {"--symbols-file", o.symbolsFile});
     } else {
         words.insert(words.end(), {"--symbols", kept});

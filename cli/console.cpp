@@ -1,8 +1,12 @@
 #include "cli/console.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <istream>
 #include <ostream>
+
+#include "base/system_message.h"
 
 namespace tessivane::cli {
 namespace {
@@ -103,11 +107,24 @@ InputBytes Console::readInput(std::uint64_t maxBytes, std::string_view limit,
         const std::uint64_t room = maxBytes + 1 - at;
         if (room == 0) break;
         bytes.resize(at + static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, room)));
-        const std::streamsize got =
-            source ? source->sgetn(reinterpret_cast<char*>(bytes.data() + at),
-                                   static_cast<std::streamsize>(bytes.size() - at))
-                   : 0;
+        // The stream tells only that it ended; errno, set by the read beneath, tells why when
+        // that was a failure (standard input opened on a folder: EISDIR).
+        errno = 0;
+        std::streamsize got = 0;
+        try {
+            if (source)
+                got = source->sgetn(reinterpret_cast<char*>(bytes.data() + at),
+                                    static_cast<std::streamsize>(bytes.size() - at));
+        } catch (const std::exception&) {
+            // The file buffer throws on a failed read, in its own words; the system's are ours.
+            got = -1;
+        }
+        const int error = errno != 0 || got >= 0 ? errno : EIO;
         bytes.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (got <= 0 && error != 0 && error != EINTR) {
+            input.error = systemMessage(error);
+            return input;
+        }
         if (got <= 0) break;
         if (bytes.size() > (1u << 22)) progress(command, byteCount(bytes.size()) + " read");
     }

@@ -307,6 +307,13 @@ TEST_F(Pipes, StandardInputIsReadOnceAndBounded) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.png")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.fnt")));
+
+    // A read that fails gives the system's reason, not the stream library's.
+    const CliResult folder = runProgram(dir, {"/bin/sh", "-c",
+                                              std::string(TESSIVANE_CLI) + " decode - --output '" +
+                                                  out + "' < '" + dir.path() + "'"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "tessivane-cli decode: standard input: Is a directory\n");
 }
 
 // Binary data is never poured onto a terminal, and a picture is never read from one: the
