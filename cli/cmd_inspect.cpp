@@ -1,3 +1,4 @@
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,6 +25,7 @@ int inspect(const InspectOptions& o, Console& console) {
                     << "\".\n";
         return 1;
     }
+    const auto start = std::chrono::steady_clock::now();
     FntFileRead read;
     if (o.font == "-") {
         FontFileBytes file = readFontInput(o.font, console, "inspect");
@@ -38,6 +40,8 @@ int inspect(const InspectOptions& o, Console& console) {
         console.err << "tessivane-cli inspect: " << displayText(read.error) << '\n';
         return 1;
     }
+    console.verbose("inspect", "read and checked " + displayText(inputName(o.font)) + " in " +
+                                   elapsedSince(start));
     if (o.json) {
         printReportJson(console.out, inputName(o.font), *read.report);
     } else {
