@@ -80,7 +80,7 @@ int convert(const ConvertOptions& o, Console& console) {
         say(console, o.output + ": the output must end in .pcx");
         return 1;
     }
-    if (!toStdout && o.image != "-" && isSameFile(o.output, o.image)) {
+    if (!toStdout && isSameFile(o.output, comparedInput(o.image))) {
         say(console, o.output + " is the picture itself; name another file");
         return 1;
     }

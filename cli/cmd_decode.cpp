@@ -34,7 +34,7 @@ int decode(const DecodeOptions& o, Console& console) {
                        "output\n";
         return 1;
     }
-    if (!toStdout && o.image != "-" && isSameFile(o.output, o.image)) {
+    if (!toStdout && isSameFile(o.output, comparedInput(o.image))) {
         console.err << "tessivane-cli decode: --output " << displayText(o.output)
                     << " is the picture itself; name another file\n";
         return 1;

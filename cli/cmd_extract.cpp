@@ -42,10 +42,10 @@ int extract(const ExtractOptions& o, Console& console) {
                        "cannot carry");
     }
     const bool fromStdin = o.font == "-";
-    if (!toStdout && !fromStdin && isSameFile(o.image, o.font)) {
+    if (!toStdout && isSameFile(o.image, comparedInput(o.font))) {
         return say("--image " + o.image + " is the font itself; name another file");
     }
-    if (toFile && !fromStdin && isSameFile(o.symbolsFile, o.font)) {
+    if (toFile && isSameFile(o.symbolsFile, comparedInput(o.font))) {
         return say("--symbols-file " + o.symbolsFile + " is the font itself; name another file");
     }
     if (toFile && !toStdout && isSameFile(o.symbolsFile, o.image)) {

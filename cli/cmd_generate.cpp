@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/file_output.h"
 #include "base/file_read.h"
 #include "base/file_system.h"
 #include "cli/commands.h"
@@ -218,6 +219,12 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
     if (o.image == "-" && o.symbolsFile == "-") {
         usage(console, "--image - and --symbols-file - cannot both read standard input");
         return 2;
+    }
+    // The run knows the picture only by its bytes; the file a shell gave it must stay.
+    if (o.image == "-" && isSameFile(o.output, comparedInput(o.image))) {
+        console.err << "tessivane-cli generate: --output " << displayText(o.output)
+                    << " is the picture itself; name another file\n";
+        return 1;
     }
     if (o.output == "-") {
         console.err << "tessivane-cli generate: --output -: generate writes the font to a file; "

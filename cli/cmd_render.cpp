@@ -97,7 +97,7 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
         say(o.output + ": render writes PNG; name the output .png, or - for standard output");
         return 1;
     }
-    if (!toStdout && o.font != "-" && isSameFile(o.output, o.font)) {
+    if (!toStdout && isSameFile(o.output, comparedInput(o.font))) {
         say("--output " + o.output + " is the font itself; name another file");
         return 1;
     }

@@ -141,6 +141,10 @@ std::string inputName(const std::string& path) {
     return path == "-" ? "standard input" : path;
 }
 
+std::string comparedInput(const std::string& path) {
+    return path == "-" ? "/proc/self/fd/0" : path;
+}
+
 std::string elapsedSince(std::chrono::steady_clock::time_point start) {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

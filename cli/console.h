@@ -87,6 +87,10 @@ struct Console {
 // "standard input" for "-", else the path: how a message names a file.
 std::string inputName(const std::string& path);
 
+// The file a path names, for telling whether an output is the command's own input: standard
+// input's file for "-" (a shell's "< picture.pcx"), so that it is not written over either.
+std::string comparedInput(const std::string& path);
+
 // "4.2 ms", "1.3 s": how verbose lines give a step's time since `start`.
 std::string elapsedSince(std::chrono::steady_clock::time_point start);
 // "1234 bytes", "56.7 KiB", "3.4 MiB".

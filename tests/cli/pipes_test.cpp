@@ -316,6 +316,42 @@ TEST_F(Pipes, StandardInputIsReadOnceAndBounded) {
     EXPECT_EQ(folder.err, "tessivane-cli decode: standard input: Is a directory\n");
 }
 
+// A shell's "< FILE" makes FILE the input as surely as its name would: no command writes over it.
+TEST_F(Pipes, AnOutputThatIsStandardInputsFileIsRefused) {
+    // Named as the outputs must be; standard input's format is its content's.
+    const std::string strip2 = dir.file("strip2.pcx"), stripPng = dir.file("strip.png");
+    const std::string font2 = dir.file("font2.pcx"), fontPng = dir.file("font.png");
+    std::filesystem::copy_file(strip, strip2);
+    std::filesystem::copy_file(strip, stripPng);
+    std::filesystem::copy_file(font, font2);
+    std::filesystem::copy_file(font, fontPng);
+    struct Case {
+        std::string command;  // IN is both standard input's file and the output
+        std::string input;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"decode - --output IN", stripPng, "is the picture itself"},
+        {"convert - IN", strip2, "is the picture itself"},
+        {"generate --image - --symbols AC --split-color '#FF00FF' --output IN", strip2,
+         "is the picture itself"},
+        {"render - --text CA --output IN", fontPng, "is the font itself"},
+        {"extract - --output IN", font2, "is the font itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string before = readText(c.input);
+        std::string command = c.command;
+        command.replace(command.find("IN"), 2, "'" + c.input + "'");
+        const CliResult r = runProgram(
+            dir,
+            {"/bin/sh", "-c", std::string(TESSIVANE_CLI) + " " + command + " < '" + c.input + "'"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(readText(c.input), before);
+    }
+}
+
 // Binary data is never poured onto a terminal, and a picture is never read from one: the
 // command says so and writes nothing.
 TEST_F(Pipes, ATerminalIsRefusedForBinaryData) {
