@@ -53,15 +53,22 @@ void Console::progress(std::string_view command, std::string_view text) {
     if (progressOn && now - progressShown < kProgressInterval) return;
     progressShown = now;
     progressOn = true;
-    // Back to the line's start, the text, and the rest of the old line erased.
-    err << '\r' << kWho << (command.empty() ? "" : " ") << command << ": " << text << "\033[K";
+    // Back to the line's start and over the old text, spaces after a shorter one: no terminal
+    // codes, so that any terminal shows it right.
+    std::string line = std::string(kWho) + (command.empty() ? "" : " ") + std::string(command) +
+                       ": " + std::string(text);
+    const std::size_t shown = line.size();
+    if (shown < progressWidth) line.append(progressWidth - shown, ' ');
+    progressWidth = shown;
+    err << '\r' << line;
     err.flush();
 }
 
 void Console::clearProgress() {
     if (!progressOn) return;
     progressOn = false;
-    err << "\r\033[K";
+    err << '\r' << std::string(progressWidth, ' ') << '\r';
+    progressWidth = 0;
     err.flush();
 }
 

@@ -82,6 +82,7 @@ struct Console {
 
     std::chrono::steady_clock::time_point progressShown{};
     bool progressOn = false;
+    std::size_t progressWidth = 0;  // characters of the line shown
 };
 
 // "standard input" for "-", else the path: how a message names a file.

@@ -443,8 +443,33 @@ TEST_F(Pipes, QuietAndVerboseDecideWhatIsSaid) {
         << both.err;
 }
 
-// Long work shows one line on a terminal's stderr, written over itself and gone at the end;
-// elsewhere, or with --quiet, none.
+// The lines a terminal shows after `written`: a carriage return goes back to the line's start
+// and what follows overwrites it; trailing spaces are not seen.
+std::vector<std::string> screenLines(const std::string& written) {
+    std::vector<std::string> lines{""};
+    std::size_t column = 0;
+    for (const char c : written) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (column < line.size())
+                line[column] = c;
+            else
+                line += c;
+            ++column;
+        }
+    }
+    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+    if (lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// Long work shows one line on a terminal's stderr, written over itself and gone at the end, with
+// no terminal codes; elsewhere, or with --quiet, none.
 TEST_F(Pipes, ProgressShowsOnATerminalOnly) {
     const std::string big = dir.file("big.pcx");
     ASSERT_TRUE(writePcxFile(makeStrip(40, 30, 1200), big));  // 1240 x 1200, over a million pixels
@@ -453,10 +478,10 @@ TEST_F(Pipes, ProgressShowsOnATerminalOnly) {
         runPiped(dir, {"decode", big, "--output", out}, "", Stream::file, Stream::terminal);
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.err.rfind("\rtessivane-cli decode: rows ", 0), 0u) << shown.err;
-    EXPECT_NE(shown.err.find("%)\x1b[K"), std::string::npos) << shown.err;
-    EXPECT_GE(shown.err.size(), 4u);
-    EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\x1b[K") << "gone at the end";
+    EXPECT_NE(shown.err.find(" of 1200 ("), std::string::npos) << shown.err;
     EXPECT_EQ(shown.err.find('\n'), std::string::npos) << "one line: " << shown.err;
+    EXPECT_EQ(shown.err.find('\x1b'), std::string::npos) << shown.err;
+    EXPECT_EQ(screenLines(shown.err), std::vector<std::string>{}) << "gone at the end";
 
     const Piped elsewhere = runPiped(dir, {"decode", big, "--output", out}, "");
     EXPECT_EQ(elsewhere.status, 0);
@@ -470,7 +495,7 @@ TEST_F(Pipes, ProgressShowsOnATerminalOnly) {
     EXPECT_EQ(small.err, "");
 
     // generate streams a large PCX into the font: the line counts what of it was read. The glyphs
-    // are noise, so that the file is as large as its picture.
+    // are noise, so that the file is as large as its picture. Its warnings then stand alone.
     RasterImage noisy = makeStrip(40, 30, 1200);
     for (int y = 0; y < noisy.height(); ++y)
         for (int x = 0; x < noisy.width(); ++x)
@@ -479,14 +504,14 @@ TEST_F(Pipes, ProgressShowsOnATerminalOnly) {
     const std::string noise = dir.file("noise.pcx");
     ASSERT_TRUE(writePcxFile(noisy, noise));
     ASSERT_GT(std::filesystem::file_size(noise), 1u << 20);
-    const Piped made = runPiped(dir,
-                                {"generate", "--image", noise, "--symbols", "A", "--split-color",
-                                 "#FF00FF", "--output", dir.file("noise.fnt")},
-                                "", Stream::file, Stream::terminal);
+    const Args generate{"generate",      "--image", noise,      "--symbols",          "A",
+                        "--split-color", "#FF00FF", "--output", dir.file("noise.fnt")};
+    const Piped made = runPiped(dir, generate, "", Stream::file, Stream::terminal);
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.err.rfind("\rtessivane-cli generate: read ", 0), 0u) << made.err;
-    EXPECT_NE(made.err.find("%)\x1b[K\r\x1b[Ktessivane-cli generate: warning: "), std::string::npos)
-        << "the line gone before the warnings: " << made.err;
+    const Piped plain = runPiped(dir, generate, "");
+    EXPECT_EQ(screenLines(made.err), screenLines(plain.err)) << made.err;
+    EXPECT_EQ(plain.err.find('\r'), std::string::npos);
 
     // A warning said during the work takes the line's place, and is not mixed into it.
     const std::string cut = dir.file("cut.pcx");
@@ -496,10 +521,12 @@ TEST_F(Pipes, ProgressShowsOnATerminalOnly) {
     const Piped warned =
         runPiped(dir, {"decode", cut, "--output", out}, "", Stream::file, Stream::terminal);
     EXPECT_EQ(warned.status, 0) << warned.err;
-    EXPECT_NE(warned.err.find("\r\x1b[Ktessivane-cli decode: warning: " + cut +
-                              ": the picture's data ends early"),
-              std::string::npos)
-        << warned.err;
+    const Piped told = runPiped(dir, {"decode", cut, "--output", out}, "");
+    EXPECT_NE(
+        told.err.find("tessivane-cli decode: warning: " + cut + ": the picture's data ends early"),
+        std::string::npos)
+        << told.err;
+    EXPECT_EQ(screenLines(warned.err), screenLines(told.err)) << warned.err;
 }
 
 }  // namespace
