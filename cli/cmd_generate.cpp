@@ -313,8 +313,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         return runAndSay(run, *prepared.inputs, prompts, console);
     }
 
-    // Read once: the bytes decoded and scanned here are the bytes the font carries.
-    PictureFile file = readPictureOrSay(o.image, console, "generate");
+    // Read once: the bytes decoded and scanned here are the bytes the font carries. What is wrong
+    // with the picture is said first, as the run that reads it itself says it.
+    PictureFile file = readPictureOrSay(o.image, console, "generate", {}, false);
     if (!file.picture) return 1;
     if (o.image == "-") {
         // Named in messages as what it is; carried as a file of the format its content shows.
@@ -325,6 +326,8 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         if (!format) format = pictureFormatForName(o.format);
         if (format) request.imageFormat = std::string(format->extensions[0]);
     }
+    warn(file.warnings);
+    const std::size_t pictureWarnings = file.warnings.size();
     std::string error;
     const auto splitColor = resolveColor(color, *file.picture, error);
     if (!splitColor) {
@@ -339,12 +342,13 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
             return 1;
         }
     }
-    PreparedRun prepared =
-        prepareRun(request, {std::move(file.picture), std::move(file.bytes), false, nullptr});
+    PreparedRun prepared = prepareRun(request, {std::move(file.picture), std::move(file.bytes),
+                                                false, nullptr, std::move(file.warnings)});
     if (refused(prepared)) return 1;
     warn(prepared.conversionWarnings);
     if (prepared.bankWarning) warn({*prepared.bankWarning});
-    std::vector<std::string> told = prepared.inputs->warnings;
+    std::vector<std::string> told(prepared.inputs->warnings.begin() + pictureWarnings,
+                                  prepared.inputs->warnings.end());
     if (prepared.bankWarning) told.pop_back();
     warn(told);
     return runAndSay(run, *prepared.inputs, prompts, console);

@@ -670,8 +670,10 @@ void MainPanel::showStatus() {
             status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
     }
     for (const std::string& warning : warnings_) {
-        // The engine's sentence on the counts says again what the status already says.
+        // The engine's sentence on the counts says again what the status already says, and the
+        // picture's own warnings lead the run's as they lead the status.
         if (!warning.empty() && warning.front() >= '0' && warning.front() <= '9') continue;
+        if (preview_->pictureWarnings().contains(QString::fromStdString(warning))) continue;
         status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
     }
     statusLine_->setStatus(status);
@@ -753,9 +755,13 @@ PreparedRun MainPanel::prepare(bool judged) const {
     request.transparentColor = transparentColor_;
     if (!convertBox_->isHidden() && !convertBox_->isChecked())
         request.pictureAdvice = "tick \"" + convertBox_->text().toStdString() + "\"";
+    // What is wrong with the picture itself comes first among the warnings after Generate.
+    std::vector<std::string> pictureWarnings;
+    for (const QString& warning : preview_->pictureWarnings())
+        pictureWarnings.push_back(warning.toStdString());
     return prepareRun(request,
                       {preview_->sharedPicture(), preview_->pictureFileBytes(), true,
-                       converted ? &*conversion_ : nullptr},
+                       converted ? &*conversion_ : nullptr, std::move(pictureWarnings)},
                       judged);
 }
 
