@@ -12,6 +12,7 @@
 #include "cli/face_strip.h"
 #include "cli/inspect_output.h"
 #include "cli/picture_input.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_prompts.h"
 #include "cli/text_file.h"
 #include "cli/values.h"
@@ -79,40 +80,34 @@ std::optional<std::string> typedSymbols(const GenerateOptions& o, Console& conso
     return std::nullopt;
 }
 
-// The picture file as the run reads it, a band at a time, the share read on the progress line.
-class ProgressSource final : public FileSource {
+// The run's output: the font file, or for "-" standard output.
+std::string outputPathOf(const GenerateOptions& o) {
+    return o.output == "-" ? StandardOutputFileSystem::kOutputPath : o.output;
+}
+
+GenerationRun runFor(const GenerateOptions& o, Console& console) {
+    if (o.output == "-") return GenerationRun(std::make_shared<StandardOutputFileSystem>(console));
+    return console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
+}
+
+// The real file system, but the run's reads of the new font, where the picture is decoded as its
+// copy arrives, show how far it has come. They come from this thread; the copy's own, from its
+// thread, are left alone.
+class ProgressFileSystem final : public PosixFileSystem {
   public:
-    ProgressSource(std::unique_ptr<const FileSource> file, Console& console)
-        : file_(std::move(file)), console_(console) {}
-    std::uint64_t size() const override { return file_->size(); }
-    ReadPiece readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) const override {
-        const ReadPiece piece = file_->readAt(into, count, offset);
-        const std::uint64_t all = std::max<std::uint64_t>(size(), 1);
-        const std::uint64_t done = std::min(all, offset + piece.count);
-        console_.progress("generate", "read " + byteCount(done) + " of " + byteCount(all) + " (" +
-                                          std::to_string(done * 100 / all) + "%)");
+    ProgressFileSystem(std::uint64_t fontBytes, Console& console)
+        : fontBytes_(std::max<std::uint64_t>(fontBytes, 1)), console_(console) {}
+    ReadPiece readAt(int handle, std::uint8_t* into, std::size_t count,
+                     std::uint64_t offset) override {
+        const ReadPiece piece = PosixFileSystem::readAt(handle, into, count, offset);
+        const std::uint64_t done = std::min(fontBytes_, offset + piece.count);
+        console_.progress("generate", "copying the picture into the font: " +
+                                          std::to_string(done * 100 / fontBytes_) + "%");
         return piece;
     }
 
   private:
-    std::unique_ptr<const FileSource> file_;
-    Console& console_;
-};
-
-// The real file system, but for the picture the run streams, whose reading shows progress.
-class ProgressFileSystem final : public PosixFileSystem {
-  public:
-    ProgressFileSystem(std::string picturePath, Console& console)
-        : picturePath_(std::move(picturePath)), console_(console) {}
-    OpenedFile openFile(const std::string& path) override {
-        OpenedFile opened = PosixFileSystem::openFile(path);
-        if (opened.file && path == picturePath_)
-            opened.file = std::make_unique<ProgressSource>(std::move(opened.file), console_);
-        return opened;
-    }
-
-  private:
-    std::string picturePath_;
+    std::uint64_t fontBytes_;  // about: the picture and the head before it
     Console& console_;
 };
 
@@ -130,10 +125,13 @@ int runAndSay(GenerationRun& run, const GenerationInputs& inputs, RunPrompts& pr
                          "writing a font of a " + byteCount(pictureBytes) + " picture...");
     const RunOutcome outcome = run.run(inputs, prompts);
     console.clearProgress();
-    if (outcome == RunOutcome::written)
-        console.verbose("generate", "wrote " + displayText(inputs.outputPath) + ": " +
-                                        byteCount(fileSize(inputs.outputPath)) + " in " +
-                                        elapsedSince(start));
+    if (outcome == RunOutcome::written && console.isVerbose()) {
+        const bool toStdout = inputs.outputPath == StandardOutputFileSystem::kOutputPath;
+        console.verbose("generate",
+                        "wrote " + displayText(inputs.outputPath) +
+                            (toStdout ? "" : ": " + byteCount(fileSize(inputs.outputPath))) +
+                            " in " + elapsedSince(start));
+    }
     return outcome == RunOutcome::written ? 0 : 1;
 }
 
@@ -184,20 +182,22 @@ int generateFromFace(const GenerateOptions& o, const std::string& typed, FontPro
     request.codePage = o.codePage;
     // The face's path, so that the font is never written over it.
     request.imagePath = face->facePath;
-    request.outputPath = o.output;
+    request.outputPath = outputPathOf(o);
     request.fontProperties = p;
     request.splitColor = face->drawn.splitColor;
     request.colorsField = "--colors";
     PreparedRun prepared =
         prepareRun(request, {std::make_shared<const RasterImage>(std::move(face->drawn.strip)),
                              std::make_shared<const std::vector<std::uint8_t>>(std::move(*pcx)),
-                             false, nullptr});
+                             false,
+                             nullptr,
+                             {}});
     if (!prepared.inputs) {
         console.err << "tessivane-cli generate: " << prepared.refusal << '\n';
         return 1;
     }
     for (const std::string& warning : prepared.inputs->warnings) console.warn("generate", warning);
-    GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
+    GenerationRun run = runFor(o, console);
     TerminalPrompts prompts(console, o.yes);
     return runAndSay(run, *prepared.inputs, prompts, console);
 }
@@ -221,15 +221,14 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         return 2;
     }
     // The run knows the picture only by its bytes; the file a shell gave it must stay.
-    if (o.image == "-" && isSameFile(o.output, comparedInput(o.image))) {
+    if (o.image == "-" && o.output != "-" && isSameFile(o.output, comparedInput(o.image))) {
         console.err << "tessivane-cli generate: --output " << displayText(o.output)
                     << " is the picture itself; name another file\n";
         return 1;
     }
     if (o.output == "-") {
-        console.err << "tessivane-cli generate: --output -: generate writes the font to a file; "
-                       "name it\n";
-        return 1;
+        if (!console.mayWriteData("generate")) return 1;
+        console.outCarriesData = true;
     }
     FontProperties p;
     if (sizeGiven && !readPair(console, "--size", o.size, p.sizeWidth, p.sizeHeight)) return 2;
@@ -265,7 +264,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
     request.typedSymbols = *typed;
     request.codePage = o.codePage;
     request.imagePath = o.image;
-    request.outputPath = o.output;
+    request.outputPath = outputPathOf(o);
     request.fontProperties = p;
     request.sizeGiven = sizeGiven;
     request.convert = o.convert;
@@ -284,11 +283,12 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
             console.err << prepared.refusal << '\n';
         return true;
     };
-    GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
+    GenerationRun run = runFor(o, console);
     TerminalPrompts prompts(console, o.yes);
 
     // A .pcx that holds another format is decoded whole, as that format.
-    if (streamsPicture(request) && streamsAsPcx(o.image)) {
+    // A font for standard output is made in memory, from a picture held whole.
+    if (streamsPicture(request) && streamsAsPcx(o.image) && o.output != "-") {
         // The run reads the picture itself, a band at a time as it copies it into the font, so
         // neither the file nor the picture is held whole; only the header and palette are read
         // here (and the rows down to a pixel that names the split colour).
@@ -305,9 +305,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         }
         const std::int32_t height = probe->height();
         probe.reset();
-        if (!console.fileSystem && console.showsProgress() &&
-            fileSize(o.image) >= (std::uint64_t{1} << 20))
-            run = GenerationRun(std::make_shared<ProgressFileSystem>(o.image, console));
+        if (const std::uint64_t bytes = fileSize(o.image);
+            !console.fileSystem && console.showsProgress() && bytes >= (std::uint64_t{1} << 20))
+            run = GenerationRun(std::make_shared<ProgressFileSystem>(bytes + 64, console));
         PreparedRun prepared = prepareStreamedRun(request, height, warn);
         if (refused(prepared)) return 1;
         return runAndSay(run, *prepared.inputs, prompts, console);
@@ -375,7 +375,8 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     auto* split = cmd->add_option("--split-color,--split-colour", o->splitColor,
                                   "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
                       ->type_name("COLOUR");
-    cmd->add_option("-o,--output", o->output, "the font file to write")
+    cmd->add_option("-o,--output", o->output,
+                    "the font file to write; - for standard output (an FNT v1 font)")
         ->required()
         ->type_name("PATH");
     auto* size = cmd->add_option("--size", o->size, "character size (default 0,<picture height>)")

@@ -80,17 +80,19 @@ bool Console::mayWriteData(std::string_view command) {
     return false;
 }
 
-std::string Console::outState() {
+int Console::writeDataError(std::span<const std::uint8_t> bytes) {
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.flush();
-    if (out) return {};
-    std::string why = outFailure ? outFailure() : std::string();
-    return why.empty() ? std::string("it cannot be written") : why;
+    if (out) return 0;
+    const int error = outError ? outError() : 0;
+    return error != 0 ? error : EIO;
 }
 
 std::string Console::writeData(std::span<const std::uint8_t> bytes) {
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return outState();
+    const int error = writeDataError(bytes);
+    if (error == 0) return {};
+    return outError && outError() != 0 ? systemMessage(error) : std::string("it cannot be written");
 }
 
 InputBytes Console::readInput(std::uint64_t maxBytes, std::string_view limit,

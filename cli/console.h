@@ -37,9 +37,9 @@ struct Console {
     bool outIsTerminal = false;              // binary data is not written there
     bool errIsTerminal = false;              // where long work shows its progress
     Verbosity verbosity = Verbosity::normal;
-    // The system's reason the last write to `out` failed, where it is known (main's standard
-    // output); empty: not known.
-    std::function<std::string()> outFailure{};
+    // The errno value of the write that failed on `out`, where it is known (main's standard
+    // output); 0: not known.
+    std::function<int()> outError{};
     // The format named by --format, for a picture on standard input whose content does not tell
     // it: "png", "pcx", ...; empty: none named.
     std::string pictureFormat{};
@@ -72,8 +72,8 @@ struct Console {
     bool mayWriteData(std::string_view command);
     // The bytes of a file written to `out`: empty when they all went, else the reason.
     std::string writeData(std::span<const std::uint8_t> bytes);
-    // Empty when `out` took everything so far, else the reason it did not.
-    std::string outState();
+    // The same as an errno value, 0 when they all went (EIO where the reason is not known).
+    int writeDataError(std::span<const std::uint8_t> bytes);
 
     // Standard input read to its end, at most `maxBytes`; once only, and never from a terminal.
     // `limit` names the bound for a larger input: "larger than any font (at most 1 GiB)".

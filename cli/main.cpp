@@ -54,10 +54,7 @@ int main(int argc, char** argv) {
     tessivane::cli::Console console{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1, {}};
     console.outIsTerminal = isatty(STDOUT_FILENO) == 1;
     console.errIsTerminal = isatty(STDERR_FILENO) == 1;
-    console.outFailure = [&standardOutput] {
-        const int error = standardOutput.error();
-        return error == 0 ? std::string() : tessivane::systemMessage(error);
-    };
+    console.outError = [&standardOutput] { return standardOutput.error(); };
     int status = tessivane::cli::runCli(argc, argv, console);
     std::cout.flush();
     if (const int error = standardOutput.error(); error != 0) {

@@ -269,6 +269,8 @@ TEST_F(Output, AStandardOutputThatCannotBeWrittenIsAFailure) {
         {"render", font, "--text", "CA", "--output", "-"},
         {"convert", strip, "-"},
         {"extract", font, "--output", "-"},
+        {"generate", "--image", strip, "--symbols", "AC", "--split-color", "#FF00FF", "--output",
+         "-"},
         {"--help"},
     };
     for (const Args& args : commands) {

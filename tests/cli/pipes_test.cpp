@@ -198,13 +198,18 @@ TEST_F(Pipes, EverySingleFileOutputWritesStandardOutput) {
         {"convert -o", {"convert", strip, "-o", "OUT"}, "transparent (index 0): "},
         {"decode", {"decode", strip, "--output", "OUT"}, ""},
         {"extract", {"extract", font, "--output", "OUT"}, "tessivane-cli generate --image "},
+        {"generate",
+         {"generate", "--image", strip, "--symbols", "AC", "--split-color", "#FF00FF", "--output",
+          "OUT"},
+         "Operation complete. File created."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path =
-            dir.file(std::string("out") + (c.toFile[0] == "render"   ? ".png"
-                                           : c.toFile[0] == "decode" ? ".ppm"
-                                                                     : ".pcx"));
+            dir.file(std::string("out") + (c.toFile[0] == "render"     ? ".png"
+                                           : c.toFile[0] == "decode"   ? ".ppm"
+                                           : c.toFile[0] == "generate" ? ".fnt"
+                                                                       : ".pcx"));
         Args toFile = c.toFile, toStdout = c.toFile;
         std::replace(toFile.begin(), toFile.end(), std::string("OUT"), path);
         std::replace(toStdout.begin(), toStdout.end(), std::string("OUT"), std::string("-"));
@@ -291,11 +296,6 @@ TEST_F(Pipes, StandardInputIsReadOnceAndBounded) {
          std::string((1 << 20) + 1, 'A'),
          1,
          "render: standard input: larger than it may be (at most 1 MiB)"},
-        {{"generate", "--image", strip, "--output", "-", "--symbols", "AC", "--split-color",
-          "#FF00FF"},
-         "",
-         1,
-         "generate writes the font to a file"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.says);
@@ -360,6 +360,8 @@ TEST_F(Pipes, ATerminalIsRefusedForBinaryData) {
         {"convert", strip, "-"},
         {"decode", strip, "--output", "-"},
         {"extract", font, "--output", "-"},
+        {"generate", "--image", strip, "--symbols", "AC", "--split-color", "#FF00FF", "--output",
+         "-"},
     };
     for (const Args& args : toStdout) {
         SCOPED_TRACE(args[0]);
@@ -508,7 +510,9 @@ TEST_F(Pipes, ProgressShowsOnATerminalOnly) {
                         "--split-color", "#FF00FF", "--output", dir.file("noise.fnt")};
     const Piped made = runPiped(dir, generate, "", Stream::file, Stream::terminal);
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.err.rfind("\rtessivane-cli generate: read ", 0), 0u) << made.err;
+    EXPECT_EQ(made.err.rfind("\rtessivane-cli generate: copying the picture into the font: ", 0),
+              0u)
+        << made.err;
     const Piped plain = runPiped(dir, generate, "");
     EXPECT_EQ(screenLines(made.err), screenLines(plain.err)) << made.err;
     EXPECT_EQ(plain.err.find('\r'), std::string::npos);
