@@ -17,6 +17,7 @@
 #include "cli/text_file.h"
 #include "cli/values.h"
 #include "fontgen/code_page.h"
+#include "fontgen/font_format.h"
 #include "fontgen/run_preparation.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
@@ -202,7 +203,13 @@ int generateFromFace(const GenerateOptions& o, const std::string& typed, FontPro
     return runAndSay(run, *prepared.inputs, prompts, console);
 }
 
-int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Console& console) {
+int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, bool codePageGiven,
+             Console& console) {
+    if (codePageGiven && fontFormatFor(o.output).unicodeSymbols()) {
+        usage(console, "--codepage does not apply to an FNT v2 font (" + displayText(o.output) +
+                           "): its symbols are Unicode characters");
+        return 2;
+    }
     if (o.font.empty() && o.image.empty()) {
         usage(console, "--image or --font is missing");
         return 2;
@@ -358,7 +365,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
 
 void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
-        "generate", "Make an FNT font from a strip picture, as the Generate button does.");
+        "generate",
+        "Make an FNT font from a strip picture, as the Generate button does: FNT v1 (NAME.fnt), "
+        "or FNT v2 (NAME.def beside NAME.sff) for a .def output.");
     auto o = std::make_shared<GenerateOptions>();
     auto* image = cmd->add_option("--image", o->image,
                                   "the picture of the glyphs; an engine-ready PCX is copied into "
@@ -376,7 +385,8 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
                                   "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
                       ->type_name("COLOUR");
     cmd->add_option("-o,--output", o->output,
-                    "the font file to write; - for standard output (an FNT v1 font)")
+                    "the font file to write: NAME.fnt, or NAME.def (and NAME.sff beside it); - "
+                    "for an FNT v1 font on standard output")
         ->required()
         ->type_name("PATH");
     auto* size = cmd->add_option("--size", o->size, "character size (default 0,<picture height>)")
@@ -386,9 +396,12 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
         ->type_name("X,Y");
     cmd->add_option("--colors", o->colors, "colour depth")->capture_default_str()->type_name("N");
     cmd->add_option("--offset", o->offset, "offset")->capture_default_str()->type_name("X,Y");
-    cmd->add_option("--codepage", o->codePage, "8-bit code page of the symbols")
-        ->capture_default_str()
-        ->type_name("NAME");
+    auto* codePage =
+        cmd->add_option("--codepage", o->codePage,
+                        "8-bit code page of the symbols of an FNT v1 font (a .def output, FNT v2, "
+                        "takes any Unicode character)")
+            ->capture_default_str()
+            ->type_name("NAME");
     auto* convert =
         cmd->add_flag("--convert", o->convert,
                       "embed an engine-ready conversion of the picture when it is not one already");
@@ -416,8 +429,9 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     cmd->footer(
         "Numbers take the forms 42, -12, +7, $1F and 0x10; an empty side is no value "
         "(--size ,8 writes \"Size = ,8\").");
-    cmd->callback([o, size, symbols, &status, &console] {
-        status = generate(*o, size->count() > 0, symbols->count() > 0, console);
+    cmd->callback([o, size, symbols, codePage, &status, &console] {
+        status =
+            generate(*o, size->count() > 0, symbols->count() > 0, codePage->count() > 0, console);
     });
 }
 
