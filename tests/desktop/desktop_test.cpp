@@ -461,9 +461,8 @@ TEST_F(DesktopTest, AnFntV2FontFromTheSaveDialogsSecondFilter) {
         }
     });
     desk.click(panel->generateButton());
-    ASSERT_TRUE(Desktop::waitUntil([&] {
-        return !text.isEmpty() && desk.finished() && !QApplication::activeModalWidget();
-    }));
+    ASSERT_TRUE(Desktop::waitUntil(
+        [&] { return !text.isEmpty() && desk.finished() && !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(text.startsWith("Operation complete.")) << text.toStdString();
     EXPECT_TRUE(QFile::exists(QString::fromStdString(work.file("glass.def"))));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(work.file("glass.sff"))));
