@@ -5,10 +5,10 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "base/system_message.h"
 #include "base/ascii.h"
 #include "base/byte_fields.h"
 #include "base/file_read.h"
+#include "base/system_message.h"
 #include "fontgen/code_page.h"
 
 namespace tessivane {

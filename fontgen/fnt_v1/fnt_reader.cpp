@@ -272,7 +272,8 @@ std::optional<EngineView> readPicture(std::uint64_t blockSize, const PcxBlockFet
     int missing = limit - 1;
     if (banks >= 2) {
         // The engine's width: its sides in 16 bits.
-        const auto width = static_cast<std::uint16_t>(readLe16(header, 8) - readLe16(header, 4) + 1);
+        const auto width =
+            static_cast<std::uint16_t>(readLe16(header, 8) - readLe16(header, 4) + 1);
         columns = coveredColumns(report, width);
     }
     streamed = streamPcxAsEngine(blockSize, fetch, [&](const EngineRowBand& band) {
@@ -288,8 +289,7 @@ std::optional<EngineView> readPicture(std::uint64_t blockSize, const PcxBlockFet
         if (!pic.decoded) findings.error("embedded picture does not decode as PCX");
     } else if (decodable) {
         findings.error("embedded picture's data is far too short for its " +
-                       std::to_string(pic.width) + " x " + std::to_string(pic.height) +
-                       " pixels");
+                       std::to_string(pic.width) + " x " + std::to_string(pic.height) + " pixels");
     }
 
     if (!streamed.engine.error.empty()) {
@@ -602,8 +602,8 @@ void checkMap(const FntReport& report, std::string_view block,
         findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage));
 }
 
-void checkText(FntReport& report, std::string_view block,
-               const std::optional<EngineView>& picture, Findings& findings) {
+void checkText(FntReport& report, std::string_view block, const std::optional<EngineView>& picture,
+               Findings& findings) {
     const EngineText& t = report.text;
     if (const std::string limit = keptLimitMessage(t); !limit.empty()) findings.warning(limit);
     if (!t.hasDef)
@@ -709,7 +709,8 @@ FntReport readFntFrom(std::uint64_t size, const PcxBlockFetch& fetch, std::strin
     bool judged = false;  // the engine's decode of the block is known
     if (checkBlock("PCX", h.pcxOffset, h.pcxSize, size, findings)) {
         picture = readPicture(h.pcxSize, pcxFetch, report, findings, streamed);
-        judged = report.picture && (report.picture->engineDecoded || report.picture->manufacturer == 10);
+        judged =
+            report.picture && (report.picture->engineDecoded || report.picture->manufacturer == 10);
     }
     if (checkBlock("text", h.textOffset, h.textSize, size, findings)) {
         if (h.textOffset != pcxEnd) {
