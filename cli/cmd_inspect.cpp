@@ -7,6 +7,7 @@
 #include "cli/usage_errors.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/font_format.h"
 
 namespace tessivane::cli {
 namespace {
@@ -22,6 +23,19 @@ int inspect(const InspectOptions& o, Console& console) {
         console.err << "tessivane-cli inspect: Unknown code page \"" << shownArgument(o.codePage)
                     << "\".\n";
         return 1;
+    }
+    if (isFntV2Path(o.font)) {
+        const FntV2FileRead v2 = inspectFontV2File(o.font);
+        if (!v2.report) {
+            console.err << "tessivane-cli inspect: " << displayText(v2.error) << '\n';
+            return 1;
+        }
+        if (o.json) {
+            printReportV2Json(console.out, o.font, *v2.report);
+        } else {
+            printReportV2(console.out, o.font, *v2.report);
+        }
+        return v2.report->readable() ? 0 : 1;
     }
     const FntFileRead read = readFntFile(o.font, o.codePage);
     if (!read.report) {

@@ -6,11 +6,15 @@
 #include <string_view>
 
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/fnt_v2/font_report_v2.h"
 
 namespace tessivane::cli {
 
 void printReport(std::ostream& out, const std::string& path, const FntReport& report);
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& report);
+// The same for an FNT v2 font: its .def and its sprite file.
+void printReportV2(std::ostream& out, const std::string& path, const FntV2Report& report);
+void printReportV2Json(std::ostream& out, const std::string& path, const FntV2Report& report);
 
 // Text from a file or a path, made fit to print (base's shownName): well-formed UTF-8 stays as it
 // is, control characters and bytes that are not UTF-8 become \xHH, so `café.fnt` prints as itself

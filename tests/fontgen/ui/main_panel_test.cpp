@@ -29,6 +29,7 @@
 #include "fontgen/run_messages.h"
 #include "image/engine_ready.h"
 #include "image/image_writer.h"
+#include "image/pcx_writer.h"
 #include "image/picture_formats.h"
 #include "tests/support/font_cases.h"
 #include "tests/support/scripted_dialogs.h"
@@ -746,6 +747,22 @@ TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) 
     f.panel.flushWarnings();
     EXPECT_TRUE(f.panel.statusLine()->text().contains(notPcx))
         << f.panel.statusLine()->text().toStdString();
+
+    // A picture whose data ends early: said once in the status line, and first after Generate.
+    const std::vector<std::uint8_t> whole = *encodePcx(test::makeStrip(2, 200, 100));
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + 128 + (whole.size() - 897) / 2);
+    cut.insert(cut.end(), whole.end() - 769, whole.end());
+    test::writeBytes(f.dir.file("cut.pcx"), cut);
+    f.chooseImage(f.dir.qfile("cut.pcx"));
+    f.panel.flushWarnings();
+    const QString status = f.panel.statusLine()->text();
+    const QString cutRows = "warning: the picture's data ends early: ";
+    EXPECT_EQ(status.count(cutRows), 1) << status.toStdString();
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls.back(), "reportWritten");
+    ASSERT_FALSE(f.prompts->warnings.empty());
+    EXPECT_EQ(f.prompts->warnings.front().rfind(cutRows.mid(9).toStdString(), 0), 0u)
+        << f.prompts->warnings.front();
 }
 
 // The sample text is drawn live with the font Generate would write, as the engine draws it.
@@ -1024,7 +1041,7 @@ TEST(MainPanel, InputsAreTheBoxesAsTheyStandAtThePress) {
     std::string error;
     const auto inputs = f.panel.collectInputs(&error);
     ASSERT_TRUE(inputs) << error;
-    EXPECT_EQ(inputs->symbols, "wxyz");
+    EXPECT_EQ(inputs->symbols, U"wxyz");
     EXPECT_EQ(inputs->imagePath, f.dir.file("strip.pcx"));
     EXPECT_EQ(inputs->outputPath, f.dir.file("out.fnt"));
     EXPECT_EQ(inputs->splitColor, test::kMagenta);
