@@ -257,6 +257,26 @@ TEST(ImageWriter, PngTakesThePicturesFormAndPacksWhatPacks) {
     }
 }
 
+// A picture with alpha (a PNG strip with transparency) keeps it in the PNG decode writes.
+TEST(ImageWriter, PngOfAPictureWithAlphaKeepsIt) {
+    test::TempDir dir;
+    RasterImage picture = *RasterImage::create(3, 2, PixelFormat::rgba32);
+    // Blue, green, red, alpha a pixel.
+    const std::vector<std::uint8_t> bgra{0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0,
+                                         9, 8, 7,   1,   6, 5,   4, 200, 3,   2, 1, 255};
+    std::copy(bgra.begin(), bgra.end(), picture.bytes().begin());
+    ASSERT_TRUE(writePng(picture, dir.file("alpha.png")));
+    const auto back = decodePngRgba(test::readBytes(dir.file("alpha.png")));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->rgba.size(), bgra.size());
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+        EXPECT_EQ(back->rgba[i], bgra[i + 2]) << i;
+        EXPECT_EQ(back->rgba[i + 1], bgra[i + 1]) << i;
+        EXPECT_EQ(back->rgba[i + 2], bgra[i]) << i;
+        EXPECT_EQ(back->rgba[i + 3], bgra[i + 3]) << i;
+    }
+}
+
 // Stored noise is written without deflate: rows longer than a stored block are cut into several,
 // and libpng (which checks every CRC and the zlib checksum) reads it back exact; a full disk
 // still gives the system's reason.
