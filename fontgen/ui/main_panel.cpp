@@ -798,33 +798,25 @@ void MainPanel::checkWarnings() {
 }
 
 void MainPanel::refreshSample() {
-    if (fntV2Output()) {
-        refreshSampleV2();
-        return;
-    }
     std::string error;
     const std::optional<GenerationInputs> inputs =
         preview_->hasPicture() ? collectInputs(&error) : std::nullopt;
     if (!preview_->hasPicture()) error = "there is no picture";
+    // An FNT v2 font is drawn from its sprites, an FNT v1 one from its picture and map.
+    const bool v2 = fntV2Output();
     const EngineFont* font = nullptr;
+    const EngineFontV2* fontV2 = nullptr;
     if (inputs) {
-        font = sampleFont_.update(*inputs) ? &*sampleFont_.font() : nullptr;
+        if (v2)
+            fontV2 = sampleFont_.updateV2(*inputs) ? &*sampleFont_.fontV2() : nullptr;
+        else
+            font = sampleFont_.update(*inputs) ? &*sampleFont_.font() : nullptr;
         error = sampleFont_.error();
     }
-    sample_->setSampleFont(font, QString::fromStdString(error));
-}
-
-void MainPanel::refreshSampleV2() {
-    std::string error;
-    const std::optional<GenerationInputs> inputs =
-        preview_->hasPicture() ? collectInputs(&error) : std::nullopt;
-    if (!preview_->hasPicture()) error = "there is no picture";
-    const EngineFontV2* font = nullptr;
-    if (inputs) {
-        font = sampleFont_.updateV2(*inputs) ? &*sampleFont_.fontV2() : nullptr;
-        error = sampleFont_.error();
-    }
-    sample_->setSampleFont(font, QString::fromStdString(error));
+    if (v2)
+        sample_->setSampleFont(fontV2, QString::fromStdString(error));
+    else
+        sample_->setSampleFont(font, QString::fromStdString(error));
 }
 
 // Symbols without a glyph in red, and the lines after the first, which do not count, greyed.

@@ -161,7 +161,6 @@ class MainPanel : public QWidget {
     void showStatus();
     void checkWarnings();
     void refreshSample();
-    void refreshSampleV2();
     void zoomByKeys(int steps);
     void zoomToFit();
     void placeControls();
