@@ -20,19 +20,25 @@ class Findings {
   public:
     explicit Findings(FntReport& report) : report_(report) {}
     void error(std::string message) { add(FindingSeverity::error, std::move(message)); }
-    void warning(std::string message) { add(FindingSeverity::warning, std::move(message)); }
+    void warning(std::string message, std::vector<std::uint64_t> mapLines = {}) {
+        add(FindingSeverity::warning, std::move(message), std::move(mapLines));
+    }
     // Findings counted without their messages, which there is no room to keep.
     void warningsNotKept(std::uint64_t n) { report_.moreFindings += n; }
     bool full() const { return report_.findings.size() >= kMaxFindings; }
 
   private:
-    void add(FindingSeverity severity, std::string message) {
+    void add(FindingSeverity severity, std::string message,
+             std::vector<std::uint64_t> mapLines = {}) {
         if (report_.findings.size() < kMaxFindings) {
-            report_.findings.push_back({severity, std::move(message)});
+            report_.findings.push_back({severity, std::move(message), std::move(mapLines)});
             return;
         }
         ++report_.moreFindings;
-        report_.errorsNotKept = report_.errorsNotKept || severity == FindingSeverity::error;
+        if (severity == FindingSeverity::error) {
+            ++report_.moreErrors;
+            report_.errorsNotKept = true;
+        }
     }
     FntReport& report_;
 };
@@ -69,10 +75,12 @@ std::string plural(std::uint64_t n, const char* one, const char* many) {
 // Line numbers for a finding: at most the first ten, and how many more there are.
 struct LineList {
     std::vector<std::uint64_t> first;
+    std::vector<std::uint64_t> all;  // at most kMaxFindingLines, for the finding's mapLines
     std::uint64_t count = 0;
     std::uint64_t last = 0;
     void add(std::uint64_t line) {
         if (first.size() < kListed) first.push_back(line);
+        if (all.size() < kMaxFindingLines) all.push_back(line);
         ++count;
         last = line;
     }
@@ -360,20 +368,20 @@ void checkBanks(const FntReport& report, const EnginePicture& picture, Findings&
 class LineFindings {
   public:
     template <class MakeMessage>
-    void warning(MakeMessage&& make) {
+    void warning(std::uint64_t line, MakeMessage&& make) {
         if (kept_.size() < kMaxFindings) {
-            kept_.push_back(make());
+            kept_.emplace_back(make(), line);
         } else {
             ++more_;
         }
     }
     void putInto(Findings& findings) {
-        for (std::string& message : kept_) findings.warning(std::move(message));
+        for (auto& [message, line] : kept_) findings.warning(std::move(message), {line});
         findings.warningsNotKept(more_);
     }
 
   private:
-    std::vector<std::string> kept_;
+    std::vector<std::pair<std::string, std::uint64_t>> kept_;
     std::uint64_t more_ = 0;
 };
 
@@ -397,7 +405,7 @@ void checkMap(const FntReport& report, std::string_view block,
     for (std::size_t i = 0; i < listedRepeats; ++i) repeatLines[repeated[i]->code];
 
     LineFindings lineFindings;
-    LineList zeroWidths, offGrid;
+    LineList zeroWidths, offGrid, unreachableLines;
     std::vector<std::uint8_t> unreachable;
     std::uint64_t unreachableCount = 0;
 
@@ -409,18 +417,18 @@ void checkMap(const FntReport& report, std::string_view block,
         const bool hexWord = w.symbol.size() >= 2 && w.symbol[0] == '0' &&
                              (w.symbol[1] == 'x' || w.symbol[1] == 'X');
         if (!hexWord && w.symbol.size() > 1) {
-            lineFindings.warning([&] {
+            lineFindings.warning(m.line, [&] {
                 return at(m.line) + "symbol " + quoted(w.symbol) +
                        " is more than one character; engines take only its first";
             });
         }
         if (m.code < 0 || m.code > 0x10FFFF) {
-            lineFindings.warning([&] {
+            lineFindings.warning(m.line, [&] {
                 return at(m.line) + "symbol " + quoted(w.symbol) +
                        " is no character, so no text can draw it";
             });
         } else if (m.code > 0xFF) {
-            lineFindings.warning([&] {
+            lineFindings.warning(m.line, [&] {
                 return at(m.line) + "symbol " + quoted(w.symbol) +
                        " is above 0xFF; Ikemen GO draws it for the character U+" +
                        hexCode(static_cast<std::uint32_t>(m.code), 4).substr(2);
@@ -429,16 +437,17 @@ void checkMap(const FntReport& report, std::string_view block,
             if (unreachable.size() < kListed)
                 unreachable.push_back(static_cast<std::uint8_t>(m.code));
             ++unreachableCount;
+            unreachableLines.add(m.line);
         }
         if (m.hasX) {
             const EngineNumber n = readEngineNumber(w.x);
             if (!n.whole) {
-                lineFindings.warning([&] {
+                lineFindings.warning(m.line, [&] {
                     return at(m.line) + "position " + quoted(w.x) +
                            " is not a whole number; engines read it as " + std::to_string(m.x);
                 });
             } else if (n.value != m.x) {
-                lineFindings.warning([&] {
+                lineFindings.warning(m.line, [&] {
                     return at(m.line) + "position " + std::to_string(n.value) + " is read as " +
                            std::to_string(m.x);
                 });
@@ -447,20 +456,20 @@ void checkMap(const FntReport& report, std::string_view block,
         if (m.hasWidth) {
             const EngineNumber n = readEngineNumber(w.width);
             if (!n.whole) {
-                lineFindings.warning([&] {
+                lineFindings.warning(m.line, [&] {
                     return at(m.line) + "width " + quoted(w.width) +
                            " is not a whole number; engines read it as " + std::to_string(n.value);
                 });
             }
             if (n.value < 0) {
-                lineFindings.warning([&] {
+                lineFindings.warning(m.line, [&] {
                     return at(m.line) + "width " + std::to_string(n.value) +
                            " is negative: Ikemen GO cuts " + name() + " " +
                            std::to_string(m.width) + " wide at " + std::to_string(m.x) +
                            " and moves the running position to " + std::to_string(m.nextX);
                 });
             } else if (n.value > 0xFFFF) {
-                lineFindings.warning([&] {
+                lineFindings.warning(m.line, [&] {
                     return at(m.line) + "width " + std::to_string(n.value) + " is read as " +
                            std::to_string(m.width);
                 });
@@ -474,7 +483,7 @@ void checkMap(const FntReport& report, std::string_view block,
                 (m.width == 0 ? zeroWidths : offGrid).add(m.line);
         } else {
             if (m.width == 0) {
-                lineFindings.warning([&] {
+                lineFindings.warning(m.line, [&] {
                     return at(m.line) + "map entry " + name() +
                            (m.hasWidth ? " has width 0; the engine draws nothing for it"
                                        : " has no width and the Size width is 0, so the engine "
@@ -482,7 +491,7 @@ void checkMap(const FntReport& report, std::string_view block,
                 });
             }
             if (!m.hasX && m.skippedBefore > 0) {
-                lineFindings.warning([&] {
+                lineFindings.warning(m.line, [&] {
                     return at(m.line) + "map entry " + name() + " has no position and follows " +
                            plural(m.skippedBefore, "blank or comment line",
                                   "blank or comment lines") +
@@ -493,7 +502,7 @@ void checkMap(const FntReport& report, std::string_view block,
             }
         }
         if (pictureWidth >= 0 && cut.width > 0 && cut.x + cut.width > pictureWidth) {
-            lineFindings.warning([&] {
+            lineFindings.warning(m.line, [&] {
                 const std::string columns = " (columns " + std::to_string(cut.x) + " to " +
                                             std::to_string(cut.x + cut.width - 1) + ")";
                 if (cut.x >= pictureWidth) {
@@ -511,25 +520,29 @@ void checkMap(const FntReport& report, std::string_view block,
 
     if (zeroWidths.count) {
         findings.warning(zeroWidths.text() +
-                         " give a width of 0 in a fixed-width font; the readers "
-                         "that honour Type = Fixed cut those glyphs from the grid, but Ikemen GO "
-                         "takes these numbers literally and draws nothing");
+                             " give a width of 0 in a fixed-width font; the readers "
+                             "that honour Type = Fixed cut those glyphs from the grid, but Ikemen "
+                             "GO takes these numbers literally and draws nothing",
+                         std::move(zeroWidths.all));
     }
     if (offGrid.count) {
         findings.warning(offGrid.text() +
-                         " give numbers that disagree with the fixed-width grid; "
-                         "the readers that honour Type = Fixed ignore them, but Ikemen GO takes "
-                         "these numbers literally and cuts those glyphs elsewhere");
+                             " give numbers that disagree with the fixed-width grid; "
+                             "the readers that honour Type = Fixed ignore them, but Ikemen GO "
+                             "takes these numbers literally and cuts those glyphs elsewhere",
+                         std::move(offGrid.all));
     }
     for (std::size_t i = 0; i < listedRepeats; ++i) {
         const EngineMapLine& m = *repeated[i];
-        findings.warning(repeatedSymbolMessage(symbolName(m.code), m.timesMapped,
-                                               repeatLines[m.code].text(),
-                                               "text line " + std::to_string(m.line)));
+        LineList& lines = repeatLines[m.code];
+        findings.warning(repeatedSymbolMessage(symbolName(m.code), m.timesMapped, lines.text(),
+                                               "text line " + std::to_string(m.line)),
+                         std::move(lines.all));
     }
     findings.warningsNotKept(repeated.size() - listedRepeats);
     if (unreachableCount)
-        findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage));
+        findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage),
+                         std::move(unreachableLines.all));
 }
 
 void checkText(FntReport& report, std::string_view block,
