@@ -82,11 +82,7 @@ class InspectRun {
         }
         int status = inspected.font->readable() ? 0 : 1;
         if (!o_.sheet.empty()) {
-            if (const std::string failed = writeSheet(*inspected.font, path, o_.sheet, false);
-                !failed.empty()) {
-                say(o_.sheet + ": " + failed);
-                status = 1;
-            }
+            if (!writeSheet(*inspected.font, path, o_.sheet, false)) status = 1;
         }
         return status;
     }
@@ -110,7 +106,10 @@ class InspectRun {
                  },
                  [&](const std::string& folder, const std::string& why) {
                      ++foldersSkipped_;
-                     say(folder + ": not looked into: " + why);
+                     say(folder + ": cannot be read (" + why + "); its fonts are not checked");
+                 },
+                 [&](const std::string& link) {
+                     say(link + ": leads to a folder already looked into; skipped");
                  }});
             if (fonts_ == before) say(given + ": no font in it");
         }
@@ -159,11 +158,7 @@ class InspectRun {
         if (!inspected.font->readable()) ++withErrors_;
         if (o_.sheet.empty()) return;
         const std::string sheet = o_.sheet + "/" + relative + ".png";
-        if (const std::string failed = writeSheet(*inspected.font, path, sheet, true);
-            !failed.empty()) {
-            ++sheetsFailed_;
-            say(sheet + ": " + failed);
-        }
+        if (!writeSheet(*inspected.font, path, sheet, true)) ++sheetsFailed_;
     }
 
     void printSummary() {
@@ -174,20 +169,29 @@ class InspectRun {
         line += "; " + plural(totals_.errors, "error", "errors") + ", " +
                 plural(totals_.warnings, "warning", "warnings") + " in all";
         if (foldersSkipped_)
-            line += "; " + plural(foldersSkipped_, "folder", "folders") + " not looked into";
-        if (sheetsFailed_)
-            line += "; " + plural(sheetsFailed_, "sheet", "sheets") + " not written";
+            line += "; " + plural(foldersSkipped_, "folder", "folders") + " that cannot be read";
+        if (sheetsFailed_) line += "; " + plural(sheetsFailed_, "sheet", "sheets") + " not written";
         console_.out << line << '\n';
     }
 
-    // The sheet of `font` at `out`. `guarded`: a sheet named by the program, not by the user,
-    // which replaces only an earlier sheet of the same font. "" once written, else why not.
-    std::string writeSheet(const InspectedFont& font, const std::string& fontPath,
-                           const std::string& out, bool guarded) {
+    // The sheet of `font` at `out`, or a message why not. `guarded`: a sheet named by the
+    // program, not by the user, which replaces only an earlier sheet of the same font.
+    bool writeSheet(const InspectedFont& font, const std::string& fontPath, const std::string& out,
+                    bool guarded) {
         const SheetCells cells = font.sheetCells();
-        if (!cells.error.empty()) return "no sheet: " + cells.error;
-        const SheetImage sheet = drawSpecimenSheet(cells.cells, {o_.scale, 16});
-        if (!sheet.error.empty()) return "no sheet: " + sheet.error;
+        const SheetImage sheet =
+            cells.error.empty() ? drawSpecimenSheet(cells.cells, {o_.scale, 16}) : SheetImage{};
+        if (!cells.error.empty() || !sheet.error.empty()) {
+            say(fontPath + ": no sheet: " + (cells.error.empty() ? sheet.error : cells.error));
+            return false;
+        }
+        const std::string failed = placeSheet(sheet.image, fontPath, out, guarded);
+        if (!failed.empty()) say(out + ": " + failed);
+        return failed.empty();
+    }
+
+    std::string placeSheet(const RgbaPixels& sheet, const std::string& fontPath,
+                           const std::string& out, bool guarded) {
         const std::vector<PngText> texts{{"Software", kSheetSoftware},
                                          {"Source", displayText(fontPath)}};
         if (guarded) {
@@ -198,7 +202,7 @@ class InspectRun {
             if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
         }
         const PictureWriteResult written =
-            writePng(sheet.image, out, writeOptions(console_, "inspect"), texts);
+            writePng(sheet, out, writeOptions(console_, "inspect"), texts);
         return written ? "" : written.error;
     }
 

@@ -25,12 +25,12 @@ void walkFonts(FileSystem& fs, const std::string& root,
     std::vector<Frame> stack;
     const auto enter = [&](const std::string& path, const std::string& relative) {
         if (const auto id = fs.identify(path); id && !seen.insert({id->device, id->inode}).second) {
-            events.folderSkipped(path, "a link leads back to a folder already looked into");
+            events.seenBefore(path);
             return;
         }
         FolderListing listing = fs.listFolder(path, isFontName);
         if (listing.error != 0) {
-            events.folderSkipped(path, std::strerror(listing.error));
+            events.unreadable(path, std::strerror(listing.error));
             return;
         }
         std::sort(listing.entries.begin(), listing.entries.end(),

@@ -17,9 +17,11 @@ struct FoundFont {
 
 struct FontWalkEvents {
     std::function<void(const FoundFont&)> font;
-    // A folder not looked into, and why: it cannot be read, or a link leads back to a folder
-    // already looked into (a loop, or a second way to the same fonts).
-    std::function<void(const std::string& folder, const std::string& why)> folderSkipped;
+    // A folder that cannot be read, and the system's reason.
+    std::function<void(const std::string& folder, const std::string& why)> unreadable;
+    // A link to a folder already looked into (a loop, or a second way to the same fonts): not
+    // looked into again.
+    std::function<void(const std::string& link)> seenBefore;
 };
 
 // Depth first, each folder's names in byte order, links followed; every folder is looked into

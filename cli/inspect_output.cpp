@@ -136,8 +136,7 @@ std::string cutLongWords(std::string_view message) {
     return out;
 }
 
-void printFindings(std::ostream& out, std::span<const FntFinding> findings,
-                   std::uint64_t more) {
+void printFindings(std::ostream& out, std::span<const FntFinding> findings, std::uint64_t more) {
     for (std::size_t i = 0; i < findings.size(); ++i) {
         out << "  #" << i + 1 << ' ' << severityName(findings[i].severity) << ": "
             << displayText(findings[i].message) << '\n';

@@ -221,7 +221,8 @@ bool writeRows(WriteJob& job, const PngLayout& layout, const PngRowSource& nextR
         texts[i].text = const_cast<png_charp>(layout.texts[i].text.c_str());
         texts[i].itxt_length = layout.texts[i].text.size();
     }
-    if (!texts.empty()) png_set_text(job.png, job.info, texts.data(), static_cast<int>(texts.size()));
+    if (!texts.empty())
+        png_set_text(job.png, job.info, texts.data(), static_cast<int>(texts.size()));
     // A picture we write is looked at, not archived: speed over the last few per cent of size.
     // Trying every filter on every row is most of the work at libpng's default, and saves little
     // on drawn text or decoded pictures; a fixed filter and a fast level keep the size near.
