@@ -21,8 +21,9 @@ enum class FindingSeverity { error, warning };
 struct FntFinding {
     FindingSeverity severity = FindingSeverity::error;
     std::string message;
-    // The [Map] lines whose glyphs it is about (text lines, at most kMaxFindingLines of them), so
-    // that a picture of the font can point at them; empty for a finding about the font as a whole.
+    // The [Map] lines the engine keeps whose glyphs it is about (text lines, at most
+    // kMaxFindingLines of them), so that a picture of the font can point at the glyphs; empty for
+    // a finding about the font as a whole.
     std::vector<std::uint64_t> mapLines = {};
 };
 

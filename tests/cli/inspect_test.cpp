@@ -73,8 +73,8 @@ std::vector<Box> glyphBoxes(const RgbaPixels& sheet) {
     for (int y = 1; y < sheet.height; ++y) {
         for (int x = 1; x < sheet.width; ++x) {
             const Pixel p = at(sheet, x, y);
-            if (p != kBackground && p != kLabel && p != kRed && at(sheet, x - 1, y) == kBackground &&
-                at(sheet, x, y - 1) == kBackground)
+            if (p != kBackground && p != kLabel && p != kRed &&
+                at(sheet, x - 1, y) == kBackground && at(sheet, x, y - 1) == kBackground)
                 boxes.push_back({x, y});
         }
     }
@@ -134,11 +134,12 @@ TEST_F(Inspect, GlyphsWithFindingsAreFramedWithTheirNumbers) {
     for (std::size_t i = 0; i < report["findings"].size(); ++i)
         for (const auto& line : report["findings"][i].value("mapLines", Json::array()))
             numbersByLine[line.get<std::uint64_t>()].push_back(i + 1);
-    // A's kept line (12), B (9) and C (10) are named; D (11) is not.
+    // A's kept line (12), B (9) and C (10) are named; D (11) and the first A (8) are not.
     EXPECT_EQ(numbersByLine.count(9), 1u) << json.out;
     EXPECT_EQ(numbersByLine.count(10), 1u) << json.out;
     EXPECT_EQ(numbersByLine.count(12), 1u) << json.out;
     EXPECT_EQ(numbersByLine.count(11), 0u) << json.out;
+    EXPECT_EQ(numbersByLine.count(8), 0u) << "the A line the engine replaced is drawn nowhere";
     const Outcome text = inspect({font});
     for (const auto& [line, numbers] : numbersByLine) {
         EXPECT_NE(text.out.find("  #" + std::to_string(numbers.front()) + " warning: "),
