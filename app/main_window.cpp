@@ -50,6 +50,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     aboutAction_ = mainMenu_->addAction(QStringLiteral("About"));
     // After About, so that Help, About and Exit keep their places.
     openFontAction_ = mainMenu_->addAction(QStringLiteral("Open font..."));
+    // The default size keeps the layout it always had, which has no room for the sample.
+    sampleAction_ = mainMenu_->addAction(QStringLiteral("Sample text"));
     mainMenu_->addSeparator();
     exitAction_ = mainMenu_->addAction(QStringLiteral("Exit"));
     setMenuBar(menuBar_);
@@ -57,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(helpAction_, &QAction::triggered, this, &MainWindow::showHelp);
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
     connect(openFontAction_, &QAction::triggered, mainPanel(), &MainPanel::chooseFontFile);
+    connect(sampleAction_, &QAction::triggered, this, &MainWindow::showSample);
     connect(exitAction_, &QAction::triggered, this, &MainWindow::close);
 }
 
@@ -122,6 +125,26 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::showHelp() {
     if (!help_) help_ = new HelpWindow(this);
     help_->showWindow();
+}
+
+void MainWindow::showSample() {
+    const int tall = defaultClientSize_.height() + kSampleGrowth;
+    // A maximized or full-screen window keeps the size the user gave it.
+    if (height() < tall && !isMaximized() && !isFullScreen()) {
+        const QRect frame = frameGeometry();
+        const int margins = frame.height() - height();
+        resize(width(), tall);
+        // The frame's bottom stays on the screen: the window moves up as far as the screen's top.
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            const int bottom = frame.y() + margins + tall;
+            const int over = bottom - (area.y() + area.height());
+            if (over > 0) move(frame.x(), std::max(area.y(), frame.y() - over));
+        }
+    }
+    QLineEdit* text = mainPanel()->sampleTextBox()->textBox();
+    text->setFocus(Qt::OtherFocusReason);
+    text->selectAll();
 }
 
 void MainWindow::openFile(const QString& path) {

@@ -45,6 +45,11 @@ class MainWindow : public QMainWindow {
 
     void showHelp();
     void showAbout();
+    // "Sample text": the window grows (and moves up where the screen ends) until the sample text
+    // band shows below the preview, and the sample's text box takes the keys.
+    void showSample();
+    // What "Sample text" adds to the default height, when the window is not that tall already.
+    static constexpr int kSampleGrowth = MainPanel::kSampleBandMinimum + 60;
 
     MainScrollArea* scrollBox() const { return scrollBox_; }
     MainPanel* mainPanel() const { return scrollBox_->mainPanel(); }
@@ -52,6 +57,7 @@ class MainWindow : public QMainWindow {
     QAction* helpAction() const { return helpAction_; }
     QAction* aboutAction() const { return aboutAction_; }
     QAction* openFontAction() const { return openFontAction_; }
+    QAction* sampleAction() const { return sampleAction_; }
     QAction* exitAction() const { return exitAction_; }
     // Null until first asked for.
     HelpWindow* helpWindow() const { return help_; }
@@ -75,6 +81,7 @@ class MainWindow : public QMainWindow {
     QAction* helpAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* openFontAction_ = nullptr;
+    QAction* sampleAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     AboutWindow* about_ = nullptr;
     HelpWindow* help_ = nullptr;

@@ -14,6 +14,7 @@
 #include "fontgen/fnt_v2/font_report_v2.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/generation_run.h"
+#include "fontgen/glyph_findings.h"
 #include "fontgen/glyph_scan.h"
 #include "fontgen/rasterizer.h"
 #include "image/engine_pcx.h"
@@ -303,6 +304,33 @@ void BM_InspectTenMegabyteSff(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InspectTenMegabyteSff)->Unit(benchmark::kMillisecond);
+
+// The window's check for a split colour a JPEG has moved, at its worst: a 16384 x 2048 true-colour
+// picture all but the colour, every column near it to the last row, beside the cut it follows.
+RasterImage nearlyMagenta() {
+    RasterImage image = *RasterImage::create(16384, 2048, PixelFormat::rgb24);
+    for (std::int32_t y = 0; y < image.height(); ++y) {
+        std::uint8_t* row = image.row(y);
+        for (std::int32_t x = 0; x < image.width(); ++x) {
+            row[3 * x] = 250;
+            row[3 * x + 1] = static_cast<std::uint8_t>((x + y) % 9);
+            row[3 * x + 2] = 248;
+        }
+    }
+    return image;
+}
+
+void BM_NearSplitColorWholePicture(benchmark::State& state) {
+    const RasterImage image = nearlyMagenta();
+    for (auto _ : state) benchmark::DoNotOptimize(splitColorNearlyFillsColumn(image, kMagenta));
+}
+BENCHMARK(BM_NearSplitColorWholePicture)->Unit(benchmark::kMillisecond);
+
+void BM_FindGlyphsWholePicture(benchmark::State& state) {
+    const RasterImage image = nearlyMagenta();
+    for (auto _ : state) benchmark::DoNotOptimize(findGlyphs(image, kMagenta));
+}
+BENCHMARK(BM_FindGlyphsWholePicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessivane

@@ -1,7 +1,6 @@
 #include "fontgen/generation_warnings.h"
 
 #include <algorithm>
-#include <map>
 
 #include "base/ascii.h"
 #include "base/byte_fields.h"
@@ -9,6 +8,7 @@
 #include "fontgen/engine_ready_conversion.h"
 #include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/glyph_findings.h"
 #include "fontgen/glyph_scan.h"
 #include "image/engine_pcx.h"
 #include "image/pcx_reader.h"
@@ -283,29 +283,16 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
         for (std::size_t i = before; i < out.size(); ++i)
             out[i] += "; " + std::string(pictureAdvice);
 
-    // Only the symbols paired with a glyph make map lines; the engines keep a symbol's last.
-    struct Glyphs {
-        std::vector<std::size_t> first;  // numbered from 1, at most ten
-        std::uint64_t count = 0;
-        std::size_t last = 0;
-    };
-    std::map<std::uint8_t, Glyphs> paired;
-    for (std::size_t g = 0; g < std::min(glyphs.size(), symbols.size()); ++g) {
-        Glyphs& of = paired[static_cast<std::uint8_t>(symbols[g])];
-        if (of.first.size() < 10) of.first.push_back(g + 1);
-        ++of.count;
-        of.last = g + 1;
-    }
-    for (const auto& [code, of] : paired) {
-        if (of.count < 2) continue;
+    for (const RepeatedSymbol& of : repeatedSymbols(symbols, glyphs.size())) {
         std::string where = "glyphs ";
         for (std::size_t i = 0; i < of.first.size(); ++i)
             where += (i ? ", " : "") + std::to_string(of.first[i]);
         if (of.count > of.first.size())
             where += " and " + std::to_string(of.count - of.first.size()) + " more";
-        out.push_back(repeatedSymbolMessage(symbolName(code), of.count, where,
+        out.push_back(repeatedSymbolMessage(symbolName(of.symbol), of.count, where,
                                             "glyph " + std::to_string(of.last)));
     }
+    if (auto wide = wideGlyphWarning(glyphs, symbols)) out.push_back(std::move(*wide));
 
     std::vector<std::uint8_t> undrawable;
     std::uint64_t undrawableCount = 0;

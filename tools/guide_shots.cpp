@@ -79,13 +79,15 @@ int main(int argc, char** argv) {
     settle();
     ok = ok && save(window.grab(), folder, "boxes.png");
 
-    // Enlarged: the preview grows and the sample text appears below it.
+    // "Sample text" in the menu, the window a little wider: the sample appears below the preview.
     panel->symbolsBox()->setPlainText(QStringLiteral("0123456789"));
     panel->fontPropertiesBox()->sizeWidthField()->setText(QStringLiteral("6"));
     panel->fontPropertiesBox()->spacingXField()->setText(QStringLiteral("1"));
     panel->sampleTextBox()->textBox()->setText(QStringLiteral("2026 0451 9876"));
-    window.resize(window.size() + QSize(160, 230));
-    panel->preview()->setZoom(3);
+    window.resize(window.size() + QSize(160, 0));
+    window.showSample();
+    settle();
+    panel->preview()->setZoom(panel->preview()->fitZoom());
     panel->flushWarnings();
     settle();
     ok = ok && save(window.grab(), folder, "sample.png");

@@ -23,6 +23,7 @@
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/glyph_findings.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
 #include "image/pcx_writer.h"
@@ -88,18 +89,46 @@ MainPanel::MainPanel(QWidget* parent)
     statusLine_->setGeometry(270, 351, 192, 17);
     // In the free end of the "Image file" line, above the preview it zooms.
     zoomLabel_ = label("Zoom:", 175, 75, 28, 17);
-    zoomBox_ = new QSpinBox(this);
+    zoomBox_ = new QComboBox(this);
     zoomBox_->setGeometry(205, 73, 60, 20);
-    zoomBox_->setRange(PicturePreview::kMinZoom, PicturePreview::kMaxZoom);
-    zoomBox_->setSuffix(QStringLiteral("x"));
+    // Entry 0 is "Fit", entry n the zoom n.
+    zoomBox_->addItem(QStringLiteral("Fit"));
+    for (int zoom = PicturePreview::kMinZoom; zoom <= PicturePreview::kMaxZoom; ++zoom)
+        zoomBox_->addItem(QStringLiteral("%1x").arg(zoom));
+    zoomBox_->setCurrentIndex(1);
     zoomBox_->setAccessibleName(QStringLiteral("Zoom"));
-    zoomBox_->setToolTip(QStringLiteral("Zoom: Ctrl+wheel on the picture, Ctrl+plus, Ctrl+minus"));
+    zoomBox_->setToolTip(QStringLiteral(
+        "Zoom: Ctrl+wheel on the picture, Ctrl+plus, Ctrl+minus; Fit (Ctrl+0): the largest zoom "
+        "that shows the whole picture"));
     zoomLabel_->setBuddy(zoomBox_);
-    connect(zoomBox_, &QSpinBox::valueChanged, this, [this](int zoom) { preview_->setZoom(zoom); });
+    connect(zoomBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index == 0) {
+            zoomToFit();
+        } else if (index > 0) {
+            preview_->setZoom(index);
+        }
+    });
     connect(preview_, &PicturePreview::zoomChanged, this, [this](int zoom) {
         const QSignalBlocker quiet(zoomBox_);
-        zoomBox_->setValue(zoom);
+        zoomBox_->setCurrentIndex(zoom);
     });
+    // Left of the zoom, on the "Image file" line: the boxes can hide what they mark.
+    boxesBox_ = new QCheckBox(QStringLiteral("Boxes"), this);
+    boxesBox_->setGeometry(110, 75, 60, 17);
+    boxesBox_->setChecked(true);
+    boxesBox_->setAccessibleName(QStringLiteral("Glyph boxes"));
+    boxesBox_->setToolTip(QStringLiteral("The glyph boxes and symbols over the picture (Ctrl+B)"));
+    connect(boxesBox_, &QCheckBox::toggled, preview_, &PicturePreview::setBoxesShown);
+    auto* boxesKey = new QAction(this);
+    boxesKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    boxesKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(boxesKey, &QAction::triggered, boxesBox_, &QCheckBox::toggle);
+    addAction(boxesKey);
+    auto* fitKey = new QAction(this);
+    fitKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    fitKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(fitKey, &QAction::triggered, this, [this] { zoomToFit(); });
+    addAction(fitKey);
     const std::pair<QKeySequence, int> zoomKeys[] = {
         {QKeySequence::ZoomIn, 1},
         {QKeySequence(Qt::CTRL | Qt::Key_Equal), 1},
@@ -116,9 +145,7 @@ MainPanel::MainPanel(QWidget* parent)
 
     sample_ = new SampleTextBox(this);
     sample_->hide();
-    connect(sample_, &SampleTextBox::zoomAsked, this,
-            [this](int steps) { preview_->setZoom(preview_->zoom() + steps); });
-    connect(preview_, &PicturePreview::zoomChanged, sample_, &SampleTextBox::setZoom);
+    sample_->setColorChooser(dialogs_.get());
     // Between the output file and Generate, where the layout leaves a line free.
     convertBox_ = new QCheckBox(QStringLiteral("Convert to an engine-ready PCX"), this);
     convertBox_->setGeometry(270, 306, 192, 17);
@@ -195,6 +222,7 @@ MainPanel::~MainPanel() {
     // The panel's order of destruction; whatever is left, QWidget deletes after.
     delete convertBox_;
     delete sample_;
+    delete boxesBox_;
     delete zoomBox_;
     delete zoomLabel_;
     delete statusLine_;
@@ -237,6 +265,7 @@ QPushButton* MainPanel::browseButton(int left, int top) {
 void MainPanel::setDialogProvider(std::unique_ptr<DialogProvider> provider) {
     dialogs_ = provider ? std::move(provider) : std::make_unique<QtDialogProvider>();
     swatch_->setColorChooser(dialogs_.get());
+    sample_->setColorChooser(dialogs_.get());
 }
 
 void MainPanel::setRunPrompts(std::unique_ptr<RunPrompts> prompts) {
@@ -378,6 +407,9 @@ void MainPanel::refreshGlyphs() {
     const auto color = swatch_->currentSplitColor();
     spans_ = preview_->hasPicture() && color ? findGlyphs(preview_->picture(), *color)
                                              : std::vector<GlyphSpan>{};
+    // Only a picture cut into no more than one glyph can lack every separator column.
+    nearSplitColor_ =
+        spans_.size() <= 1 && color && splitColorNearlyFillsColumn(preview_->picture(), *color);
     refreshPairing();
 }
 
@@ -434,6 +466,25 @@ void MainPanel::refreshPairing() {
             symbols.mid(std::min<qsizetype>(glyphs, symbols.size())).join(QString());
         status = QString::fromStdString(pairingSummary(
             spans_.size(), static_cast<std::size_t>(symbols.size()), leftOver.toStdString()));
+        // Where the glyphs without a symbol are: a "?" under a narrow glyph may find no room.
+        if (glyphs > symbols.size()) {
+            QStringList columns;
+            for (qsizetype g = symbols.size(); g < glyphs && columns.size() < 5; ++g)
+                columns.append(QString::number(spans_[static_cast<std::size_t>(g)].x));
+            if (glyphs - symbols.size() > columns.size()) columns.append(QStringLiteral("..."));
+            status += (columns.size() == 1 ? QStringLiteral(", at column ")
+                                           : QStringLiteral(", at columns ")) +
+                      columns.join(QStringLiteral(", "));
+        }
+        const std::size_t repeated = repeatedSymbols(*encoded.bytes, spans_.size()).size();
+        if (repeated > 0)
+            status += QStringLiteral("; %1 repeated")
+                          .arg(repeated == 1 ? QStringLiteral("1 symbol")
+                                             : QStringLiteral("%1 symbols").arg(repeated));
+        if (nearSplitColor_)
+            status +=
+                QStringLiteral("; ") + QString::fromUtf8(kNearSplitColorText.data(),
+                                                         qsizetype(kNearSplitColorText.size()));
     }
     if (laterLines) status += QStringLiteral("; only the first line of symbols counts");
     pairingStatus_ = status;
@@ -589,6 +640,13 @@ void MainPanel::zoomByKeys(int steps) {
     const bool over = preview_->viewport()->rect().contains(mouse);
     preview_->setZoom(preview_->zoom() + steps,
                       over ? std::optional<QPoint>(mouse) : std::optional<QPoint>());
+}
+
+void MainPanel::zoomToFit() {
+    preview_->setZoom(preview_->fitZoom());
+    // The box says the zoom Fit came to, even when it was the zoom already.
+    const QSignalBlocker quiet(zoomBox_);
+    zoomBox_->setCurrentIndex(preview_->zoom());
 }
 
 void MainPanel::resizeEvent(QResizeEvent* event) {

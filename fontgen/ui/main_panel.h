@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -88,7 +89,9 @@ class MainPanel : public QWidget {
     SplitColorSwatch* swatch() const { return swatch_; }
     // Says how the glyphs and the symbols pair up, or what is missing for that.
     StatusLine* statusLine() const { return statusLine_; }
-    QSpinBox* zoomBox() const { return zoomBox_; }
+    // "Fit", then 1x to 16x: entry n is the zoom n.
+    QComboBox* zoomBox() const { return zoomBox_; }
+    QCheckBox* boxesBox() const { return boxesBox_; }
     SampleTextBox* sampleTextBox() const { return sample_; }
     // Shown only for a picture that is not engine-ready; checked, the scan, the preview and the
     // font use its engine-ready conversion.
@@ -127,6 +130,7 @@ class MainPanel : public QWidget {
     void checkWarnings();
     void refreshSample();
     void zoomByKeys(int steps);
+    void zoomToFit();
     void placeControls();
     void takePicture();
     // The preview shows the conversion while the box is checked, else the file's own decode.
@@ -154,7 +158,8 @@ class MainPanel : public QWidget {
     SplitColorSwatch* swatch_ = nullptr;
     StatusLine* statusLine_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
-    QSpinBox* zoomBox_ = nullptr;
+    QComboBox* zoomBox_ = nullptr;
+    QCheckBox* boxesBox_ = nullptr;
     SampleTextBox* sample_ = nullptr;
     QCheckBox* convertBox_ = nullptr;
 
@@ -166,6 +171,7 @@ class MainPanel : public QWidget {
     std::optional<SplitColor> transparentColor_;
 
     std::vector<GlyphSpan> spans_;
+    bool nearSplitColor_ = false;  // no separator column, but one all but the split colour
     QString pairingStatus_;
     std::vector<std::string> warnings_;
     QTimer warningsTimer_;

@@ -3,7 +3,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QWheelEvent>
+#include <algorithm>
+#include <unordered_set>
 
 #include "fontgen/engine_render.h"
 #include "fontgen/ui/placed_label.h"
@@ -14,8 +17,39 @@ namespace {
 
 constexpr int kRowHeight = 20;
 constexpr int kViewTop = 42;
+// Longer than this, the font's symbols would fill the text box past any use.
+constexpr int kMaxFilledSymbols = 96;
+
+const QColor kLightChecks[2] = {QColor(255, 255, 255), QColor(204, 204, 204)};
+const QColor kDarkChecks[2] = {QColor(24, 24, 32), QColor(56, 56, 68)};
+
+int luma(QRgb c) {
+    return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000;
+}
+
+QLabel* placed(QWidget* parent, const char* text, int left, int top, int width) {
+    return placedLabel(parent, text, left, top, width, 17);
+}
 
 }  // namespace
+
+SampleBackground::Kind checksFor(const QImage& drawn) {
+    // Light pixels are lost on the light checks and dark ones on the dark; the checks go against
+    // the most of them. Transparent pixels have no say.
+    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
+    std::uint64_t light = 0;
+    std::uint64_t opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) == 0) continue;
+            ++opaque;
+            if (luma(row[x]) >= 150) ++light;
+        }
+    }
+    return opaque > 0 && 2 * light > opaque ? SampleBackground::darkChecks
+                                            : SampleBackground::lightChecks;
+}
 
 SampleCanvas::SampleCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -34,15 +68,25 @@ void SampleCanvas::setZoom(int zoom) {
     update();
 }
 
+void SampleCanvas::setBackground(SampleBackground background) {
+    background_ = std::move(background);
+    update();
+}
+
 void SampleCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    // The checkerboard is in screen pixels, so it reads as "nothing here" at any zoom.
     const QRect dirty = event->rect();
-    const int n = kCheckerSize;
-    for (int y = dirty.top() / n * n; y <= dirty.bottom(); y += n) {
-        for (int x = dirty.left() / n * n; x <= dirty.right(); x += n) {
-            const bool dark = ((x / n) + (y / n)) % 2 != 0;
-            painter.fillRect(x, y, n, n, dark ? QColor(204, 204, 204) : QColor(255, 255, 255));
+    if (background_.kind == SampleBackground::plain) {
+        painter.fillRect(dirty, background_.color);
+    } else {
+        // The checks are in screen pixels, so they read as "nothing here" at any zoom.
+        const QColor* checks =
+            background_.kind == SampleBackground::darkChecks ? kDarkChecks : kLightChecks;
+        const int n = kCheckerSize;
+        for (int y = dirty.top() / n * n; y <= dirty.bottom(); y += n) {
+            for (int x = dirty.left() / n * n; x <= dirty.right(); x += n) {
+                painter.fillRect(x, y, n, n, checks[((x / n) + (y / n)) % 2]);
+            }
         }
     }
     if (image_.isNull()) return;
@@ -55,11 +99,32 @@ void SampleCanvas::paintEvent(QPaintEvent* event) {
 }
 
 SampleTextBox::SampleTextBox(QWidget* parent) : QWidget(parent) {
-    label_ = placedLabel(this, "Sample text", 10, 0, 70, 17);
-    text_ = new QLineEdit(QStringLiteral("The quick brown fox 0123456789"), this);
+    label_ = placed(this, "Sample text", 10, 0, 70);
+    backgroundLabel_ = placed(this, "Background:", 0, 1, 60);
+    background_ = new QComboBox(this);
+    background_->addItems({QStringLiteral("Auto"), QStringLiteral("Light"), QStringLiteral("Dark"),
+                           QStringLiteral("Color...")});
+    background_->setAccessibleName(QStringLiteral("Sample background"));
+    background_->setToolTip(
+        QStringLiteral("What the font's transparent pixels are drawn over; Auto takes dark checks "
+                       "for light glyphs and light checks for dark ones"));
+    backgroundLabel_->setBuddy(background_);
+    zoomLabel_ = placed(this, "Zoom:", 0, 1, 30);
+    zoomBox_ = new QSpinBox(this);
+    zoomBox_->setRange(kMinZoom, kMaxZoom);
+    zoomBox_->setSuffix(QStringLiteral("x"));
+    zoomBox_->setValue(kDefaultZoom);
+    zoomBox_->setAccessibleName(QStringLiteral("Sample zoom"));
+    zoomBox_->setToolTip(
+        QStringLiteral("The sample's zoom, apart from the picture's (Ctrl+wheel "
+                       "on the sample)"));
+    zoomLabel_->setBuddy(zoomBox_);
+    // Ours until the user types: a font of a few symbols would show mostly spaces in it.
+    filledText_ = QStringLiteral("The quick brown fox 0123456789");
+    text_ = new QLineEdit(filledText_, this);
     text_->setAccessibleName(QStringLiteral("Sample text"));
     label_->setBuddy(text_);
-    bankLabel_ = placedLabel(this, "Bank:", 0, 19, 30, 17);
+    bankLabel_ = placed(this, "Bank:", 0, 21, 30);
     bank_ = new QSpinBox(this);
     bank_->setAccessibleName(QStringLiteral("Palette bank"));
     bank_->setToolTip(QStringLiteral("The palette bank the engine draws with (Colors makes them)"));
@@ -69,6 +134,7 @@ SampleTextBox::SampleTextBox(QWidget* parent) : QWidget(parent) {
     view_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view_->setWidgetResizable(false);
     canvas_ = new SampleCanvas(view_);
+    canvas_->setZoom(kDefaultZoom);
     view_->setWidget(canvas_);
     view_->viewport()->installEventFilter(this);
     message_ = new QLabel(view_->viewport());
@@ -76,14 +142,28 @@ SampleTextBox::SampleTextBox(QWidget* parent) : QWidget(parent) {
     message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     message_->setMargin(4);
 
+    setTabOrder(text_, bank_);
+    setTabOrder(bank_, background_);
+    setTabOrder(background_, zoomBox_);
+
     connect(text_, &QLineEdit::textChanged, this, [this] { draw(); });
     connect(bank_, &QSpinBox::valueChanged, this, [this] { draw(); });
+    connect(zoomBox_, &QSpinBox::valueChanged, canvas_, &SampleCanvas::setZoom);
+    connect(background_, &QComboBox::activated, this,
+            [this](int index) { chooseBackground(index); });
     setSampleFont(nullptr, QStringLiteral("there is no picture"));
 }
 
 void SampleTextBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = width();
+    // The first row: the caption at the left, the background and the zoom at the right.
+    const int zoomWidth = 50;
+    const int backgroundWidth = 80;
+    zoomBox_->setGeometry(w - zoomWidth, 0, zoomWidth, 19);
+    zoomLabel_->move(zoomBox_->x() - 4 - zoomLabel_->width(), 2);
+    background_->setGeometry(zoomLabel_->x() - 10 - backgroundWidth, 0, backgroundWidth, 19);
+    backgroundLabel_->move(background_->x() - 4 - backgroundLabel_->width(), 2);
     const int bankWidth = 60;
     text_->setGeometry(0, 19, std::max(100, w - bankWidth - 45), kRowHeight);
     bankLabel_->move(text_->geometry().right() + 8, 21);
@@ -97,10 +177,11 @@ bool SampleTextBox::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
+            // One notch is one step; a touchpad's small deltas add up to notches.
             wheelRest_ += wheel->angleDelta().y();
             const int steps = wheelRest_ / 120;
             wheelRest_ -= steps * 120;
-            if (steps != 0) emit zoomAsked(steps);
+            if (steps != 0) setZoom(zoom() + steps);
             return true;
         }
     }
@@ -108,6 +189,28 @@ bool SampleTextBox::eventFilter(QObject* watched, QEvent* event) {
         message_->setGeometry(view_->viewport()->rect());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SampleTextBox::setZoom(int zoom) {
+    zoomBox_->setValue(std::clamp(zoom, kMinZoom, kMaxZoom));
+}
+
+void SampleTextBox::chooseBackground(int index) {
+    if (index == colorBackground) {
+        const SplitColor was = makeSplitColor(static_cast<std::uint8_t>(plainColor_.red()),
+                                              static_cast<std::uint8_t>(plainColor_.green()),
+                                              static_cast<std::uint8_t>(plainColor_.blue()));
+        const auto chosen = chooser_ ? chooser_->chooseColor(window(), was) : std::nullopt;
+        if (!chosen) {
+            // Cancelled: the background stays what it was.
+            const QSignalBlocker quiet(background_);
+            background_->setCurrentIndex(backgroundIndex_);
+            return;
+        }
+        plainColor_ = QColor(redOf(*chosen), greenOf(*chosen), blueOf(*chosen));
+    }
+    backgroundIndex_ = index;
+    draw();
 }
 
 void SampleTextBox::setSampleFont(const EngineFont* font, const QString& whyNone) {
@@ -121,11 +224,39 @@ void SampleTextBox::setSampleFont(const EngineFont* font, const QString& whyNone
     // A chooser only where there is a choice.
     bankLabel_->setVisible(banks > 1);
     bank_->setVisible(banks > 1);
+    fillFromFont();
     draw();
 }
 
-void SampleTextBox::setZoom(int zoom) {
-    canvas_->setZoom(zoom);
+void SampleTextBox::fillFromFont() {
+    if (!font_) return;
+    // The symbols the engine draws from text, in the order of the map, each once; a space has no
+    // glyph to show and 0x80 to 0x9F cannot be typed to the engine.
+    QString symbols;
+    std::unordered_set<std::int32_t> seen;
+    for (const EngineMapLine& line : font_->text().map) {
+        if (symbols.size() >= kMaxFilledSymbols) break;
+        const std::int32_t code = line.code;
+        if (code <= 0x20 || code > 0x10FFFF || undrawableSymbol(code)) continue;
+        if (!seen.insert(code).second) continue;
+        const auto point = static_cast<char32_t>(code);
+        symbols += QString::fromUcs4(&point, 1);
+    }
+    if (symbols.isEmpty()) return;
+    const QString typed = text_->text();
+    bool named = false;
+    for (const char32_t c : typed.toUcs4()) {
+        if (c != U' ' && font_->lineFor(c)) {
+            named = true;
+            break;
+        }
+    }
+    // The user's own text stays while it shows any glyph; ours follows the font.
+    if (named && typed != filledText_) return;
+    if (typed == symbols) return;
+    filledText_ = symbols;
+    const QSignalBlocker quiet(text_);
+    text_->setText(symbols);
 }
 
 void SampleTextBox::draw() {
@@ -146,6 +277,23 @@ void SampleTextBox::draw() {
                                                                 : rendered.error);
         }
     }
+    SampleBackground background;
+    switch (backgroundIndex_) {
+        case lightBackground:
+            background.kind = SampleBackground::lightChecks;
+            break;
+        case darkBackground:
+            background.kind = SampleBackground::darkChecks;
+            break;
+        case colorBackground:
+            background.kind = SampleBackground::plain;
+            background.color = plainColor_;
+            break;
+        default:
+            background.kind = checksFor(drawn);
+            break;
+    }
+    canvas_->setBackground(background);
     canvas_->setImage(std::move(drawn));
     canvas_->setVisible(why.isEmpty());
     if (!why.isEmpty() && !why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');

@@ -1,6 +1,8 @@
 // SampleTextBox: a line of text drawn in the font about to be made, as the engine will draw it.
 #pragma once
 
+#include <QColor>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,11 +12,23 @@
 #include <optional>
 
 #include "fontgen/fnt_v1/engine_model.h"
+#include "image/ui/color_chooser.h"
 
 namespace tessivane {
 
-// The drawn sample, each pixel a square of `zoom` screen pixels, over a checkerboard that shows
-// where the font is transparent (palette index 0).
+// What the font's transparent pixels (palette index 0) are drawn over.
+struct SampleBackground {
+    enum Kind { lightChecks, darkChecks, plain };
+    Kind kind = lightChecks;
+    QColor color;  // of `plain`
+};
+
+// The background that shows light glyphs and dark ones alike: dark checks when most of the drawn
+// pixels are light, light checks otherwise (and for a drawing with no opaque pixel).
+SampleBackground::Kind checksFor(const QImage& drawn);
+
+// The drawn sample, each pixel a square of `zoom` screen pixels, over a background that shows
+// where the font is transparent.
 class SampleCanvas : public QWidget {
   public:
     static constexpr int kCheckerSize = 8;
@@ -24,6 +38,8 @@ class SampleCanvas : public QWidget {
     const QImage& image() const { return image_; }
     void setZoom(int zoom);
     int zoom() const { return zoom_; }
+    void setBackground(SampleBackground background);
+    const SampleBackground& background() const { return background_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,26 +47,37 @@ class SampleCanvas : public QWidget {
   private:
     QImage image_;
     int zoom_ = 1;
+    SampleBackground background_;
 };
 
 class SampleTextBox : public QWidget {
     Q_OBJECT
   public:
+    static constexpr int kMinZoom = 1;
+    static constexpr int kMaxZoom = 16;
+    static constexpr int kDefaultZoom = 2;
+    // The entries of the background box, in its order.
+    enum BackgroundChoice { autoBackground, lightBackground, darkBackground, colorBackground };
+
     explicit SampleTextBox(QWidget* parent = nullptr);
 
-    // The font to draw with, or none and why; the sample is drawn again at once.
+    // The font to draw with, or none and why; the sample is drawn again at once. The box's own
+    // text, and a text that names none of the font's symbols, becomes the font's own symbols, so
+    // a font of digits shows its digits; the user's text stays while it shows a glyph.
     void setSampleFont(const EngineFont* font, const QString& whyNone);
+    // The sample's own zoom, 1x to 16x, apart from the preview's.
     void setZoom(int zoom);
+    int zoom() const { return canvas_->zoom(); }
+    // Where "Color..." asks for the background colour; not owned.
+    void setColorChooser(ColorChooser* chooser) { chooser_ = chooser; }
 
     QLineEdit* textBox() const { return text_; }
     QSpinBox* bankBox() const { return bank_; }
+    QSpinBox* zoomBox() const { return zoomBox_; }
+    QComboBox* backgroundBox() const { return background_; }
     SampleCanvas* canvas() const { return canvas_; }
     // What the canvas shows in place of a drawing, empty while it shows one.
     QString message() const { return message_->text(); }
-
-  signals:
-    // Ctrl+wheel over the drawing: the caller owns the zoom, which the preview shares.
-    void zoomAsked(int steps);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -58,12 +85,24 @@ class SampleTextBox : public QWidget {
 
   private:
     void draw();
+    void chooseBackground(int index);
+    void fillFromFont();
 
     const EngineFont* font_ = nullptr;
     QString whyNone_;
     int wheelRest_ = 0;
-    // Children of the box, the canvas of the view and the message of its viewport.
+    ColorChooser* chooser_ = nullptr;
+    QColor plainColor_{0, 128, 128};
+    int backgroundIndex_ =
+        autoBackground;   // the entry in force, so a cancelled "Color..." goes back
+    QString filledText_;  // the text this box last put in itself
+    // Children of the box, the canvas of the view and the message of its viewport; in the order
+    // they are made.
     QLabel* label_ = nullptr;
+    QLabel* backgroundLabel_ = nullptr;
+    QComboBox* background_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+    QSpinBox* zoomBox_ = nullptr;
     QLineEdit* text_ = nullptr;
     QLabel* bankLabel_ = nullptr;
     QSpinBox* bank_ = nullptr;

@@ -52,19 +52,27 @@ void PictureControl::setZoom(int zoom) {
     update();
 }
 
-int PictureControl::labelStripHeight() const {
-    return boxes_.empty() ? 0 : fontMetrics().height() + 2;
+void PictureControl::setBoxesShown(bool shown) {
+    if (shown == boxesShown_) return;
+    boxesShown_ = shown;
+    placeLabels();
+    update();
 }
 
-QSize PictureControl::contentSize() const {
+int PictureControl::labelStripHeight() const {
+    return boxes_.empty() || !boxesShown_ ? 0 : fontMetrics().height() + 2;
+}
+
+QSize PictureControl::contentSizeAt(int zoom) const {
     if (!picture_ || picture_->empty()) return {0, 0};
-    return {scaledUp(picture_->width(), zoom_),
-            scaledUp(picture_->height(), zoom_) + labelStripHeight()};
+    return {scaledUp(picture_->width(), zoom),
+            scaledUp(picture_->height(), zoom) + labelStripHeight()};
 }
 
 void PictureControl::placeLabels() {
     // Decided once for the whole strip, so a partial repaint draws the same labels as a full one.
     labelShown_.assign(boxes_.size(), false);
+    if (!boxesShown_) return;
     const QFontMetrics metrics = fontMetrics();
     int freeFrom = std::numeric_limits<int>::min();
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
@@ -137,23 +145,35 @@ void PictureControl::paintEvent(QPaintEvent* event) {
     }
     background -= whole;
     for (const QRect& r : background) painter.fillRect(r, face);
-    if (boxes_.empty()) return;
+    if (boxes_.empty() || !boxesShown_) return;
 
     const QRect dirty = event->rect();
     const int strip = labelStripHeight();
+    const bool filled = z >= kFilledBoxZoom;
     auto first = std::upper_bound(boxes_.begin(), boxes_.end(), dirty.left() / z,
                                   [](int at, const ColumnBox& box) { return at < box.x; });
     if (first != boxes_.begin()) --first;
-    for (auto it = first; it != boxes_.end() && scaledUp(it->x, z) <= dirty.right(); ++it) {
+    // An outline-only box starts a pixel left of its first column.
+    for (auto it = first; it != boxes_.end() && scaledUp(it->x, z) - 1 <= dirty.right(); ++it) {
         const std::size_t index = static_cast<std::size_t>(it - boxes_.begin());
         const QColor tone = it->marked ? kMarked : kTints[index % 2];
         const QRect box(scaledUp(it->x, z), 0, scaledUp(it->width, z), whole.height());
-        QColor fill = tone;
-        fill.setAlpha(it->marked ? 2 * kFillAlpha : kFillAlpha);
-        painter.fillRect(box, fill);
-        painter.setPen(QPen(tone, 0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        if (filled) {
+            QColor fill = tone;
+            fill.setAlpha(it->marked ? 2 * kFillAlpha : kFillAlpha);
+            painter.fillRect(box, fill);
+            painter.setPen(QPen(tone, 0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box.adjusted(0, 0, -1, -1));
+        } else {
+            // On the separator columns beside the glyph and the first line under the picture:
+            // at this size a line inside would hide a glyph's edge.
+            const int left = box.left() - 1;
+            const int right = box.right() + 1;
+            painter.fillRect(left, 0, 1, whole.height(), tone);
+            painter.fillRect(right, 0, 1, whole.height(), tone);
+            painter.fillRect(left, whole.height(), right - left + 1, 1, tone);
+        }
         if (labelShown_[index]) {
             painter.setPen(it->marked ? kMarked : palette().color(QPalette::WindowText));
             const QRect label(box.left() - 40, whole.height() + 1, box.width() + 80, strip - 1);
@@ -300,6 +320,21 @@ SplitColor PicturePreview::displayedColorAt(QPoint position) const {
 void PicturePreview::setBoxes(std::vector<ColumnBox> boxes) {
     control_->setBoxes(std::move(boxes));
     fitControl();
+}
+
+void PicturePreview::setBoxesShown(bool shown) {
+    control_->setBoxesShown(shown);
+    fitControl();
+}
+
+int PicturePreview::fitZoom() const {
+    if (picture_->empty()) return kMinZoom;
+    const QSize room = maximumViewportSize();
+    for (int zoom = kMaxZoom; zoom > kMinZoom; --zoom) {
+        const QSize needed = control_->contentSizeAt(zoom);
+        if (needed.width() <= room.width() && needed.height() <= room.height()) return zoom;
+    }
+    return kMinZoom;
 }
 
 void PicturePreview::fitControl() {

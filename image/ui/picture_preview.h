@@ -39,9 +39,16 @@ class PictureControl : public QWidget {
     const std::vector<ColumnBox>& boxes() const { return boxes_; }
     void setZoom(int zoom);
     int zoom() const { return zoom_; }
+    // Switched off, the picture shows bare: no tint, outline or label (hovering still tells).
+    void setBoxesShown(bool shown);
+    bool boxesShown() const { return boxesShown_; }
+    // Below this zoom a box is only an outline around its columns, on the separators beside
+    // them and under the picture, so that a glyph of a few pixels shows every pixel untouched.
+    static constexpr int kFilledBoxZoom = 4;
 
     // The size the control takes for its picture, zoom and boxes.
-    QSize contentSize() const;
+    QSize contentSize() const { return contentSizeAt(zoom_); }
+    QSize contentSizeAt(int zoom) const;
     // The picture pixel under a point of the control, if any.
     std::optional<QPoint> pixelAt(QPoint position) const;
     // The box under a point of the control (over the picture or on its label), if any.
@@ -65,6 +72,7 @@ class PictureControl : public QWidget {
     std::vector<ColumnBox> boxes_;
     std::vector<bool> labelShown_;  // labels that fit beside their neighbours at this zoom
     int zoom_ = 1;
+    bool boxesShown_ = true;
 };
 
 class PicturePreview : public QScrollArea {
@@ -104,8 +112,12 @@ class PicturePreview : public QScrollArea {
     const QStringList& pictureWarnings() const { return warnings_; }
 
     void setBoxes(std::vector<ColumnBox> boxes);
+    void setBoxesShown(bool shown);
 
     int zoom() const { return control_->zoom(); }
+    // The largest zoom, up to 16x, at which the whole picture and its labels fit the view
+    // without scroll bars; 1 when not even 1x does.
+    int fitZoom() const;
     // Clamped to 1..16. The picture point under `anchor` (viewport coordinates; the middle of
     // the view without one) stays under it.
     void setZoom(int zoom, std::optional<QPoint> anchor = std::nullopt);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -93,12 +94,13 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
 
     EXPECT_EQ(window.mainMenu()->title(), "Main menu");
     const QList<QAction*> items = window.mainMenu()->actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 6);
     EXPECT_EQ(items[0]->text(), "Help");
     EXPECT_EQ(items[1]->text(), "About");
     EXPECT_EQ(items[2]->text(), "Open font...");
-    EXPECT_TRUE(items[3]->isSeparator());
-    EXPECT_EQ(items[4]->text(), "Exit");
+    EXPECT_EQ(items[3]->text(), "Sample text");
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5]->text(), "Exit");
     for (QAction* item : items) EXPECT_TRUE(item->shortcut().isEmpty());
 
     EXPECT_EQ(window.centralWidget(), window.scrollBox());
@@ -133,6 +135,50 @@ TEST(MainWindow, EnlargedWindowGivesThePanelTheRoomAndTheDefaultSizeTakesItBack)
     QApplication::processEvents();
     EXPECT_EQ(window.mainPanel()->size(), QSize(468, 370));
     EXPECT_EQ(window.mainPanel()->preview()->geometry(), QRect(5, 120, 260, 245));
+}
+
+// At its default size the window has no room for the sample text: "Sample text" makes it, keeps
+// the window on the screen and puts the keys in the sample; the default size takes it back.
+TEST(MainWindow, SampleTextGrowsTheWindowUntilTheSampleShows) {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize standard = window.size();
+    MainPanel* panel = window.mainPanel();
+    EXPECT_FALSE(panel->sampleTextBox()->isVisible());
+    window.sampleAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(window.size(), standard + QSize(0, MainWindow::kSampleGrowth));
+    EXPECT_TRUE(panel->sampleTextBox()->isVisible());
+    EXPECT_GE(panel->sampleTextBox()->height(), 100);
+    EXPECT_TRUE(panel->sampleTextBox()->textBox()->hasFocus() || !window.isActiveWindow());
+    EXPECT_EQ(panel->sampleTextBox()->textBox()->selectedText(),
+              panel->sampleTextBox()->textBox()->text());
+    const QRect screen = window.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window.frameGeometry())) << "still on the screen";
+    // Taller already: nothing moves.
+    window.resize(standard + QSize(40, 300));
+    QApplication::processEvents();
+    window.sampleAction()->trigger();
+    EXPECT_EQ(window.size(), standard + QSize(40, 300));
+    window.resize(standard);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->sampleTextBox()->isVisible());
+    EXPECT_EQ(panel->size(), QSize(468, 370));
+}
+
+// Near the bottom of the screen the window moves up for the room.
+TEST(MainWindow, SampleTextMovesTheWindowUpWhereTheScreenEnds) {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = window.screen()->availableGeometry();
+    window.move(window.x(), screen.bottom() - window.frameGeometry().height() - 10);
+    QApplication::processEvents();
+    window.sampleAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.mainPanel()->sampleTextBox()->isVisible());
+    EXPECT_LE(window.frameGeometry().bottom(), screen.bottom());
 }
 
 TEST(MainWindow, CreationEventResetsThePreviewBeforeShowing) {

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "fontgen/ui/sample_text_box.h"
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
 #include "tests/support/temp_dir.h"
@@ -260,7 +262,7 @@ TEST_F(DesktopTest, AFontMadeByPointerAndKeys) {
     desk.act({{"mousemove", QString::number(over.x()), QString::number(over.y()), "keydown", "ctrl",
                "click", "4", "click", "4", "keyup", "ctrl"}});
     ASSERT_TRUE(Desktop::waitUntil([&] { return preview->zoom() == 3; }));
-    EXPECT_EQ(panel->zoomBox()->text(), "3x");
+    EXPECT_EQ(panel->zoomBox()->currentText(), "3x");
 
     // The save dialog refuses a folder that does not exist and stays open for another name.
     QString warning;
@@ -326,6 +328,83 @@ void chooseFromMenu(Desktop& desk, MainWindow& window, QAction* item) {
 
 // Fault: a click on the main window hid the frameless About window behind it, with no way back
 // but the menu; Help and About had task-bar entries of their own. And Help was 832 x 702.
+// Fault: the engine's own white fonts (f-6x8f) were drawn on white and grey checks, all but
+// invisible. The sample, reached from the main menu at the default size, is measured as the X
+// server shows it.
+TEST_F(DesktopTest, TheSampleOfWhiteGlyphsIsReachedFromTheMenuAndStandsOut) {
+    // Four 5 x 6 white rings on index 0 (transparent to the engine), magenta separators.
+    RasterImage strip = *RasterImage::create(25, 8, PixelFormat::indexed8);
+    strip.palette()[1] = {255, 255, 255};
+    strip.palette()[2] = {255, 0, 255};
+    for (std::int32_t y = 0; y < 8; ++y)
+        for (int x = 0; x < 25; ++x)
+            if (x % 6 == 0)
+                strip.row(y)[x] = 2;
+            else if (y > 0 && y < 7 && (x % 6 == 1 || x % 6 == 5 || y == 1 || y == 6))
+                strip.row(y)[x] = 1;
+    test::writePcx(strip, work.file("white.pcx"));
+    chooseInDialog(panel->imageButton(), QStringLiteral("white.pcx"));
+    ASSERT_TRUE(
+        Desktop::waitUntil([&] { return desk.finished() && panel->preview()->hasPicture(); }));
+    desk.click(panel->preview()->pictureControl(), QPoint(0, 3));
+    ASSERT_TRUE(
+        Desktop::waitUntil([&] { return panel->swatch()->currentSplitColor().has_value(); }));
+    desk.click(panel->symbolsBox());
+    desk.act({{"sleep", "0.3"}, {"type", "--delay", "30", "+-=/"}});
+    ASSERT_TRUE(Desktop::waitUntil([&] {
+        return panel->statusLine()->text().startsWith("4 glyphs, 4 symbols");
+    })) << panel->statusLine()->text().toStdString();
+
+    // The main menu, then its "Sample text".
+    SampleTextBox* sample = panel->sampleTextBox();
+    EXPECT_FALSE(sample->isVisible()) << "the default size has no room for it";
+    QMenuBar* bar = window->menuBar();
+    desk.click(bar, bar->actionGeometry(window->mainMenu()->menuAction()).center());
+    ASSERT_TRUE(Desktop::waitUntil([&] { return window->mainMenu()->isVisible(); }));
+    desk.click(window->mainMenu(),
+               window->mainMenu()->actionGeometry(window->sampleAction()).center());
+    ASSERT_TRUE(Desktop::waitUntil([&] { return sample->isVisible() && desk.finished(); }));
+    const QRect screenArea = window->screen()->availableGeometry();
+    EXPECT_TRUE(screenArea.contains(window->frameGeometry()));
+    ASSERT_TRUE(Desktop::waitUntil([&] { return sample->textBox()->hasFocus(); }));
+    EXPECT_EQ(sample->textBox()->text(), "+-=/") << "started from the font's own symbols";
+    desk.act({{"type", "--delay", "30", "/=-+"}});
+    ASSERT_TRUE(Desktop::waitUntil([&] { return sample->textBox()->text() == "/=-+"; }))
+        << sample->textBox()->text().toStdString();
+    QApplication::processEvents();
+    QThread::msleep(300);
+    QApplication::processEvents();
+
+    // Glyph pixels against the transparent ones, from the pixels on the screen.
+    const QImage drawn = sample->canvas()->image().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(drawn.isNull());
+    const QPoint origin = sample->canvas()->mapToGlobal(QPoint(0, 0));
+    const int z = sample->zoom();
+    const QImage shown =
+        window->screen()
+            ->grabWindow(0, origin.x(), origin.y(), drawn.width() * z, drawn.height() * z)
+            .toImage();
+    ASSERT_EQ(shown.size(), drawn.size() * z);
+    auto luma = [](QColor c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; };
+    long ink = 0, inkCount = 0, ground = 0, groundCount = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const int l = luma(shown.pixelColor(x * z + z / 2, y * z + z / 2));
+            if (qAlpha(drawn.pixel(x, y)) != 0) {
+                ink += l;
+                ++inkCount;
+            } else {
+                ground += l;
+                ++groundCount;
+            }
+        }
+    }
+    ASSERT_GT(inkCount, 0);
+    ASSERT_GT(groundCount, 0);
+    EXPECT_GE(ink / inkCount - ground / groundCount, 150)
+        << "glyphs " << ink / inkCount << ", background " << ground / groundCount;
+}
+
 TEST_F(DesktopTest, HelpAndAboutBelongToTheMainWindowAndHelpHasItsSize) {
     chooseFromMenu(desk, *window, window->aboutAction());
     ASSERT_TRUE(Desktop::waitUntil([&] {

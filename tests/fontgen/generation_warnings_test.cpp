@@ -103,6 +103,18 @@ TEST_F(GenerationWarnings, EachCauseGivesItsWarningAndAGoodRunNone) {
              in.symbols = "A";
          },
          {"the picture's runs cross line ends: the engine draws 6 of 15 pixels differently"}},
+        {"two glyphs touching",
+         [&](GenerationInputs& in) {
+             // Separators at 0, 4, 8, 17 and 21: glyphs 3, 3, 8 and 3 wide.
+             auto touching = RasterImage::create(22, 5, PixelFormat::indexed8);
+             touching->palette()[2] = {255, 0, 255};
+             for (std::int32_t y = 0; y < 5; ++y)
+                 for (int x : {0, 4, 8, 17, 21}) touching->row(y)[x] = 2;
+             usePicture(in, *encodePcx(*touching));
+             in.symbols = "ABCD";
+         },
+         {"glyph 3, at column 9, 8 pixels wide, is much wider than most (3): two glyphs "
+          "touching? A column of the split colour between them parts them"}},
         {"symbols no text can draw",
          [](GenerationInputs& in) { in.symbols = "\x80;\x85"; },
          {"symbols 0x80 (\xE2\x82\xAC), 0x85 (\xE2\x80\xA6) can never be drawn from text: Ikemen "

@@ -24,6 +24,7 @@
 
 #include "fontgen/engine_render.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/glyph_findings.h"
 #include "fontgen/run_messages.h"
 #include "image/engine_ready.h"
 #include "image/image_writer.h"
@@ -260,10 +261,12 @@ TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
     f.chooseImage(f.dir.qfile("strip.pcx"));
     EXPECT_EQ(status->text(), "Pick the split color.");
     f.chooseColor(test::kMagenta);
-    EXPECT_EQ(status->text(), "4 glyphs, 0 symbols; 4 glyphs without a symbol");
+    EXPECT_EQ(status->text(),
+              "4 glyphs, 0 symbols; 4 glyphs without a symbol, at columns 1, 8, 15, 22");
     const std::vector<std::pair<const char*, const char*>> typing{
-        {"a", "4 glyphs, 1 symbol; 3 glyphs without a symbol"},
-        {"bcd", "4 glyphs, 4 symbols"},
+        {"a", "4 glyphs, 1 symbol; 3 glyphs without a symbol, at columns 8, 15, 22"},
+        {"bc", "4 glyphs, 3 symbols; 1 glyph without a symbol, at column 22"},
+        {"d", "4 glyphs, 4 symbols"},
         {"ef", "4 glyphs, 6 symbols; symbols left over: \"ef\""},
     };
     for (const auto& [typed, expected] : typing) {
@@ -273,6 +276,12 @@ TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
     QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Backspace);
     QTest::keyClick(f.panel.symbolsBox(), Qt::Key_Backspace);
     EXPECT_EQ(status->text(), "4 glyphs, 4 symbols");
+    // A symbol given twice is counted at once; the warning that says which follows.
+    f.typeSymbols("a");
+    EXPECT_EQ(status->text(), "4 glyphs, 5 symbols; symbols left over: \"a\"");
+    f.panel.symbolsBox()->setPlainText("abab");
+    EXPECT_EQ(status->text(), "4 glyphs, 4 symbols; 2 symbols repeated");
+    f.panel.symbolsBox()->setPlainText("abcd");
 
     // Another split colour cuts the strip differently: black is in no column from top to bottom.
     f.chooseColor(0);
@@ -289,6 +298,47 @@ TEST(MainPanel, StatusLineFollowsThePictureTheColorAndEveryKeystroke) {
     EXPECT_EQ(status->text(), "No picture: It does not decode as a PCX picture.");
     EXPECT_TRUE(f.panel.glyphSpans().empty());
     EXPECT_TRUE(boxesOf(f).empty());
+}
+
+// Four white glyphs with a black stroke between magenta separators 3 columns wide, as drawn in
+// a paint program before it is saved.
+QImage drawnStrip() {
+    QImage drawing(37, 12, QImage::Format_RGB32);
+    drawing.fill(QColor(255, 0, 255));
+    for (int g = 0; g < 4; ++g) {
+        const int left = 3 + 9 * g;
+        for (int y = 1; y < 11; ++y)
+            for (int x = left; x < left + 6; ++x)
+                drawing.setPixel(x, y,
+                                 (x == left + 2 || y == 5) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+    return drawing;
+}
+
+// A JPEG moves the split colour a little, so that no column is all of it and the picture is one
+// glyph: said so, whether the colour was chosen or clicked; the same drawing as a PNG is cut.
+TEST(MainPanel, ASplitColorThatJpegMovedIsSaidSo) {
+    PanelFixture f;
+    const QString hint =
+        QString::fromUtf8(kNearSplitColorText.data(), qsizetype(kNearSplitColorText.size()));
+    ASSERT_TRUE(drawnStrip().save(f.dir.qfile("strip.jpg"), "JPG", 75));
+    ASSERT_TRUE(drawnStrip().save(f.dir.qfile("drawn.png"), "PNG"));
+    f.chooseImage(f.dir.qfile("strip.jpg"));
+    f.panel.preview()->finishLoading();
+    f.typeSymbols("abcd");
+    f.chooseColor(test::kMagenta);
+    EXPECT_EQ(f.panel.glyphSpans().size(), 1u);
+    EXPECT_TRUE(f.panel.statusLine()->text().contains("; " + hint))
+        << f.panel.statusLine()->text().toStdString();
+    test::clickAt(f.panel.preview()->pictureControl(), QPoint(1, 6));
+    EXPECT_NE(f.panel.swatch()->currentSplitColor(), test::kMagenta) << "JPEG moved it";
+    EXPECT_EQ(f.panel.glyphSpans().size(), 1u);
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(hint))
+        << f.panel.statusLine()->text().toStdString();
+
+    f.chooseImage(f.dir.qfile("drawn.png"));
+    f.chooseColor(test::kMagenta);
+    EXPECT_EQ(f.panel.statusLine()->text(), "4 glyphs, 4 symbols");
 }
 
 TEST(MainPanel, GlyphBoxesCarryTheirSymbolsAndMarkTheGlyphsWithout) {
@@ -350,8 +400,8 @@ TEST(MainPanel, SymbolsBoxKeepsTheLineThatCountsInViewAndMarksTheRest) {
     QApplication::processEvents();
     EXPECT_EQ(box->cursorForPosition(QPoint(4, 4)).blockNumber(), 0) << "the top line shown";
     EXPECT_EQ(f.panel.statusLine()->text(),
-              "4 glyphs, 2 symbols; 2 glyphs without a symbol; only the first line of symbols "
-              "counts");
+              "4 glyphs, 2 symbols; 2 glyphs without a symbol, at columns 15, 22; only the first "
+              "line of symbols counts");
     marks = box->extraSelections();
     ASSERT_EQ(marks.size(), 1);
     EXPECT_EQ(marks.front().cursor.selectedText(), "CD");
@@ -381,7 +431,8 @@ TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
     }
     for (const auto& entry : laidOut(f.panel)) taken.append(entry.second);
     for (QWidget* added :
-         {static_cast<QWidget*>(f.panel.statusLine()), static_cast<QWidget*>(f.panel.zoomBox())}) {
+         {static_cast<QWidget*>(f.panel.statusLine()), static_cast<QWidget*>(f.panel.zoomBox()),
+          static_cast<QWidget*>(f.panel.boxesBox())}) {
         EXPECT_TRUE(f.panel.rect().contains(added->geometry()));
         for (const QRect& other : taken) {
             if (other == added->geometry()) continue;
@@ -424,9 +475,9 @@ TEST(MainPanel, ZoomByEveryMeansAndThePickMapsThroughIt) {
     f.chooseImage(f.dir.qfile("wide.pcx"));
     PicturePreview* preview = f.panel.preview();
     EXPECT_EQ(preview->zoom(), 1);
-    EXPECT_EQ(f.panel.zoomBox()->text(), "1x");
+    EXPECT_EQ(f.panel.zoomBox()->currentText(), "1x");
 
-    f.panel.zoomBox()->setValue(4);
+    f.panel.zoomBox()->setCurrentIndex(4);
     EXPECT_EQ(preview->zoom(), 4);
     EXPECT_EQ(preview->pictureControl()->width(), 4 * preview->pictureWidth());
     // A click at 4x picks the picture pixel under it: (41, 5) is pixel (10, 1), a separator.
@@ -443,7 +494,7 @@ TEST(MainPanel, ZoomByEveryMeansAndThePickMapsThroughIt) {
                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &notch);
     EXPECT_EQ(preview->zoom(), 6);
-    EXPECT_EQ(f.panel.zoomBox()->value(), 6);
+    EXPECT_EQ(f.panel.zoomBox()->currentText(), "6x");
     EXPECT_EQ((preview->horizontalScrollBar()->value() + mouse.x()) / preview->zoom(), pixelBefore);
     // Without Ctrl the wheel scrolls as ever.
     QWheelEvent plain(QPointF(mouse), QPointF(view->mapToGlobal(mouse)), QPoint(), QPoint(0, -120),
@@ -467,7 +518,50 @@ TEST(MainPanel, ZoomByEveryMeansAndThePickMapsThroughIt) {
     preview->setZoom(3);
     f.chooseImage(f.dir.qfile("strip.pcx"));
     EXPECT_EQ(preview->zoom(), 1);
-    EXPECT_EQ(f.panel.zoomBox()->value(), 1);
+    EXPECT_EQ(f.panel.zoomBox()->currentText(), "1x");
+}
+
+// "Fit" in the zoom box and Ctrl+0 take the largest zoom that shows the whole picture; the box
+// then says which. The boxes go off and on by their check box and Ctrl+B.
+TEST(MainPanel, FitAndTheGlyphBoxesByTheirBoxesAndKeys) {
+    PanelFixture f;
+    f.panel.show();
+    f.panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.panel));
+    f.chooseImage(f.dir.qfile("strip.pcx"));  // 29 x 12
+    f.chooseColor(test::kMagenta);
+    PicturePreview* preview = f.panel.preview();
+    const int fit = preview->fitZoom();
+    EXPECT_GT(fit, 4) << "an 8-pixel strip is small in the preview";
+    EXPECT_EQ(preview->zoom(), 1);
+    QComboBox* zoom = f.panel.zoomBox();
+    EXPECT_EQ(zoom->itemText(0), "Fit");
+    zoom->setCurrentIndex(0);
+    EXPECT_EQ(preview->zoom(), fit);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("%1x").arg(fit));
+    EXPECT_FALSE(preview->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(preview->verticalScrollBar()->isVisible());
+    zoom->setCurrentIndex(2);
+    EXPECT_EQ(preview->zoom(), 2);
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(preview->zoom(), fit);
+    EXPECT_EQ(f.panel.symbolsBox()->toPlainText(), "") << "the key typed nothing";
+    // Fit again where it is already: the box still shows the zoom, not "Fit".
+    zoom->setCurrentIndex(0);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("%1x").arg(fit));
+
+    PictureControl* control = preview->pictureControl();
+    QCheckBox* boxes = f.panel.boxesBox();
+    EXPECT_EQ(boxes->accessibleName(), "Glyph boxes");
+    EXPECT_TRUE(boxes->isChecked());
+    EXPECT_TRUE(control->boxesShown());
+    boxes->setChecked(false);
+    EXPECT_FALSE(control->boxesShown());
+    EXPECT_EQ(control->size(), QSize(29 * fit, 12 * fit)) << "no label strip";
+    QTest::keyClick(f.panel.symbolsBox(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(boxes->isChecked());
+    EXPECT_TRUE(control->boxesShown());
+    EXPECT_EQ(control->boxes().size(), 4u);
 }
 
 // A picture file dropped on the panel, even on the symbols box, is chosen as the open dialog does.
@@ -541,6 +635,17 @@ TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) 
     QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
     EXPECT_EQ(f.prompts->warnings, std::vector<std::string>{twice});
 
+    // Two glyphs touching: the wide one is named by its column.
+    RasterImage touching = test::makeStrip(5, 6, 12);
+    for (int y = 0; y < 12; ++y) touching.row(y)[14] = touching.row(y)[13];
+    test::writePcx(touching, f.dir.file("touching.pcx"));
+    f.chooseImage(f.dir.qfile("touching.pcx"));
+    f.panel.symbolsBox()->setPlainText("abcd");
+    f.panel.flushWarnings();
+    EXPECT_TRUE(f.panel.statusLine()->text().contains(
+        "; warning: glyph 2, at column 8, 13 pixels wide, is much wider than most (6)"))
+        << f.panel.statusLine()->text().toStdString();
+
     // A picture the engines cannot read from a font: said before Generate.
     f.chooseImage(
         QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
@@ -594,19 +699,29 @@ TEST(MainPanel, SampleTextIsTheFontAboutToBeWrittenAsTheEngineDrawsIt) {
     EXPECT_NE(sample->canvas()->image(), before);
     EXPECT_GT(sample->canvas()->image().width(), before.width());
 
-    // Several palette banks bring the chooser; the zoom is the preview's.
+    // Several palette banks bring the chooser; the sample has a zoom of its own, 2x at first.
     EXPECT_FALSE(sample->bankBox()->isVisible());
     box->colorsField()->setText("32");
     EXPECT_TRUE(sample->bankBox()->isVisible());
     EXPECT_EQ(sample->bankBox()->maximum(), 6);
-    const QSize atOne = sample->canvas()->size();
-    f.panel.zoomBox()->setValue(3);
-    EXPECT_EQ(sample->canvas()->size(), atOne * 3);
+    const QSize atTwo = sample->canvas()->size();
+    EXPECT_EQ(atTwo, sample->canvas()->image().size() * 2);
+    f.panel.zoomBox()->setCurrentIndex(3);
+    EXPECT_EQ(sample->canvas()->size(), atTwo) << "the preview's zoom is not the sample's";
+    sample->zoomBox()->setValue(6);
+    EXPECT_EQ(sample->canvas()->size(), atTwo * 3);
+    QWidget* sampleView = sample->canvas()->parentWidget();
+    QWheelEvent notch(QPointF(5, 5), QPointF(sampleView->mapToGlobal(QPoint(5, 5))), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(sampleView, &notch);
+    EXPECT_EQ(sample->zoom(), 5);
+    EXPECT_EQ(f.panel.preview()->zoom(), 3);
 
-    // Transparency shows the checkerboard: the top-left pixel of the digits is index 0.
+    // Transparency shows the checks: the top-left pixel of the digits is index 0.
     const QImage shown = sample->canvas()->grab().toImage();
     const QColor corner = shown.pixelColor(0, 0);
-    EXPECT_TRUE(corner == QColor(255, 255, 255) || corner == QColor(204, 204, 204))
+    EXPECT_TRUE(corner == QColor(255, 255, 255) || corner == QColor(204, 204, 204) ||
+                corner == QColor(24, 24, 32) || corner == QColor(56, 56, 68))
         << corner.name().toStdString();
 
     // A picture the engine cannot load from a font draws nothing, and says why; its engine-ready
@@ -617,6 +732,142 @@ TEST(MainPanel, SampleTextIsTheFontAboutToBeWrittenAsTheEngineDrawsIt) {
     f.panel.convertBox()->setChecked(false);
     EXPECT_TRUE(sample->message().startsWith("Nothing drawn: the engine cannot load the picture"))
         << sample->message().toStdString();
+}
+
+// An 8-row strip of four 5-pixel glyphs in `ink` (index 1) on index 0, which the engine leaves
+// transparent, between magenta (index 2) separators: the engine's own white fonts are so drawn.
+RasterImage inkStrip(Rgb ink) {
+    RasterImage strip = *RasterImage::create(25, 8, PixelFormat::indexed8);
+    strip.palette()[0] = {0, 0, 0};
+    strip.palette()[1] = ink;
+    strip.palette()[2] = {255, 0, 255};
+    for (std::int32_t y = 0; y < 8; ++y) {
+        std::uint8_t* row = strip.row(y);
+        for (int x = 0; x < 25; ++x) {
+            if (x % 6 == 0)
+                row[x] = 2;
+            else if (y > 0 && y < 7 && (x % 6 == 1 || x % 6 == 5 || y == 1 || y == 6))
+                row[x] = 1;
+        }
+    }
+    return strip;
+}
+
+// The difference in brightness between the drawn glyph pixels and the transparent ones, as they
+// show on the screen.
+int sampleContrast(SampleTextBox* sample) {
+    const QImage drawn = sample->canvas()->image().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = sample->canvas()->grab().toImage();
+    const int z = sample->zoom();
+    auto luma = [](QColor c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; };
+    long ink = 0, inkCount = 0, ground = 0, groundCount = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const int l = luma(shown.pixelColor(x * z + z / 2, y * z + z / 2));
+            if (qAlpha(drawn.pixel(x, y)) != 0) {
+                ink += l;
+                ++inkCount;
+            } else {
+                ground += l;
+                ++groundCount;
+            }
+        }
+    }
+    if (inkCount == 0 || groundCount == 0) return -1;
+    return static_cast<int>(std::abs(ink / inkCount - ground / groundCount));
+}
+
+// Light glyphs, the engine's own white fonts among them, get dark checks and dark glyphs light
+// ones; Light, Dark and a colour of the user's choice stand beside the sample.
+TEST(MainPanel, TheSampleBackgroundShowsLightAndDarkGlyphsAlike) {
+    struct Case {
+        const char* what;
+        Rgb ink;
+    };
+    for (const Case& c :
+         {Case{"white glyphs", {255, 255, 255}}, Case{"black glyphs", {0, 0, 0}},
+          Case{"yellow glyphs", {255, 230, 40}}, Case{"navy glyphs", {0, 0, 128}}}) {
+        PanelFixture f;
+        f.panel.show();
+        f.panel.resize(468, 370 + 240);
+        test::writePcx(inkStrip(c.ink), f.dir.file("ink.pcx"));
+        f.chooseImage(f.dir.qfile("ink.pcx"));
+        f.chooseColor(test::kMagenta);
+        f.typeSymbols("0123");
+        SampleTextBox* sample = f.panel.sampleTextBox();
+        ASSERT_TRUE(sample->isVisible());
+        ASSERT_TRUE(sample->message().isEmpty()) << sample->message().toStdString();
+        EXPECT_EQ(sample->backgroundBox()->currentText(), "Auto");
+        EXPECT_GE(sampleContrast(sample), 100) << c.what;
+
+        // The other checks lose one kind of glyph: that is why Auto chooses.
+        const bool light = c.ink.red + c.ink.green > 300;
+        sample->backgroundBox()->setCurrentIndex(light ? 1 : 2);
+        emit sample->backgroundBox()->activated(light ? 1 : 2);
+        EXPECT_LT(sampleContrast(sample), 60) << c.what << " on " << (light ? "light" : "dark");
+        sample->backgroundBox()->setCurrentIndex(light ? 2 : 1);
+        emit sample->backgroundBox()->activated(light ? 2 : 1);
+        EXPECT_GE(sampleContrast(sample), 100) << c.what;
+    }
+
+    // A colour: the transparent pixels show it; a cancelled dialog keeps what was chosen.
+    PanelFixture f;
+    f.panel.show();
+    f.panel.resize(468, 370 + 240);
+    test::writePcx(inkStrip({255, 255, 255}), f.dir.file("ink.pcx"));
+    f.chooseImage(f.dir.qfile("ink.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("0123");
+    SampleTextBox* sample = f.panel.sampleTextBox();
+    QComboBox* choice = sample->backgroundBox();
+    f.dialogs->colorAnswers.push_back(makeSplitColor(0, 0, 200));
+    choice->setCurrentIndex(3);
+    emit choice->activated(3);
+    EXPECT_EQ(sample->canvas()->grab().toImage().pixelColor(0, 0), QColor(0, 0, 200));
+    choice->setCurrentIndex(2);
+    emit choice->activated(2);
+    f.dialogs->colorAnswers.push_back(std::nullopt);
+    choice->setCurrentIndex(3);
+    emit choice->activated(3);
+    EXPECT_EQ(choice->currentText(), "Dark") << "cancelled";
+    EXPECT_EQ(sample->canvas()->background().kind, SampleBackground::darkChecks);
+}
+
+// A sample text that names no symbol of the font starts from the font's own symbols, and follows
+// them while it is the one filled in; the user's own text that shows a glyph stays.
+TEST(MainPanel, TheSampleStartsFromTheFontsOwnSymbols) {
+    PanelFixture f;
+    f.panel.show();
+    f.panel.resize(468, 370 + 240);
+    SampleTextBox* sample = f.panel.sampleTextBox();
+    sample->textBox()->setText("ABC DEF TEST");
+    test::writePcx(inkStrip({255, 255, 255}), f.dir.file("ink.pcx"));
+    f.chooseImage(f.dir.qfile("ink.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("+");
+    EXPECT_EQ(sample->textBox()->text(), "+");
+    f.typeSymbols("-*/");
+    EXPECT_EQ(sample->textBox()->text(), "+-*/") << "the filled text follows the symbols";
+    EXPECT_TRUE(sample->message().isEmpty()) << sample->message().toStdString();
+    EXPECT_FALSE(sample->canvas()->image().isNull());
+
+    sample->textBox()->setText("1+1");  // the user's, and it shows a glyph
+    f.panel.symbolsBox()->setPlainText("+-*=");
+    EXPECT_EQ(sample->textBox()->text(), "1+1");
+    sample->textBox()->setText("xyz");           // names none of them
+    f.panel.symbolsBox()->setPlainText("0 12");  // the space has no glyph to show
+    EXPECT_EQ(sample->textBox()->text(), "012");
+
+    // The box's own first text is no user's: a font of digits shows them, not a line of spaces
+    // before them.
+    PanelFixture digits;
+    digits.panel.show();
+    digits.panel.resize(468, 370 + 240);
+    test::writePcx(inkStrip({255, 255, 255}), digits.dir.file("ink.pcx"));
+    digits.chooseImage(digits.dir.qfile("ink.pcx"));
+    digits.chooseColor(test::kMagenta);
+    digits.typeSymbols("0123");
+    EXPECT_EQ(digits.panel.sampleTextBox()->textBox()->text(), "0123");
 }
 
 TEST(MainPanel, ClickOnThePreviewPicksTheColorShown) {

@@ -315,8 +315,8 @@ QColor shownAt(const QImage& image, QPoint p) {
     return image.pixelColor(p);
 }
 
-// Boxes lie over their columns with a tint and a 1-pixel outline; labels sit in a strip under the
-// picture, where a click picks nothing; hovering a box shows its tool tip.
+// From 4x up, boxes lie over their columns with a tint and a 1-pixel outline; labels sit in a
+// strip under the picture, where a click picks nothing; hovering a box shows its tool tip.
 TEST(PicturePreview, BoxesOverTheColumnsLabelsUnderThemAndTheirToolTips) {
     TempDir dir;
     RasterImage strip = test::makeStrip(3, 8, 20);  // glyphs at x 1, 10, 19, 8 wide
@@ -328,10 +328,11 @@ TEST(PicturePreview, BoxesOverTheColumnsLabelsUnderThemAndTheirToolTips) {
     preview.setBoxes({{1, 8, "A", "Symbol \"A\": x 1, width 8", false},
                       {10, 8, "B", "Symbol \"B\": x 10, width 8", false},
                       {19, 8, "?", "No symbol: x 19, width 8", true}});
+    preview.setZoom(4);
     PictureControl* control = preview.pictureControl();
     const int stripHeight = control->labelStripHeight();
     ASSERT_GT(stripHeight, 8);
-    EXPECT_EQ(control->size(), QSize(strip.width(), 20 + stripHeight));
+    EXPECT_EQ(control->size(), QSize(4 * strip.width(), 80 + stripHeight));
 
     const QImage shown = control->grab().toImage();
     auto asColor = [&](int x, int y) {
@@ -339,40 +340,130 @@ TEST(PicturePreview, BoxesOverTheColumnsLabelsUnderThemAndTheirToolTips) {
         return QColor(redOf(c), greenOf(c), blueOf(c));
     };
     // The separator between boxes is untouched; inside a box the picture is tinted, not hidden.
-    EXPECT_EQ(shownAt(shown, {9, 10}), asColor(9, 10));
-    const QColor inside = shownAt(shown, {5, 10});
+    EXPECT_EQ(shownAt(shown, {37, 41}), asColor(9, 10));
+    const QColor inside = shownAt(shown, {21, 41});
     EXPECT_NE(inside, asColor(5, 10));
     EXPECT_LT(std::abs(inside.red() - asColor(5, 10).red()), 60) << "a light tint";
     // Outlines: the first box blue, the marked one red.
-    EXPECT_GT(shownAt(shown, {1, 0}).blue(), 200);
-    const QColor red = shownAt(shown, {19, 0});
+    EXPECT_GT(shownAt(shown, {4, 0}).blue(), 200);
+    const QColor red = shownAt(shown, {76, 0});
     EXPECT_GT(red.red(), 200);
     EXPECT_LT(red.green(), 40);
     // Neighbouring boxes have different tints.
-    EXPECT_NE(shownAt(shown, {10, 0}), shownAt(shown, {1, 0}));
+    EXPECT_NE(shownAt(shown, {40, 0}), shownAt(shown, {4, 0}));
     // Something is written under each box.
     const QColor face = control->palette().color(QPalette::Button);
     for (int box : {1, 10, 19}) {
         bool ink = false;
-        for (int y = 20; y < 20 + stripHeight && !ink; ++y) {
-            for (int x = box; x < box + 8 && !ink; ++x) ink = shownAt(shown, {x, y}) != face;
+        for (int y = 80; y < 80 + stripHeight && !ink; ++y) {
+            for (int x = 4 * box; x < 4 * box + 32 && !ink; ++x)
+                ink = shownAt(shown, {x, y}) != face;
         }
         EXPECT_TRUE(ink) << "label under the box at " << box;
     }
 
     int clicks = 0;
     QObject::connect(&preview, &PicturePreview::pictureClicked, [&] { ++clicks; });
-    test::clickAt(control, QPoint(5, 20 + stripHeight / 2));
+    test::clickAt(control, QPoint(20, 80 + stripHeight / 2));
     EXPECT_EQ(clicks, 0) << "a label is no pixel";
-    test::clickAt(control, QPoint(5, 19));
+    test::clickAt(control, QPoint(20, 79));
     EXPECT_EQ(clicks, 1);
 
-    EXPECT_EQ(control->boxAt(QPoint(12, 25))->label, "B");
-    EXPECT_EQ(control->boxAt(QPoint(9, 5)), nullptr);
-    QHelpEvent hover(QEvent::ToolTip, QPoint(20, 3), control->mapToGlobal(QPoint(20, 3)));
+    EXPECT_EQ(control->boxAt(QPoint(48, 85))->label, "B");
+    EXPECT_EQ(control->boxAt(QPoint(37, 5)), nullptr);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(80, 3), control->mapToGlobal(QPoint(80, 3)));
     QApplication::sendEvent(control, &hover);
     EXPECT_EQ(QToolTip::text(), "No symbol: x 19, width 8");
     QToolTip::hideText();
+}
+
+// Below 4x a box is an outline beside its columns, so every pixel of a small glyph shows as it
+// is; switched off, the picture shows bare and hovering still names the glyph.
+TEST(PicturePreview, SmallZoomOutlinesBesideTheGlyphAndBoxesCanBeSwitchedOff) {
+    TempDir dir;
+    RasterImage strip = test::makeStrip(3, 8, 8);  // glyphs at x 1, 10, 19, 8 wide
+    test::writePcx(strip, dir.file("strip.pcx"));
+    PicturePreview preview;
+    preview.resize(260, 245);
+    preview.show();
+    preview.loadPicture(dir.qfile("strip.pcx"));
+    preview.setBoxes({{1, 8, "A", "Symbol \"A\": x 1, width 8", false},
+                      {10, 8, "B", "Symbol \"B\": x 10, width 8", false},
+                      {19, 8, "?", "No symbol: x 19, width 8", true}});
+    PictureControl* control = preview.pictureControl();
+    auto untouched = [&](const QImage& shown, int zoom, int from, int to) {
+        for (int x = from * zoom; x < to * zoom; ++x)
+            for (int y = 0; y < strip.height() * zoom; ++y) {
+                const QRgb c = shown.pixel(x, y);
+                if (makeSplitColor(qRed(c), qGreen(c), qBlue(c)) !=
+                    strip.pixelColor(x / zoom, y / zoom))
+                    return ::testing::AssertionFailure() << "changed at " << x << "," << y;
+            }
+        return ::testing::AssertionSuccess();
+    };
+    for (int zoom : {1, 2, 3}) {
+        preview.setZoom(zoom);
+        const QImage shown = control->grab().toImage();
+        for (const auto& [x, width] : {std::pair{1, 8}, {10, 8}, {19, 8}})
+            EXPECT_TRUE(untouched(shown, zoom, x, x + width)) << "glyph at " << x << ", " << zoom;
+        // The outline: the separator left of the first glyph, and the line under the picture.
+        EXPECT_GT(shownAt(shown, {zoom - 1, 3}).blue(), 200) << zoom;
+        EXPECT_GT(shownAt(shown, {5 * zoom, strip.height() * zoom}).blue(), 200) << zoom;
+        EXPECT_GT(shownAt(shown, {19 * zoom - 1, 3}).red(), 200) << zoom;
+    }
+
+    preview.setBoxesShown(false);
+    EXPECT_EQ(control->labelStripHeight(), 0);
+    EXPECT_EQ(control->size(), QSize(3 * strip.width(), 3 * strip.height()));
+    EXPECT_TRUE(untouched(control->grab().toImage(), 3, 0, strip.width()));
+    QHelpEvent hover(QEvent::ToolTip, QPoint(35, 3), control->mapToGlobal(QPoint(35, 3)));
+    QApplication::sendEvent(control, &hover);
+    EXPECT_EQ(QToolTip::text(), "Symbol \"B\": x 10, width 8");
+    QToolTip::hideText();
+    preview.setBoxesShown(true);
+    EXPECT_GT(control->labelStripHeight(), 0);
+}
+
+// Fit: the largest whole zoom at which the picture and its labels show without scrolling.
+TEST(PicturePreview, FitIsTheLargestZoomThatShowsTheWholePicture) {
+    TempDir dir;
+    PicturePreview preview;
+    preview.resize(260, 245);
+    preview.show();
+    EXPECT_EQ(preview.fitZoom(), 1) << "nothing to fit";
+    const QSize room = preview.maximumViewportSize();
+    struct Case {
+        int glyphs, height;  // glyphs 3 wide: 4 x glyphs + 1 columns
+        bool boxes;
+    };
+    for (const Case& c :
+         {Case{15, 8, false}, Case{15, 8, true}, Case{2, 8, false},
+          Case{room.width() / 4 + 1, 8, false}, Case{5, room.height() / 3, false}}) {
+        const RasterImage picture = test::makeStrip(c.glyphs, 3, c.height);
+        const int width = picture.width();
+        const std::string name =
+            std::to_string(width) + "x" + std::to_string(c.height) + (c.boxes ? " with boxes" : "");
+        test::writePcx(picture, dir.file("fit.pcx"));
+        preview.loadPicture(dir.qfile("fit.pcx"));
+        ASSERT_TRUE(preview.hasPicture()) << name;
+        preview.setBoxes(c.boxes ? std::vector<ColumnBox>{{1, 3, "A", "", false}}
+                                 : std::vector<ColumnBox>{});
+        EXPECT_EQ(preview.zoom(), 1) << "a picture loads at 1x";
+        const int strip = preview.pictureControl()->labelStripHeight();
+        int expected = 1;
+        for (int z = 16; z > 1; --z) {
+            if (width * z <= room.width() && c.height * z + strip <= room.height()) {
+                expected = z;
+                break;
+            }
+        }
+        const int fit = preview.fitZoom();
+        EXPECT_EQ(fit, expected) << name;
+        preview.setZoom(fit);
+        if (width > room.width()) continue;  // too wide for 1x: it scrolls
+        EXPECT_LE(preview.pictureControl()->width(), room.width()) << name;
+        EXPECT_LE(preview.pictureControl()->height(), room.height()) << name;
+    }
 }
 
 // Every pixel layout paints the colours that pixelColor reports.
