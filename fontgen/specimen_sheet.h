@@ -14,6 +14,8 @@
 
 namespace tessivane {
 
+class EngineFontV2;
+
 // One glyph of the sheet.
 struct SheetCell {
     std::string symbol;         // the first line under it, printable ASCII ("A", "U+00E9")
@@ -48,6 +50,13 @@ SheetImage drawSpecimenSheet(std::span<const SheetCell> cells, const SheetOption
 // line (by its line in the text block).
 std::vector<SheetCell> fntSheetCells(
     const EngineFont& font, const std::map<std::uint64_t, std::vector<int>>& findingsByLine = {});
+
+// The cells of an FNT v2 font: every code of its glyphs, lowest first, each drawn in every bank
+// (palette banks, or the sprite groups of BankType = sprite) as the engine draws that character
+// alone; a code no text can reach (below 0, a surrogate) shows its cell with nothing drawn.
+// `findingsByCode` gives the finding numbers that name a code.
+std::vector<SheetCell> v2SheetCells(
+    const EngineFontV2& font, const std::map<std::int32_t, std::vector<int>>& findingsByCode = {});
 
 // "A" for a printable ASCII symbol, "U+00E9" for any other code point.
 std::string sheetSymbolLabel(char32_t codePoint);
