@@ -267,10 +267,10 @@ void addInspectCommand(CLI::App& app, int& status, Console& console) {
         "will do wrong with it.");
     auto o = std::make_shared<InspectOptions>();
     cmd->add_option("FONT", o->fonts,
-                    "the .fnt file; with several, or --recursive, a line and the findings of "
-                    "each and a summary")
+                    "the .fnt files, or with --recursive also folders; with more than one font, a "
+                    "line and the findings of each and a summary")
         ->required()
-        ->type_name("FONT.fnt ...");
+        ->type_name("FONT.fnt");
     cmd->add_flag("-r,--recursive", o->recursive,
                   "check every font in the folders named and the folders below them");
     cmd->add_flag("--json", o->json,
