@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "fontgen/ui/specimen_sheet_view.h"
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
 #include "ui/classic_font.h"
@@ -52,6 +53,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     openFontAction_ = mainMenu_->addAction(QStringLiteral("Open font..."));
     // The default size keeps the layout it always had, which has no room for the sample.
     sampleAction_ = mainMenu_->addAction(QStringLiteral("Sample text"));
+    connect(mainMenu_->addAction(QStringLiteral("Font sheet...")), &QAction::triggered, this,
+            [this] { chooseFontAndShowSheet(this); });
     mainMenu_->addSeparator();
     exitAction_ = mainMenu_->addAction(QStringLiteral("Exit"));
     setMenuBar(menuBar_);

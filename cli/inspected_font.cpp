@@ -66,18 +66,6 @@ FindingCounts countFindings(std::span<const FntFinding> kept, std::uint64_t more
     return counts;
 }
 
-std::map<std::uint64_t, std::vector<int>> findingsByMapLine(std::span<const FntFinding> findings) {
-    std::map<std::uint64_t, std::vector<int>> byLine;
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-        for (const std::uint64_t line : findings[i].mapLines) {
-            std::vector<int>& numbers = byLine[line];
-            if (numbers.empty() || numbers.back() != static_cast<int>(i + 1))
-                numbers.push_back(static_cast<int>(i + 1));
-        }
-    }
-    return byLine;
-}
-
 const FontKind* fontKindByName(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);

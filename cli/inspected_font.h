@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,9 +29,6 @@ struct SheetCells {
     std::vector<SheetCell> cells;
     std::string error;  // why there are none
 };
-
-// The finding numbers (from 1, as the report prints them) that name each [Map] line.
-std::map<std::uint64_t, std::vector<int>> findingsByMapLine(std::span<const FntFinding> findings);
 
 class InspectedFont {
   public:

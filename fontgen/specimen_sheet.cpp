@@ -256,4 +256,16 @@ std::vector<SheetCell> v2SheetCells(
     return cells;
 }
 
+std::map<std::uint64_t, std::vector<int>> findingsByMapLine(std::span<const FntFinding> findings) {
+    std::map<std::uint64_t, std::vector<int>> byLine;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        for (const std::uint64_t line : findings[i].mapLines) {
+            std::vector<int>& numbers = byLine[line];
+            if (numbers.empty() || numbers.back() != static_cast<int>(i + 1))
+                numbers.push_back(static_cast<int>(i + 1));
+        }
+    }
+    return byLine;
+}
+
 }  // namespace tessivane

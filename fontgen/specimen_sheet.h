@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 #include "image/png_codec.h"
 
 namespace tessivane {
@@ -50,6 +51,10 @@ SheetImage drawSpecimenSheet(std::span<const SheetCell> cells, const SheetOption
 // line (by its line in the text block).
 std::vector<SheetCell> fntSheetCells(
     const EngineFont& font, const std::map<std::uint64_t, std::vector<int>>& findingsByLine = {});
+
+// The finding numbers (from 1, as inspect prints them) that name each [Map] line, for
+// fntSheetCells.
+std::map<std::uint64_t, std::vector<int>> findingsByMapLine(std::span<const FntFinding> findings);
 
 // The cells of an FNT v2 font: every code of its glyphs, lowest first, each drawn in every bank
 // (palette banks, or the sprite groups of BankType = sprite) as the engine draws that character

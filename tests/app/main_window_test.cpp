@@ -94,13 +94,14 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
 
     EXPECT_EQ(window.mainMenu()->title(), "Main menu");
     const QList<QAction*> items = window.mainMenu()->actions();
-    ASSERT_EQ(items.size(), 6);
+    ASSERT_EQ(items.size(), 7);
     EXPECT_EQ(items[0]->text(), "Help");
     EXPECT_EQ(items[1]->text(), "About");
     EXPECT_EQ(items[2]->text(), "Open font...");
     EXPECT_EQ(items[3]->text(), "Sample text");
-    EXPECT_TRUE(items[4]->isSeparator());
-    EXPECT_EQ(items[5]->text(), "Exit");
+    EXPECT_EQ(items[4]->text(), "Font sheet...");
+    EXPECT_TRUE(items[5]->isSeparator());
+    EXPECT_EQ(items[6]->text(), "Exit");
     for (QAction* item : items) EXPECT_TRUE(item->shortcut().isEmpty());
 
     EXPECT_EQ(window.centralWidget(), window.scrollBox());
