@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
@@ -53,6 +52,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     openFontAction_ = mainMenu_->addAction(QStringLiteral("Open font..."));
     // The default size keeps the layout it always had, which has no room for the sample.
     sampleAction_ = mainMenu_->addAction(QStringLiteral("Sample text"));
+    mainMenu_->addAction(mainPanel()->undoColorAction());
     connect(mainMenu_->addAction(QStringLiteral("Font sheet...")), &QAction::triggered, this,
             [this] { chooseFontAndShowSheet(this); });
     mainMenu_->addSeparator();
@@ -151,12 +151,7 @@ void MainWindow::showSample() {
 }
 
 void MainWindow::openFile(const QString& path) {
-    // The image box shows where the file is, not where the program happened to be started.
-    const QFileInfo file(path);
-    if (file.suffix().compare(QLatin1String("fnt"), Qt::CaseInsensitive) == 0)
-        mainPanel()->openFont(file.absoluteFilePath());
-    else
-        mainPanel()->setImagePath(file.absoluteFilePath());
+    mainPanel()->openFile(path);
 }
 
 void MainWindow::showAbout() {

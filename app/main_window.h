@@ -39,8 +39,9 @@ class MainWindow : public QMainWindow {
     // The first showing scrolls the preview back to its top-left corner just before it.
     void setVisible(bool visible) override;
 
-    // A file named on the command line: a font is opened as "Open font..." opens it, anything
-    // else is loaded as the picture, as if chosen in the open dialog.
+    // A file named on the command line, taken as one dropped on the window is
+    // (MainPanel::openFile): a font opens as "Open font..." opens it, anything else is the
+    // picture.
     void openFile(const QString& path);
 
     void showHelp();

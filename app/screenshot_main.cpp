@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
          ok;
     ok =
         saveModal(folder, "message-retry.png", [&] { panel->runPrompts().confirmRetry({}); }) && ok;
+    ok = saveModal(folder, "message-replace.png",
+                   [&] { panel->runPrompts().confirmReplaceOpened("jg.fnt"); }) &&
+         ok;
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         ok = screen->grabWindow(0).save(folder.filePath("screen.png"), "PNG") && ok;

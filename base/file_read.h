@@ -21,6 +21,9 @@ class FileSource {
     virtual std::uint64_t size() const = 0;
     // Up to `count` bytes from `offset`, carrying on after interruptions and short reads.
     virtual ReadPiece readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) const = 0;
+    // The descriptor underneath, for the system to copy from (FileSystem::copy); -1 where there
+    // is none, and the bytes are read through readAt.
+    virtual int handle() const { return -1; }
 };
 
 // A regular file open for reading. Anything else is refused when it is opened, before a byte is
@@ -36,6 +39,7 @@ class ReadableFile final : public FileSource {
     // EISDIR for a folder, ENODEV for anything else that is not a regular file.
     int error() const { return error_; }
     std::uint64_t size() const override { return size_; }
+    int handle() const override { return fd_; }
 
     using Piece = ReadPiece;
     Piece readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) const override;

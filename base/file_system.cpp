@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "base/file_read.h"
 
@@ -77,6 +79,64 @@ int PosixFileSystem::writeAt(int handle, std::uint64_t offset, const std::uint8_
         offset += static_cast<std::uint64_t>(done);
     }
     return 0;
+}
+
+CopyResult PosixFileSystem::copy(const FileSource& from, std::uint64_t offset, int handle,
+                                 std::size_t size) {
+    CopyResult result;
+    bool bySystem = from.handle() >= 0;
+    std::vector<std::uint8_t> piece;
+    while (result.copied < size) {
+        const std::size_t left = size - result.copied;
+#ifdef __linux__
+        if (bySystem) {
+            auto at = static_cast<loff_t>(offset + result.copied);
+            const ssize_t done = ::copy_file_range(from.handle(), &at, handle, nullptr, left, 0);
+            if (done < 0 && errno == EINTR) continue;
+            if (done > 0) {
+                result.copied += static_cast<std::size_t>(done);
+                continue;
+            }
+            // Not allowed between these two files, a failure, or the end of the source: reading
+            // and writing tells which, and which side failed.
+        }
+#endif
+        bySystem = false;
+        try {
+            if (piece.empty()) piece.resize(std::min<std::size_t>(left, 256 << 10));
+        } catch (const std::bad_alloc&) {
+            result.writeError = ENOMEM;
+            return result;
+        }
+        const std::size_t want = std::min(left, piece.size());
+        const ReadPiece got = from.readAt(piece.data(), want, offset + result.copied);
+        for (std::size_t put = 0; put < got.count;) {
+            const WriteResult written = writeSome(handle, piece.data() + put, got.count - put);
+            put += written.written;
+            result.copied += written.written;
+            if (written.error != 0 || written.written == 0) {
+                result.writeError = written.error != 0 ? written.error : EIO;
+                return result;
+            }
+        }
+        result.readError = got.error;
+        if (got.error != 0 || got.count < want) return result;
+    }
+    return result;
+}
+
+ReadPiece PosixFileSystem::readAt(int handle, std::uint8_t* into, std::size_t count,
+                                  std::uint64_t offset) {
+    ReadPiece piece;
+    while (piece.count < count) {
+        const ssize_t got = ::pread(handle, into + piece.count, count - piece.count,
+                                    static_cast<off_t>(offset + piece.count));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) piece.error = errno;
+        if (got <= 0) break;
+        piece.count += static_cast<std::size_t>(got);
+    }
+    return piece;
 }
 
 int PosixFileSystem::sync(int handle) {

@@ -45,6 +45,12 @@ struct FileComparison {
     int error = 0;  // as FileContent's
 };
 
+struct CopyResult {
+    std::size_t copied = 0;  // fewer than asked where the source ends or an error stopped it
+    int readError = 0;       // as ReadPiece's: reading the source failed
+    int writeError = 0;      // writing the output failed
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -72,6 +78,14 @@ class FileSystem {
     // All of `size` bytes at `offset`, where bytes were written before; an errno value or 0.
     virtual int writeAt(int handle, std::uint64_t offset, const std::uint8_t* data,
                         std::size_t size) = 0;
+    // Up to `size` bytes of `from` at `offset`, put at the position of `handle` and moving it on:
+    // copied by the system without passing through us where the file systems allow it
+    // (copy_file_range), else read and written.
+    virtual CopyResult copy(const FileSource& from, std::uint64_t offset, int handle,
+                            std::size_t size) = 0;
+    // Up to `count` bytes at `offset` of a file being written, where it has bytes already.
+    virtual ReadPiece readAt(int handle, std::uint8_t* into, std::size_t count,
+                             std::uint64_t offset) = 0;
     // Flushes the file's content to the disk.
     virtual int sync(int handle) = 0;
     // The handle is gone afterwards whatever the result.
@@ -104,6 +118,10 @@ class PosixFileSystem : public FileSystem {
     WriteResult write(int handle, const std::uint8_t* data, std::size_t size) override;
     int writeAt(int handle, std::uint64_t offset, const std::uint8_t* data,
                 std::size_t size) override;
+    CopyResult copy(const FileSource& from, std::uint64_t offset, int handle,
+                    std::size_t size) override;
+    ReadPiece readAt(int handle, std::uint8_t* into, std::size_t count,
+                     std::uint64_t offset) override;
     int sync(int handle) override;
     int close(int handle) override;
     int replace(const std::string& from, const std::string& to) override;

@@ -111,8 +111,9 @@ pgmnoise -randomseed=5 "$big" "$big" 2>/dev/null | pgmtoppm white 2>/dev/null |
     ppmtopcx -8bit >"$work/big8.pcx" 2>/dev/null
 # Noise settles a scan at its first rows; a strip keeps its separator columns to the last row, so
 # the scan reads the whole file. Every 32nd column magenta, the rest grey noise.
-pgmnoise -randomseed=6 "$big" "$big" 2>/dev/null | pgmtoppm white 2>/dev/null |
-    python3 -c '
+strip_pcx() {  # SIDE SEED OUT
+    pgmnoise -randomseed="$2" "$1" "$1" 2>/dev/null | pgmtoppm white 2>/dev/null |
+        python3 -c '
 import sys
 data = sys.stdin.buffer.read()
 head_end = 0
@@ -126,7 +127,9 @@ for x in range(31, width, 32):
     body[3 * x + 1::3 * width] = bytes(len(body[3 * x + 1::3 * width]))
     body[3 * x + 2::3 * width] = bytes([255]) * len(body[3 * x + 2::3 * width])
 sys.stdout.buffer.write(data[:head_end] + body)
-' | ppmtopcx -8bit >"$work/strip8.pcx" 2>/dev/null
+' | ppmtopcx -8bit >"$3" 2>/dev/null
+}
+strip_pcx "$big" 6 "$work/strip8.pcx"
 peak() {
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ { printf "%.1f MiB", $6 / 1024 }'
 }
@@ -138,4 +141,28 @@ echo "scan:          $(peak "$cli" scan "$work/big8.pcx" --symbols A --split-col
 echo "scan, strip:   $(peak "$cli" scan "$work/strip8.pcx" --symbols A --split-color '#FF00FF')"
 echo "generate:      $(peak "$cli" generate --image "$work/big8.pcx" --symbols A \
     --split-color pixel:0,0 --output "$work/big.fnt" --yes)"
+
+# generate of a 256-megapixel 8-bit PCX (16384 x 16384: the strip above, and grey noise, whose
+# escaped bytes make it a quarter larger) against io_only reading the same file and writing as
+# many bytes to a temporary it flushes and renames, as generate does. Goal: within 1.4 x.
+gen=16384
+strip_pcx "$gen" 7 "$work/gen-strip.pcx"
+pgmnoise -randomseed=8 "$gen" "$gen" 2>/dev/null | pgmtoppm white 2>/dev/null |
+    ppmtopcx -8bit >"$work/gen-noise.pcx" 2>/dev/null
+echo
+echo "picture      bytes       tessivane-cli generate   io_only   (goal <= 1.4 x)"
+for kind in strip noise; do
+    pcx="$work/gen-$kind.pcx"
+    hyperfine -N --warmup 2 --min-runs 10 --style basic --export-json "$work/gen-$kind.json" \
+        --prepare "rm -f $work/gen.fnt $work/gen-io.fnt" \
+        -n tessivane-cli "$cli generate --image $pcx --symbols A --split-color 255,0,255 --output $work/gen.fnt --yes" \
+        -n io_only "$io_only $pcx $work/gen-io.fnt $(stat -c %s "$pcx")" >/dev/null
+    python3 - "$work/gen-$kind.json" "$kind" "$(stat -c %s "$pcx")" <<'PY'
+import json, sys
+runs = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+ours, floor = runs["tessivane-cli"], runs["io_only"]
+print(f"{sys.argv[2]:8} {int(sys.argv[3]):11} {ours * 1000:12.1f} ms {floor * 1000:16.1f} ms"
+      f"   {ours / floor:5.2f} x")
+PY
+done
 exit "$status"

@@ -233,9 +233,12 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
         return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
     }
 
-    // Read once: the bytes decoded and scanned here are the bytes the font carries.
-    PictureFile file = readPictureOrSay(o.image, console, "generate");
+    // Read once: the bytes decoded and scanned here are the bytes the font carries. What is wrong
+    // with the picture is said first, as the run that reads it itself says it.
+    PictureFile file = readPictureOrSay(o.image, console, "generate", {}, false);
     if (!file.picture) return 1;
+    warn(file.warnings);
+    const std::size_t pictureWarnings = file.warnings.size();
     std::string error;
     const auto splitColor = resolveColor(color, *file.picture, error);
     if (!splitColor) {
@@ -250,12 +253,13 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
             return 1;
         }
     }
-    PreparedRun prepared =
-        prepareRun(request, {std::move(file.picture), std::move(file.bytes), false, nullptr});
+    PreparedRun prepared = prepareRun(request, {std::move(file.picture), std::move(file.bytes),
+                                                false, nullptr, std::move(file.warnings)});
     if (refused(prepared)) return 1;
     warn(prepared.conversionWarnings);
     if (prepared.bankWarning) warn({*prepared.bankWarning});
-    std::vector<std::string> told = prepared.inputs->warnings;
+    std::vector<std::string> told(prepared.inputs->warnings.begin() + pictureWarnings,
+                                  prepared.inputs->warnings.end());
     if (prepared.bankWarning) told.pop_back();
     warn(told);
     return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;

@@ -175,7 +175,7 @@ SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y) {
 }
 
 PictureFile readPictureOrSay(const std::string& path, Console& console, const std::string& command,
-                             const PictureSizeCheck& refuseSize) {
+                             const PictureSizeCheck& refuseSize, bool sayWarnings) {
     const std::string prefix = prefixOf(command);
     if (const std::string why = unopenable(path); !why.empty()) {
         console.err << prefix << displayText(path) << ": " << why << '\n';
@@ -194,7 +194,7 @@ PictureFile readPictureOrSay(const std::string& path, Console& console, const st
         if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] + 32);
         console.err << prefix << displayText(path) << ": " << why << '\n';
     }
-    sayPictureWarnings(path, file.warnings, console, command);
+    if (sayWarnings) sayPictureWarnings(path, file.warnings, console, command);
     return file;
 }
 

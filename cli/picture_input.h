@@ -41,9 +41,10 @@ void sayPictureWarnings(const std::string& path, const std::vector<std::string>&
 SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y);
 
 // The file read once and decoded, its bytes kept (for a font, which carries them); a null
-// picture after saying why not, as loadPictureOrSay does.
+// picture after saying why not, as loadPictureOrSay does. Its warnings are said too unless
+// `sayWarnings` is false (a caller that tells them among its own).
 PictureFile readPictureOrSay(const std::string& path, Console& console,
                              const std::string& command = "",
-                             const PictureSizeCheck& refuseSize = {});
+                             const PictureSizeCheck& refuseSize = {}, bool sayWarnings = true);
 
 }  // namespace tessivane::cli

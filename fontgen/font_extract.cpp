@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/ascii.h"
+#include "base/file_read.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
 
@@ -211,17 +212,48 @@ FontExtraction extractFontFile(const std::string& path) {
     return out;
 }
 
-std::string freeStripPath(const std::string& fontPath) {
+namespace {
+
+constexpr int kStripNames = 100;
+
+std::string stripName(const std::string& fontPath, int n) {
     const std::filesystem::path font(fontPath);
     const std::string stem = (font.parent_path() / font.stem()).string();
-    for (int n = 1; n <= 100; ++n) {
-        const std::string candidate =
-            stem + "-strip" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".pcx";
+    return stem + "-strip" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".pcx";
+}
+
+}  // namespace
+
+std::string freeStripPath(const std::string& fontPath) {
+    for (int n = 1; n <= kStripNames; ++n) {
+        const std::string candidate = stripName(fontPath, n);
         struct stat info {};
         // A dangling link is a taken name too: writing there would create its target.
         if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) return candidate;
     }
     return {};
+}
+
+std::string stripPathFor(const std::string& fontPath, std::span<const std::uint8_t> strip,
+                         bool* reused) {
+    if (reused) *reused = false;
+    for (int n = 1; n <= kStripNames; ++n) {
+        const std::string candidate = stripName(fontPath, n);
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) != 0) {
+            if (errno == ENOENT) continue;
+            break;
+        }
+        // Only a plain file of the very size is read: a link may point anywhere.
+        if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != strip.size())
+            continue;
+        const FileBytes held = readBounded(candidate, strip.size());
+        if (held && std::ranges::equal(held.bytes, strip)) {
+            if (reused) *reused = true;
+            return candidate;
+        }
+    }
+    return freeStripPath(fontPath);
 }
 
 SymbolsText symbolsText(std::string_view bytes) {

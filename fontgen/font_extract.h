@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,10 @@ FontExtraction extractFontFile(const std::string& path);
 // "NAME-strip-2.pcx" and so on when that name is taken, so that no file is ever replaced. Empty
 // when a hundred names are taken.
 std::string freeStripPath(const std::string& fontPath);
+// The same names, but one that already holds exactly `strip` as a regular file is taken again
+// (opening the same font twice leaves one strip); otherwise freeStripPath. `reused` tells which.
+std::string stripPathFor(const std::string& fontPath, std::span<const std::uint8_t> strip,
+                         bool* reused = nullptr);
 
 // The symbols as text that generate takes back to the same bytes: UTF-8 in windows-1252, or in
 // ISO-8859-1 when windows-1252 leaves one of the bytes undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).

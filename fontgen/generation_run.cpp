@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/copied_source.h"
 #include "base/file_output.h"
 #include "base/file_system.h"
 #include "base/system_message.h"
@@ -22,6 +23,19 @@
 
 namespace tessivane {
 namespace {
+
+// A source read by the stream but kept by the run, which starts and stops its copy.
+class SourceView final : public FileSource {
+  public:
+    explicit SourceView(const FileSource& source) : source_(source) {}
+    std::uint64_t size() const override { return source_.size(); }
+    ReadPiece readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) const override {
+        return source_.readAt(into, count, offset);
+    }
+
+  private:
+    const FileSource& source_;
+};
 
 class Run {
   public:
@@ -105,8 +119,10 @@ class Run {
                     unloadablePictureText(why, decodes ? in_.pictureAdvice : std::string()));
     }
 
-    // The picture is read once, in order: each block is copied into the new font as the decoder
-    // takes it, so the map is cut from exactly the bytes the font carries.
+    // The picture is read once, in order. Its header is read before the new file exists and
+    // written there by us; the rest is copied into the new file by the system on a second thread
+    // and decoded from there as it arrives, so the map is cut from exactly the bytes the font
+    // carries while the copying and the decoding overlap.
     RunOutcome goStreaming() {
         const EmbeddedPictureLayout* layout = format_.embeddedPicture();
         OpenedFile opened = fs_.openFile(in_.imagePath);
@@ -115,25 +131,19 @@ class Run {
         const std::uint64_t size = opened.file->size();
         if (!layout || !layout->head(size, 0)) return fail(FailedStep::readImage, kTooLargeText);
 
+        CopiedSource source(std::move(opened.file));
         std::optional<PictureSurvey> survey;
-        std::vector<std::uint8_t> early;  // what is read before the new file exists
-        bool refused = false;             // read on only to learn whether the picture decodes
-        int writeError = 0;
-        int handle = -1;
+        std::vector<std::uint8_t> early;  // what is read before the copy begins
+        bool copying = false;
         const auto copy = [&](std::span<const std::uint8_t> bytes) {
             if (survey) survey->addBytes(bytes);
-            if (refused) return true;
-            if (handle < 0) {
-                early.insert(early.end(), bytes.begin(), bytes.end());
-                return true;
-            }
-            if (writeError == 0) writeError = put(handle, bytes);
-            return writeError == 0;
+            if (!copying) early.insert(early.end(), bytes.begin(), bytes.end());
+            return true;
         };
         std::string_view limit;
         int openError = 0;
         std::unique_ptr<PcxRowStream> stream =
-            PcxRowStream::open(std::move(opened.file), copy, &limit, &openError);
+            PcxRowStream::open(std::make_unique<SourceView>(source), copy, &limit, &openError);
         if (!stream && openError != 0) return fail(FailedStep::readImage, openError);
         if (!stream) {
             return fail(FailedStep::readImage,
@@ -144,7 +154,7 @@ class Run {
         survey->addBytes(early);
         // The header and the size tell already whether the engines load a picture at all.
         if (const std::string why = survey->engineLoadError(); !why.empty()) {
-            refused = true;
+            copying = true;  // read on only to learn whether the picture decodes
             early = {};
             while (stream->nextBand().count > 0) {
             }
@@ -155,20 +165,28 @@ class Run {
         if (const std::optional<RunOutcome> refusal = refuseOutput()) return *refusal;
         const TemporaryFile temporary = createTemporary(0);
         if (temporary.error != 0) return failAtOutput(FailedStep::createOutput, temporary.error);
-        handle = temporary.handle;
+        const int handle = temporary.handle;
         // The head's sizes are known only at the end; until then it holds the picture's alone.
         const std::vector<std::uint8_t> firstHead = *layout->head(size, 0);
-        writeError = put(handle, firstHead);
+        int writeError = put(handle, firstHead);
         if (writeError == 0) writeError = put(handle, early);
-        early = {};
-        for (PictureRows::Band band = stream->nextBand(); band.count > 0 && writeError == 0;
-             band = stream->nextBand())
-            survey->addRows(band.rows, band.count);
+        copying = true;
+        if (writeError == 0) {
+            source.startCopy(fs_, early.size(), handle, firstHead.size() + early.size());
+            early = {};
+            for (PictureRows::Band band = stream->nextBand(); band.count > 0;
+                 band = stream->nextBand())
+                survey->addRows(band.rows, band.count);
+        }
         const bool whole = writeError == 0 && stream->finish();
         const int readError = stream->readError();
         const bool changed = stream->changed();
+        std::vector<std::string> pictureWarnings;
+        if (whole) pictureWarnings = stream->warnings();
         stream.reset();
-        if (!whole) {
+        const CopyResult copied = source.stopCopy();
+        if (writeError == 0) writeError = copied.writeError;
+        if (!whole || writeError != 0) {
             fs_.close(handle);
             if (writeError != 0) return failAtOutput(FailedStep::writeOutput, writeError);
             if (readError != 0) return fail(FailedStep::readImage, readError);
@@ -193,8 +211,11 @@ class Run {
         // are the ones just decoded, to count what they draw wrong.
         FileContent again;
         if (survey->needsBytes()) again = readPictureBack(size, head->size());
-        warnings_ = generationWarnings(in_, survey->facts(again.bytes), in_.codePage,
-                                       survey->engineReady() ? "" : in_.pictureAdvice);
+        warnings_ = std::move(pictureWarnings);
+        const std::vector<std::string> engineWarnings =
+            generationWarnings(in_, survey->facts(again.bytes), in_.codePage,
+                               survey->engineReady() ? "" : in_.pictureAdvice);
+        warnings_.insert(warnings_.end(), engineWarnings.begin(), engineWarnings.end());
         if (const auto* streamed = std::get_if<StreamedPcx>(&in_.picture); streamed->warned)
             streamed->warned(warnings_);
         return putInPlace();

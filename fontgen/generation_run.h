@@ -103,6 +103,12 @@ class RunPrompts {
     // Any other failure the user must know of (unreadable image, failed create, write or move);
     // the message is complete and names the system's reason. Shown with the caption "Error".
     virtual void reportFailure(const std::string& message) = 0;
+    // replaceOpenedText(): true for Yes. Asked by the window alone, before it writes over a font
+    // that Open font made the output; whoever cannot ask a person answers No and writes nothing.
+    virtual bool confirmReplaceOpened(const std::string& path) {
+        (void)path;
+        return false;
+    }
 };
 
 class GenerationRun {

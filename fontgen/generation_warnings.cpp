@@ -1,6 +1,7 @@
 #include "fontgen/generation_warnings.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/ascii.h"
 #include "base/byte_fields.h"
@@ -129,6 +130,7 @@ PictureSurvey::PictureSurvey(const PictureRows& rows, std::uint64_t fileSize, Sp
     for (std::size_t i = 0; i < splitIndex_.size(); ++i) {
         const Rgb c = i < rows.palette().size() ? rows.palette()[i] : Rgb{};
         splitIndex_[i] = makeSplitColor(c.red, c.green, c.blue) == splitColor;
+        if (splitIndex_[i] && splitIndexes_++ == 0) firstSplitIndex_ = static_cast<int>(i);
     }
 }
 
@@ -155,6 +157,13 @@ void PictureSurvey::addRows(const std::uint8_t* rows, std::size_t count) {
                     found |= split[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
                 break;
             case PixelFormat::indexed8:
+                // Most palettes hold the split colour once or not at all: the library's search
+                // for that byte is many times quicker than a look-up per pixel.
+                if (splitIndexes_ == 0) return;
+                if (splitIndexes_ == 1) {
+                    found = std::memchr(row, firstSplitIndex_, width) != nullptr;
+                    break;
+                }
                 for (std::size_t x = 0; x < width; ++x) found |= split[row[x]];
                 break;
             case PixelFormat::rgb24:

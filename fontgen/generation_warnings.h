@@ -86,6 +86,8 @@ class PictureSurvey {
     std::uint64_t size_;
     SplitColor color_;
     std::array<bool, 256> splitIndex_{};
+    int splitIndexes_ = 0;     // how many entries have the split colour
+    int firstSplitIndex_ = 0;  // the first of them
     bool occurs_ = false;
     EngineReadyCheck check_;  // also keeps the header and the palette's marker
 };

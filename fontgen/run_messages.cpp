@@ -20,6 +20,10 @@ std::string imageMissingText(const std::string& path) {
     return "File <" + shownName(path) + "> not found!";
 }
 
+std::string replaceOpenedText(const std::string& path) {
+    return "Replace <" + shownName(path) + ">? It is the font that was opened.";
+}
+
 std::string failureText(FailedStep step, const std::string& path, const std::string& reason,
                         bool oldFileKept) {
     const char* title = step == FailedStep::readImage       ? "Cannot read file <"

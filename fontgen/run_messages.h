@@ -37,6 +37,11 @@ inline constexpr char kWrittenCaption[] = "Ok!";
 // "File <PATH> not found!": the angle brackets are literal.
 std::string imageMissingText(const std::string& path);
 
+// The window's question before Generate writes over a font it opened (whose name the user never
+// chose in the save dialog): "Replace <PATH>? It is the font that was opened.", Yes or No.
+inline constexpr char kReplaceOpenedCaption[] = "Replace font";
+std::string replaceOpenedText(const std::string& path);
+
 // refusePicture: the engines would load no picture from the font, so none is made.
 enum class FailedStep { readImage, refusePicture, createOutput, writeOutput };
 

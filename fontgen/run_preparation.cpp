@@ -100,7 +100,10 @@ PreparedRun prepareRun(const RunRequest& request, const PictureAtHand& picture, 
     }
     inputs.picture = std::move(held);
     if (!judged) return prepared;
-    inputs.warnings = generationWarnings(inputs, request.codePage, inputs.pictureAdvice);
+    inputs.warnings = picture.warnings;
+    const std::vector<std::string> engine =
+        generationWarnings(inputs, request.codePage, inputs.pictureAdvice);
+    inputs.warnings.insert(inputs.warnings.end(), engine.begin(), engine.end());
     if (prepared.bankWarning) inputs.warnings.push_back(*prepared.bankWarning);
     return prepared;
 }

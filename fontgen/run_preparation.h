@@ -66,6 +66,9 @@ struct PictureAtHand {
     // A conversion made already (the one the window shows); with request.convert and none given,
     // the preparation makes it.
     const FontConversion* conversion = nullptr;
+    // What its reader found wrong with it though it decoded (PictureFile::warnings, a cut-off
+    // file): the first of the run's warnings.
+    std::vector<std::string> warnings;
 };
 
 struct PreparedRun {
@@ -80,11 +83,13 @@ struct PreparedRun {
     std::optional<std::string> bankWarning;
 };
 
-// A run of a picture held at hand; its inputs' warnings are found only when `judged` (they cost
-// a pass over the picture, more than a keystroke should).
+// A run of a picture held at hand; its inputs' warnings (the picture's own, then
+// generationWarnings') are found only when `judged` (they cost a pass over the picture, more than
+// a keystroke should).
 PreparedRun prepareRun(const RunRequest& request, const PictureAtHand& picture, bool judged = true);
 // A run that streams the PCX at request.imagePath (streamsPicture); `pictureHeight` is its
-// header's, for the default Size. `warned` is told the warnings once the picture has been read.
+// header's, for the default Size. `warned` is told the warnings once the picture has been read:
+// as a held picture's, what the reader found wrong with it first.
 PreparedRun prepareStreamedRun(const RunRequest& request, std::int32_t pictureHeight,
                                std::function<void(const std::vector<std::string>&)> warned);
 

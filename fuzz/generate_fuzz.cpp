@@ -105,8 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> fromStream = fileBytes(font);
 
     held.picture = HeldPicture{std::make_shared<const RasterImage>(std::move(*decoded)), kept, {}};
-    held.warnings =
+    // What the reader found wrong with the picture comes first, as the run that reads it says it.
+    held.warnings = pcxWarnings(*kept);
+    const std::vector<std::string> engine =
         generationWarnings(held, kDefaultCodePage, checkEngineReady(pcx).ready() ? "" : "advice");
+    held.warnings.insert(held.warnings.end(), engine.begin(), engine.end());
     QuietPrompts holding;
     require(run.run(held, holding) == RunOutcome::written, "the held picture not written");
     require(fileBytes(font) == fromStream, "the fonts differ");

@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data) + 1, textSize);
     const std::uint8_t flags = data[1 + textSize];
     const auto font = bytes(data + 2 + textSize, size - 2 - textSize);
-    if (claimsLargePicture(font)) return 0;
+    // Each drawn pixel is checked several times over, at two scales: a tall picture would take
+    // the target seconds an input, though render itself takes microseconds.
+    if (claimsLargePicture(font, std::uint64_t{1} << 18)) return 0;
     const EngineFontLoad load = loadEngineFont(font);
     require(load.font || !load.error.empty(), "no font and no reason");
     if (!load.font) return 0;

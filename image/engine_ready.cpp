@@ -46,6 +46,70 @@ std::size_t singleBytes(const std::uint8_t* p, std::size_t most) {
     return i;
 }
 
+// Which of 64 bytes are 0xC0 or more: a bit each, the first byte the lowest.
+std::uint64_t highBytes(const std::uint8_t* p) {
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i counts = _mm_set1_epi8(static_cast<char>(0xC0));
+    for (unsigned i = 0; i < 64; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto bits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, counts), v)));
+        mask |= std::uint64_t{bits} << i;
+    }
+#else
+    for (unsigned i = 0; i < 64; ++i) mask |= std::uint64_t{p[i] >= 0xC0} << i;
+#endif
+    return mask;
+}
+
+// The count bytes among 64 bytes whose high ones are `high`, the first byte being a run's value
+// when `afterCount`: in a row of high bytes that starts a run, every other one is a count, and
+// the value after it; a byte below 0xC0 always ends a run or stands for itself.
+std::uint64_t countBytes(std::uint64_t high, bool afterCount) {
+    constexpr std::uint64_t kEven = 0x5555555555555555u;
+    const std::uint64_t starting = high & ~std::uint64_t{afterCount};
+    const std::uint64_t starts = starting & ~(starting << 1);
+    // The carry of adding a row's first bit runs through the row and clears it.
+    const std::uint64_t fromEven = starting & ~(starting + (starts & kEven));
+    const std::uint64_t fromOdd = starting & ~fromEven;
+    return (fromEven & kEven) | (fromOdd & ~kEven);
+}
+
+// The pixels the runs of the counts in `counts` make: the sum of their low six bits.
+unsigned runPixels(const std::uint8_t* p, std::uint64_t counts) {
+#if defined(__SSE2__)
+    const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i six = _mm_set1_epi8(0x3F);
+    __m128i sum = _mm_setzero_si128();
+    for (unsigned i = 0; i < 64; i += 16) {
+        const std::uint64_t m = (counts >> i) & 0xFFFF;
+        // Each bit of the mask spread over its byte.
+        const __m128i spread =
+            _mm_set_epi64x(static_cast<long long>((m >> 8) * 0x0101010101010101u),
+                           static_cast<long long>((m & 0xFF) * 0x0101010101010101u));
+        const __m128i chosen = _mm_cmpeq_epi8(_mm_and_si128(spread, bits), bits);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        sum = _mm_add_epi64(
+            sum, _mm_sad_epu8(_mm_and_si128(_mm_and_si128(v, six), chosen), _mm_setzero_si128()));
+    }
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sum) +
+                                 _mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum)));
+#else
+    unsigned pixels = 0;
+    for (; counts != 0; counts &= counts - 1) pixels += p[std::countr_zero(counts)] & 0x3Fu;
+    return pixels;
+#endif
+}
+
+// Set bits, without the library call a build for every processor makes of std::popcount.
+unsigned setBits(std::uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<unsigned>((v * 0x0101010101010101u) >> 56);
+}
+
 }  // namespace
 
 EngineReadyCheck::EngineReadyCheck(std::uint64_t size) : size_(size) {}
@@ -96,31 +160,53 @@ void EngineReadyCheck::add(std::span<const std::uint8_t> bytes) {
     bool awaiting = awaitingData_;
     const unsigned height = height_, lineBytes = lineBytes_;
     while (p < end && line < height) {
-        unsigned n;
-        if (awaiting) {
-            awaiting = false;
-            n = runLength;
-            ++p;
-        } else if (*p >= 0xC0) {
-            awaiting = true;
-            runLength = *p & 0x3Fu;
-            ++p;
-            continue;
-        } else {
-            // Single bytes, one pixel each, as far as the line goes: none of them can cross its
-            // end, so they are taken together.
-            n = static_cast<unsigned>(singleBytes(
-                p, std::min<std::size_t>(static_cast<std::size_t>(end - p), lineBytes - k)));
-            p += n;
+        const std::uint8_t* stop = end;
+        if (end - p >= 64) {
+            // 64 bytes at once, when the pixels they make stay short of the line's end: no run
+            // among them can cross it then. Bytes that reach it are walked one run at a time.
+            const std::uint64_t high = highBytes(p);
+            const std::uint64_t counts = countBytes(high, awaiting);
+            const std::uint64_t values = (counts << 1) | std::uint64_t{awaiting};
+            const bool countLast = (counts >> 63) != 0;
+            // A count last makes its pixels with its value, in the next bytes.
+            const unsigned pixels = setBits(~(counts | values)) + (awaiting ? runLength : 0) +
+                                    runPixels(p, counts & ~(std::uint64_t{1} << 63));
+            if (k + pixels < lineBytes) {
+                k += pixels;
+                awaiting = countLast;
+                if (countLast) runLength = p[63] & 0x3Fu;
+                p += 64;
+                continue;
+            }
+            stop = p + 64;
         }
-        if (k + n > lineBytes && line + 1 < height) {
-            problem_ = PcxEngineProblem::runsCrossLineEnds;
-            return;
-        }
-        k += n;
-        if (k >= lineBytes) {
-            k = 0;
-            ++line;
+        while (p < stop && line < height) {
+            unsigned n;
+            if (awaiting) {
+                awaiting = false;
+                n = runLength;
+                ++p;
+            } else if (*p >= 0xC0) {
+                awaiting = true;
+                runLength = *p & 0x3Fu;
+                ++p;
+                continue;
+            } else {
+                // Single bytes, one pixel each, as far as the line goes: none of them can cross
+                // its end, so they are taken together.
+                n = static_cast<unsigned>(singleBytes(
+                    p, std::min<std::size_t>(static_cast<std::size_t>(stop - p), lineBytes - k)));
+                p += n;
+            }
+            if (k + n > lineBytes && line + 1 < height) {
+                problem_ = PcxEngineProblem::runsCrossLineEnds;
+                return;
+            }
+            k += n;
+            if (k >= lineBytes) {
+                k = 0;
+                ++line;
+            }
         }
     }
     line_ = line;

@@ -140,10 +140,11 @@ std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
 
 std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
     if (!fontDialog_) {
-        fontDialog_ = new QFileDialog(owner, QStringLiteral("Open font"), QStringLiteral("."),
-                                      QStringLiteral("Elecbyte font (*.fnt)"));
+        fontDialog_ = makeFileDialog(owner, QStringLiteral("Open font"),
+                                     QStringLiteral("Elecbyte font (*.fnt)"));
         fontDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         fontDialog_->setFileMode(QFileDialog::ExistingFile);
+        closeCompletionsWith(fontDialog_);
     }
     return runFileDialog(*fontDialog_, QString());
 }

@@ -1,11 +1,14 @@
 #include "fontgen/ui/main_panel.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -29,6 +32,7 @@
 #include "image/pcx_writer.h"
 #include "image/picture_loader.h"
 #include "ui/classic_font.h"
+#include "ui/focus_outline.h"
 
 namespace tessivane {
 
@@ -155,6 +159,21 @@ MainPanel::MainPanel(QWidget* parent)
         convertPicture();
         refreshGlyphs();
     });
+    // Under the end of the convert box, beside Generate, shown with the conversion it belongs to.
+    transparentSwatch_ = new QToolButton(this);
+    transparentSwatch_->setGeometry(437, 327, 17, 17);
+    transparentSwatch_->setAutoRaise(false);
+    transparentSwatch_->setFocusPolicy(Qt::StrongFocus);
+    transparentSwatch_->setAccessibleName(QStringLiteral("Transparent color"));
+    transparentSwatch_->hide();
+    connect(transparentSwatch_, &QToolButton::clicked, this, [this] { resetTransparentColor(); });
+    undoColorAction_ = new QAction(QStringLiteral("Undo split color"), this);
+    undoColorAction_->setShortcut(QKeySequence::Undo);
+    // Anywhere in the window; a text box with the keyboard undoes its own typing first.
+    undoColorAction_->setShortcutContext(Qt::WindowShortcut);
+    undoColorAction_->setEnabled(false);
+    connect(undoColorAction_, &QAction::triggered, this, [this] { undoColors(); });
+    addAction(undoColorAction_);
     warningsTimer_.setSingleShot(true);
     warningsTimer_.setInterval(150);
     connect(&warningsTimer_, &QTimer::timeout, this, [this] { checkWarnings(); });
@@ -179,11 +198,34 @@ MainPanel::MainPanel(QWidget* parent)
         if (bar->value() != 0) bar->setValue(0);
     });
 
-    // Tab follows the order a font is put together in, not the order of creation.
-    setTabOrder(symbolsBox_, imageButton_);
-    setTabOrder(imageButton_, fontProperties_->sizeWidthField());
-    setTabOrder(fontProperties_->colorsField(), outputButton_);
-    setTabOrder(outputButton_, generateButton_);
+    // Tab follows the panel as it reads, column by column, not the order of creation; every
+    // stop shows that it has the keyboard.
+    swatch_->setFocusPolicy(Qt::StrongFocus);
+    preview_->setFocusPolicy(Qt::StrongFocus);
+    new FocusOutline(preview_);  // each owned by the one it outlines
+    // The default button looks focused already; with the keyboard it must look more so.
+    new FocusOutline(generateButton_);
+    QWidget* const stops[] = {symbolsBox_,
+                              imageButton_,
+                              imageFileBox_,
+                              swatch_,
+                              fontProperties_->sizeWidthField(),
+                              fontProperties_->sizeHeightField(),
+                              fontProperties_->spacingXField(),
+                              fontProperties_->spacingYField(),
+                              fontProperties_->offsetXField(),
+                              fontProperties_->offsetYField(),
+                              fontProperties_->colorsField(),
+                              outputButton_,
+                              outputFileBox_,
+                              convertBox_,
+                              transparentSwatch_,
+                              generateButton_,
+                              boxesBox_,
+                              zoomBox_,
+                              preview_,
+                              sample_->textBox()};
+    for (std::size_t i = 1; i < std::size(stops); ++i) setTabOrder(stops[i - 1], stops[i]);
 
     connect(imageButton_, &QPushButton::clicked, this, [this] { chooseImageFile(); });
     connect(outputButton_, &QPushButton::clicked, this, [this] { chooseOutputFile(); });
@@ -195,6 +237,7 @@ MainPanel::MainPanel(QWidget* parent)
         refreshPairing();
     });
     connect(preview_, &PicturePreview::pictureLoaded, this, [this](const RasterImage*) {
+        keptImagePath_.reset();
         takePicture();
         fontProperties_->takePictureHeight(preview_->pictureHeight());
         setFlag(&InputReadiness::imageLoaded);
@@ -202,6 +245,14 @@ MainPanel::MainPanel(QWidget* parent)
     });
     connect(preview_, &PicturePreview::pictureRefused, this,
             [this](const QString& path, const QString& reason) {
+                if (keptImagePath_ && preview_->hasPicture()) {
+                    // The preview kept the picture before it: so does everything else.
+                    imageFileBox_->setText(*std::exchange(keptImagePath_, std::nullopt));
+                    refreshGlyphs();  // a slow decode let them go meanwhile
+                    reportRefusal(path, reason);
+                    return;
+                }
+                keptImagePath_.reset();
                 takePicture();
                 refreshGlyphs();
                 reportRefusal(path, reason);
@@ -212,6 +263,7 @@ MainPanel::MainPanel(QWidget* parent)
         // The split columns keep their exact colour in the conversion.
         convertPicture();
         refreshGlyphs();
+        noteColors();
     });
     refreshGlyphs();
 }
@@ -220,6 +272,7 @@ MainPanel::~MainPanel() {
     warningsTimer_.stop();
     symbolsBox_->viewport()->removeEventFilter(this);
     // The panel's order of destruction; whatever is left, QWidget deletes after.
+    delete transparentSwatch_;
     delete convertBox_;
     delete sample_;
     delete boxesBox_;
@@ -279,12 +332,25 @@ void MainPanel::chooseImageFile() {
 void MainPanel::chooseOutputFile() {
     if (auto path = dialogs_->chooseOutputFile(window(), outputFileBox_->text())) {
         setOutputPath(*path);
+        // Chosen in the dialog, which asked about an existing file itself.
+        openedFont_.reset();
     }
 }
 
 void MainPanel::setImagePath(const QString& path) {
+    loadImage(path, false);
+}
+
+void MainPanel::loadImage(const QString& path, bool keepOnRefusal) {
+    if (!keepOnRefusal) {
+        keptImagePath_.reset();
+    } else if (!(keptImagePath_ && preview_->isLoading())) {
+        // Replacing a slow load that keeps a picture, this one keeps the same.
+        keptImagePath_ =
+            preview_->hasPicture() ? std::optional(imageFileBox_->text()) : std::nullopt;
+    }
     imageFileBox_->setText(path);
-    preview_->loadPicture(path);
+    preview_->loadPicture(path, keptImagePath_.has_value());
     // A JPEG arrives later; until then nothing of the picture before is cut or counted.
     if (preview_->isLoading()) refreshGlyphs();
 }
@@ -335,30 +401,64 @@ bool MainPanel::openFont(const QString& path) {
                       " cannot stand in the symbols box; tessivane-cli extract makes this font "
                       "again");
     }
-    const std::string stripPath = freeStripPath(fontPath);
-    if (stripPath.empty())
-        return refuse(fontPath + ": every name for its strip beside it is taken");
     const std::optional<std::vector<std::uint8_t>> strip = encodePcx(font.strip);
     if (!strip) return refuse(fontPath + ": its strip cannot be encoded");
-    if (const AtomicWriteResult written = writeFileAtomically(stripPath, *strip); !written) {
-        return refuse("Cannot write the strip <" + stripPath + "> of the font:\r\n" +
-                      written.reason);
+    // The strip of an earlier opening of the same font is taken again rather than written anew.
+    bool reused = false;
+    const std::string stripPath = stripPathFor(fontPath, *strip, &reused);
+    if (stripPath.empty())
+        return refuse(fontPath + ": every name for its strip beside it is taken");
+    if (!reused) {
+        if (const AtomicWriteResult written = writeFileAtomically(stripPath, *strip); !written) {
+            return refuse("Cannot write the strip <" + stripPath + "> of the font:\r\n" +
+                          written.reason);
+        }
     }
 
     symbolsBox_->setPlainText(symbols);
     setOutputPath(path);
+    // Named by the opening, not by the user in the save dialog: Generate asks before replacing it.
+    openedFont_ = path;
     setImagePath(QFile::decodeName(QByteArray::fromStdString(stripPath)));
     preview_->finishLoading();
     if (!preview_->hasPicture()) return false;  // said by its refusal
     // After the picture, whose height would otherwise replace the Size height.
     fontProperties_->setFontProperties(font.properties);
     swatch_->setSplitColor(font.splitColor);
+    // The colour before the font's belongs to another picture.
+    colorHistory_.clear();
+    undoColorAction_->setEnabled(false);
+    return true;
+}
+
+MainPanel::FileKind MainPanel::fileKind(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("fnt")) return FileKind::fntFont;
+    // A .def font (FNT v2) becomes FileKind::defFont here once it can be read.
+    return FileKind::picture;
+}
+
+bool MainPanel::openFile(const QString& path) {
+    // The boxes show where the file is, not where the program happened to be started.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    switch (fileKind(absolute)) {
+        case FileKind::fntFont:
+            return openFont(absolute);
+        case FileKind::picture:
+            break;
+    }
+    // A file that gives no picture leaves the one loaded before, and its name in the box.
+    loadImage(absolute, true);
     return true;
 }
 
 void MainPanel::takePicture() {
     decoded_ = preview_->hasPicture() ? preview_->sharedPicture() : nullptr;
     transparentColor_.reset();
+    // A new picture: the colours before the last ones are another picture's.
+    if (shownColors_) shownColors_->transparent.reset();
+    colorHistory_.clear();
+    undoColorAction_->setEnabled(false);
     const auto bytes = preview_->pictureFileBytes();
     const std::string path = localPath(imageFileBox_->text());
     const bool pcx = pictureExtension(path) == ".pcx";
@@ -373,6 +473,7 @@ void MainPanel::takePicture() {
 
 void MainPanel::convertPicture() {
     conversion_.reset();
+    transparentSwatch_->hide();
     if (!decoded_ || !preview_->hasPicture()) return;
     if (convertBox_->isHidden() || !convertBox_->isChecked()) {
         preview_->showPicture(decoded_);
@@ -380,6 +481,63 @@ void MainPanel::convertPicture() {
     }
     conversion_ = convertForFont(*decoded_, swatch_->currentSplitColor(), transparentColor_);
     preview_->showPicture(conversion_->image ? conversion_->image : decoded_);
+    showTransparentSwatch();
+}
+
+void MainPanel::showTransparentSwatch() {
+    // Entry 0 of the converted picture is the colour that became transparent.
+    std::optional<SplitColor> shown = transparentColor_;
+    if (!shown && conversion_ && conversion_->image && !conversion_->image->palette().empty()) {
+        const Rgb& first = conversion_->image->palette().front();
+        shown = makeSplitColor(first.red, first.green, first.blue);
+    }
+    transparentSwatch_->setVisible(conversion_ && conversion_->image);
+    if (!transparentSwatch_->isVisibleTo(this)) return;
+    QPixmap face(11, 11);
+    face.fill(shown ? QColor(redOf(*shown), greenOf(*shown), blueOf(*shown)) : QColor(Qt::white));
+    transparentSwatch_->setIcon(QIcon(face));
+    const QString name = shown ? QStringLiteral("#%1%2%3")
+                                     .arg(redOf(*shown), 2, 16, QLatin1Char('0'))
+                                     .arg(greenOf(*shown), 2, 16, QLatin1Char('0'))
+                                     .arg(blueOf(*shown), 2, 16, QLatin1Char('0'))
+                                     .toUpper()
+                               : QStringLiteral("none");
+    transparentSwatch_->setToolTip(
+        transparentColor_
+            ? QStringLiteral("Transparent color %1, picked by Shift+click; click to go back to "
+                             "the converter's own")
+                  .arg(name)
+            : QStringLiteral("Transparent color %1, the converter's own; Shift+click the "
+                             "picture to pick another")
+                  .arg(name));
+}
+
+void MainPanel::resetTransparentColor() {
+    if (!transparentColor_) return;
+    transparentColor_.reset();
+    convertPicture();
+    refreshGlyphs();
+    noteColors();
+}
+
+void MainPanel::noteColors() {
+    const std::optional<SplitColor> split = swatch_->currentSplitColor();
+    if (!split) return;  // nothing to go back to before the first colour
+    const ColorPick now{*split, transparentColor_};
+    if (!undoingColors_ && shownColors_ && *shownColors_ != now)
+        colorHistory_.push_back(*shownColors_);
+    shownColors_ = now;
+    undoColorAction_->setEnabled(!colorHistory_.empty());
+}
+
+void MainPanel::undoColors() {
+    if (colorHistory_.empty()) return;
+    const ColorPick before = colorHistory_.back();
+    colorHistory_.pop_back();
+    undoingColors_ = true;
+    transparentColor_ = before.transparent;
+    swatch_->setSplitColor(before.split);  // converts, cuts and notes again
+    undoingColors_ = false;
 }
 
 void MainPanel::setFlag(bool InputReadiness::*flag) {
@@ -397,6 +555,7 @@ void MainPanel::pickFromPreview() {
             transparentColor_ = decoded_->pixelColor(pixel->x(), pixel->y());
             convertPicture();
             refreshGlyphs();
+            noteColors();
         }
         return;
     }
@@ -511,8 +670,10 @@ void MainPanel::showStatus() {
             status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
     }
     for (const std::string& warning : warnings_) {
-        // The engine's sentence on the counts says again what the status already says.
+        // The engine's sentence on the counts says again what the status already says, and the
+        // picture's own warnings lead the run's as they lead the status.
         if (!warning.empty() && warning.front() >= '0' && warning.front() <= '9') continue;
+        if (preview_->pictureWarnings().contains(QString::fromStdString(warning))) continue;
         status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
     }
     statusLine_->setStatus(status);
@@ -594,9 +755,13 @@ PreparedRun MainPanel::prepare(bool judged) const {
     request.transparentColor = transparentColor_;
     if (!convertBox_->isHidden() && !convertBox_->isChecked())
         request.pictureAdvice = "tick \"" + convertBox_->text().toStdString() + "\"";
+    // What is wrong with the picture itself comes first among the warnings after Generate.
+    std::vector<std::string> pictureWarnings;
+    for (const QString& warning : preview_->pictureWarnings())
+        pictureWarnings.push_back(warning.toStdString());
     return prepareRun(request,
                       {preview_->sharedPicture(), preview_->pictureFileBytes(), true,
-                       converted ? &*conversion_ : nullptr},
+                       converted ? &*conversion_ : nullptr, std::move(pictureWarnings)},
                       judged);
 }
 
@@ -625,6 +790,7 @@ void MainPanel::generate() {
     warningsTimer_.stop();
     warnings_ = prepared.inputs->warnings;
     showStatus();
+    if (!confirmReplacingOpenedFont()) return;
     if (run_.run(*prepared.inputs, *prompts_) != RunOutcome::pictureChanged) return;
     // Edited on disk since it was scanned: show what the file holds now before saying so. A file
     // that no longer decodes has said so through its refusal.
@@ -632,6 +798,18 @@ void MainPanel::generate() {
     preview_->finishLoading();
     if (preview_->hasPicture())
         prompts_->reportFailure(pictureChangedText(prepared.inputs->imagePath));
+}
+
+bool MainPanel::confirmReplacingOpenedFont() {
+    if (!openedFont_ || *openedFont_ != outputFileBox_->text()) return true;
+    const std::string path = localPath(*openedFont_);
+    struct stat info {};
+    // Nothing there any more: nothing is replaced.
+    if (::lstat(path.c_str(), &info) != 0) return true;
+    if (!prompts_->confirmReplaceOpened(path)) return false;
+    // Asked once: the answer makes it the user's choice.
+    openedFont_.reset();
+    return true;
 }
 
 void MainPanel::zoomByKeys(int steps) {
@@ -680,6 +858,7 @@ void MainPanel::placeControls() {
     generateButton_->move(295 + dw, 323);
     statusLine_->move(270 + dw, 351);
     convertBox_->move(270 + dw, 306);
+    transparentSwatch_->move(437 + dw, 327);
 }
 
 namespace {
@@ -709,7 +888,7 @@ void MainPanel::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    setImagePath(*file);
+    openFile(*file);
 }
 
 bool MainPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 // MainPanel: the main panel that collects a font's inputs and runs Generate.
 #pragma once
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <memory>
 
@@ -61,6 +63,12 @@ class MainPanel : public QWidget {
     // and changes nothing; false then, or when the dialog was cancelled.
     void chooseFontFile();
     bool openFont(const QString& path);
+    // A file given on the command line or dropped on the window: a font opens as Open font does,
+    // anything else is taken for a picture. A picture that cannot be loaded is reported and
+    // leaves the one loaded before. False when a font could not be opened.
+    bool openFile(const QString& path);
+    enum class FileKind { fntFont, picture };
+    static FileKind fileKind(const QString& path);
     // Pressing Generate; also reachable with Enter while the button is enabled.
     void generate();
 
@@ -98,6 +106,14 @@ class MainPanel : public QWidget {
     QCheckBox* convertBox() const { return convertBox_; }
     // The colour that becomes transparent in the converted picture, when one was picked.
     std::optional<SplitColor> transparentColor() const { return transparentColor_; }
+    // Beside the convert box while it is ticked: the conversion's transparent colour, picked or
+    // the converter's own; a click goes back to the converter's own.
+    QToolButton* transparentSwatch() const { return transparentSwatch_; }
+    void resetTransparentColor();
+    // "Undo split color" (Ctrl+Z): the split and transparent colours before the last change of
+    // either, for a click that re-picked them by mistake. Disabled while there is none.
+    QAction* undoColorAction() const { return undoColorAction_; }
+    void undoColors();
     // The engine's warnings are checked a moment after the last change; this checks a pending
     // one now.
     void flushWarnings();
@@ -135,6 +151,14 @@ class MainPanel : public QWidget {
     void takePicture();
     // The preview shows the conversion while the box is checked, else the file's own decode.
     void convertPicture();
+    // With `keepOnRefusal`, a file that gives no picture leaves the picture loaded before.
+    void loadImage(const QString& path, bool keepOnRefusal);
+    // After any change of the split or the transparent colour: the colours before it can be had
+    // back.
+    void noteColors();
+    void showTransparentSwatch();
+    // Before Generate writes over the font Open font named as the output; true to go on.
+    bool confirmReplacingOpenedFont();
 
     std::unique_ptr<DialogProvider> dialogs_;
     std::unique_ptr<RunPrompts> prompts_;
@@ -162,6 +186,8 @@ class MainPanel : public QWidget {
     QCheckBox* boxesBox_ = nullptr;
     SampleTextBox* sample_ = nullptr;
     QCheckBox* convertBox_ = nullptr;
+    QToolButton* transparentSwatch_ = nullptr;
+    QAction* undoColorAction_ = nullptr;
 
     // The file's own decode while the preview may show its conversion, and the conversion while
     // the convert box is checked (its error when it failed; then the preview shows the decode).
@@ -169,6 +195,20 @@ class MainPanel : public QWidget {
     std::optional<FontConversion> conversion_;
     // Picked by Shift+click while converting; unset: the converter's own choice.
     std::optional<SplitColor> transparentColor_;
+    struct ColorPick {
+        SplitColor split = 0;
+        std::optional<SplitColor> transparent;
+        friend bool operator==(const ColorPick&, const ColorPick&) = default;
+    };
+    std::optional<ColorPick> shownColors_;  // as noteColors last saw them
+    std::vector<ColorPick> colorHistory_;   // the latest last
+    bool undoingColors_ = false;
+
+    // The font Open font made the output, until the user chooses an output or agrees to
+    // replace it.
+    std::optional<QString> openedFont_;
+    // While a dropped file loads: the picture's name before it, shown again if it gives none.
+    std::optional<QString> keptImagePath_;
 
     std::vector<GlyphSpan> spans_;
     bool nearSplitColor_ = false;  // no separator column, but one all but the split colour

@@ -48,4 +48,10 @@ void MessageBoxPrompts::reportFailure(const std::string& message) {
             QMessageBox::Ok);
 }
 
+bool MessageBoxPrompts::confirmReplaceOpened(const std::string& path) {
+    // No is the default: Enter, which pressed Generate, must not also write over the font.
+    return showBox(owner(), QMessageBox::Question, kReplaceOpenedCaption, replaceOpenedText(path),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 }  // namespace tessivane

@@ -18,6 +18,7 @@ class MessageBoxPrompts : public RunPrompts {
     void reportImageMissing(const std::string& path) override;
     void reportWritten(const std::vector<std::string>& warnings) override;
     void reportFailure(const std::string& message) override;
+    bool confirmReplaceOpened(const std::string& path) override;
 
   private:
     QWidget* owner() const;

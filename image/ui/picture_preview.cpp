@@ -236,8 +236,14 @@ PicturePreview::~PicturePreview() {
     workers_.waitForDone();
 }
 
-void PicturePreview::loadPicture(const QString& path) {
+void PicturePreview::loadPicture(const QString& path, bool keepOnRefusal) {
     const std::string localPath = QFile::encodeName(path).toStdString();
+    // A load that replaces a slow one still keeps what was shown before that one.
+    if (!keepOnRefusal) {
+        kept_.reset();
+    } else if (!(pending_ && kept_) && bytes_) {
+        kept_ = Kept{picture_, bytes_};
+    }
     pending_.reset();
     loadedOnce_ = true;
     if (decodesSlowly(localPath)) {
@@ -281,6 +287,16 @@ void PicturePreview::resetScroll() {
 
 void PicturePreview::deliver(PictureFile file, const QString& path) {
     const bool delivered = file.picture != nullptr;
+    if (!delivered && kept_) {
+        picture_ = std::move(kept_->picture);
+        bytes_ = std::move(kept_->bytes);
+        kept_.reset();
+        control_->setPicture(picture_.get());
+        fitControl();
+        emit pictureRefused(path, QString::fromStdString(file.failure));
+        return;
+    }
+    kept_.reset();
     picture_ = delivered ? std::move(file.picture) : emptyPicture();
     bytes_ = delivered ? std::move(file.bytes) : nullptr;
     refusal_ = delivered ? QString() : QString::fromStdString(file.failure);

@@ -88,7 +88,9 @@ class PicturePreview : public QScrollArea {
     // Reads and decodes the file (a JPEG on a worker thread, its result arriving through the
     // event loop), shows it at 1x and scrolls to 0,0. Whatever was shown before is no longer
     // used: the file is either delivered (pictureLoaded) or refused (pictureRefused).
-    void loadPicture(const QString& path);
+    // With `keepOnRefusal`, a file that gives no picture leaves the one shown before (gone only
+    // while a slow decode runs): pictureRefused comes with hasPicture() still true.
+    void loadPicture(const QString& path, bool keepOnRefusal = false);
     // A decode still running on the worker is waited for and delivered now.
     void finishLoading();
     bool isLoading() const { return pending_ != nullptr; }
@@ -155,6 +157,11 @@ class PicturePreview : public QScrollArea {
     QStringList warnings_;
     QPoint lastClick_;
     std::shared_ptr<PendingLoad> pending_;
+    struct Kept {
+        std::shared_ptr<const RasterImage> picture;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    };
+    std::optional<Kept> kept_;
     bool loadedOnce_ = false;
     int wheelRest_ = 0;
     // Last member: its jobs post back to this preview, so it is waited for before anything goes.

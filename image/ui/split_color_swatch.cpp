@@ -1,5 +1,6 @@
 #include "image/ui/split_color_swatch.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -41,6 +42,22 @@ void SplitColorSwatch::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(toQColor(kOutlineColor), 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        // Dotted in both black and white, so that it shows on any colour.
+        painter.setPen(QPen(Qt::white, 0));
+        painter.drawRect(area.adjusted(2, 2, -3, -3));
+        painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        painter.drawRect(area.adjusted(2, 2, -3, -3));
+    }
+}
+
+void SplitColorSwatch::keyPressEvent(QKeyEvent* event) {
+    // Space opens the dialog as a click does; Enter stays the window's Generate.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        chooseInDialog();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SplitColorSwatch::mousePressEvent(QMouseEvent* event) {

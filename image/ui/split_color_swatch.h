@@ -34,6 +34,7 @@ class SplitColorSwatch : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QtColorChooser systemChooser_;

@@ -94,15 +94,21 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
 
     EXPECT_EQ(window.mainMenu()->title(), "Main menu");
     const QList<QAction*> items = window.mainMenu()->actions();
-    ASSERT_EQ(items.size(), 7);
+    ASSERT_EQ(items.size(), 8);
     EXPECT_EQ(items[0]->text(), "Help");
     EXPECT_EQ(items[1]->text(), "About");
     EXPECT_EQ(items[2]->text(), "Open font...");
     EXPECT_EQ(items[3]->text(), "Sample text");
-    EXPECT_EQ(items[4]->text(), "Font sheet...");
-    EXPECT_TRUE(items[5]->isSeparator());
-    EXPECT_EQ(items[6]->text(), "Exit");
-    for (QAction* item : items) EXPECT_TRUE(item->shortcut().isEmpty());
+    EXPECT_EQ(items[4], window.mainPanel()->undoColorAction());
+    EXPECT_EQ(items[4]->text(), "Undo split color");
+    EXPECT_EQ(items[4]->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_FALSE(items[4]->isEnabled()) << "nothing to undo yet";
+    EXPECT_EQ(items[5]->text(), "Font sheet...");
+    EXPECT_TRUE(items[6]->isSeparator());
+    EXPECT_EQ(items[7]->text(), "Exit");
+    for (QAction* item : items) {
+        if (item != items[4]) EXPECT_TRUE(item->shortcut().isEmpty());
+    }
 
     EXPECT_EQ(window.centralWidget(), window.scrollBox());
     EXPECT_FALSE(window.scrollBox()->widgetResizable());
@@ -336,6 +342,19 @@ TEST(MessageBoxPrompts, RunMessagesHaveTheirTextsCaptionsButtonsAndIcons) {
 
     answerNextBox(QMessageBox::No, [&] { retry = prompts.confirmRetry({}); });
     EXPECT_FALSE(retry);
+
+    // No is the default: Enter, which pressed Generate, must not also replace the font.
+    bool replace = true;
+    look = answerNextBox(QMessageBox::No,
+                         [&] { replace = prompts.confirmReplaceOpened("/tmp/my <jg>.fnt"); });
+    EXPECT_FALSE(replace);
+    EXPECT_EQ(look.caption, "Replace font");
+    EXPECT_EQ(look.text, "Replace </tmp/my <jg>.fnt>? It is the font that was opened.");
+    EXPECT_EQ(look.icon, QMessageBox::Question);
+    EXPECT_EQ(look.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(look.defaultButton, QMessageBox::No);
+    answerNextBox(QMessageBox::Yes, [&] { replace = prompts.confirmReplaceOpened("/tmp/a.fnt"); });
+    EXPECT_TRUE(replace);
 
     look = answerNextBox(QMessageBox::Ok, [&] { prompts.reportImageMissing("/tmp/a.pcx"); });
     EXPECT_EQ(look.caption, "File stream Error");

@@ -388,6 +388,30 @@ TEST_F(Convert, WhatIsWrongWithThePictureIsSaid) {
     }
 }
 
+// A picture whose data ends early still makes a font: generate says so first and once, among its
+// other warnings, whether the run reads the picture itself as it writes the font or it is decoded
+// beforehand (to be converted).
+TEST_F(Convert, GenerateSaysOnceThatThePictureIsCutOff) {
+    // Long enough that the palette, taken for data where the data ends, does not fill it.
+    const Bytes whole = *encodePcx(test::makeStrip(2, 200, 100));
+    Bytes cut(whole.begin(), whole.begin() + 128 + (whole.size() - 128 - 769) / 2);
+    cut.insert(cut.end(), whole.end() - 769, whole.end());
+    test::writeBytes(dir.file("cut.pcx"), cut);
+    const std::string cutRows = "tessivane-cli generate: warning: the picture's data ends early: ";
+    for (const bool convert : {false, true}) {
+        SCOPED_TRACE(convert ? "converted" : "read as the font is written");
+        Args args = {"generate",      "--image",   dir.file("cut.pcx"), "--symbols",        "AB",
+                     "--split-color", "pixel:0,0", "--output",          dir.file("cut.fnt")};
+        if (convert) args.push_back("--convert");
+        const Outcome o = run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err.find(cutRows), 0u) << o.err;
+        EXPECT_EQ(o.err.find(cutRows, 1), std::string::npos) << o.err;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("cut.fnt")));
+        std::filesystem::remove(dir.file("cut.fnt"));
+    }
+}
+
 TEST_F(Convert, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     using test::FaultyFileSystem;
     using test::FileSystemFaults;

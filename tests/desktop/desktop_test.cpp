@@ -6,18 +6,22 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <functional>
 #include <memory>
@@ -150,6 +154,15 @@ bool popupListShown() {
     return false;
 }
 
+// Opens an item of the main menu by pointer, as a user does.
+void chooseFromMenu(Desktop& desk, MainWindow& window, QAction* item) {
+    QMenuBar* bar = window.menuBar();
+    desk.click(bar, bar->actionGeometry(window.mainMenu()->menuAction()).center());
+    ASSERT_TRUE(Desktop::waitUntil([&] { return window.mainMenu()->isVisible(); }));
+    desk.click(window.mainMenu(), window.mainMenu()->actionGeometry(item).center());
+    ASSERT_TRUE(Desktop::waitUntil([&] { return !window.mainMenu()->isVisible(); }));
+}
+
 // The real main window, shown, active and decorated, in a folder of its own holding the example.
 class DesktopTest : public ::testing::Test {
   protected:
@@ -226,6 +239,34 @@ TEST_F(DesktopTest, OpenDialogCompletionGoesWithTheDialogAndTheNextClickPicks) {
     EXPECT_TRUE(
         panel->statusLine()->text().startsWith("10 glyphs, 0 symbols; 10 glyphs without a symbol"))
         << panel->statusLine()->text().toStdString();
+}
+
+// The same for the Open font dialog: its completion list went with it neither.
+TEST_F(DesktopTest, OpenFontDialogCompletionGoesWithTheDialogAndTheNextClickPicks) {
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(TESSIVANE_SOURCE_DIR "/tests/fonts/pcx_digits/expected.fnt"),
+                    QString::fromStdString(work.file("digits.fnt"))));
+    bool listSeen = false;
+    Watch watch([&] { listSeen = listSeen || popupListShown(); });
+    whenDialogIsUp({{"type", "--delay", "60", "dig"},
+                    {"sleep", "0.8"},
+                    {"type", "--delay", "60", "its.fnt"},
+                    {"sleep", "0.3"},
+                    {"key", "Return"}});
+    chooseFromMenu(desk, *window, window->openFontAction());
+    ASSERT_TRUE(Desktop::waitUntil([&] {
+        return desk.finished() && panel->outputFileBox()->text().endsWith("digits.fnt") &&
+               !QApplication::activeModalWidget();
+    }));
+    EXPECT_TRUE(listSeen) << "typing the start of the name brings up the completion list";
+    Desktop::waitUntil([] { return !popupListShown(); }, 1000);
+    EXPECT_FALSE(popupListShown());
+
+    int picked = 0;
+    QObject::connect(panel->swatch(), &SplitColorSwatch::splitColorChosen, [&] { ++picked; });
+    desk.click(panel->preview()->pictureControl(), QPoint(0, 5));
+    EXPECT_TRUE(Desktop::waitUntil([&] { return picked == 1; }))
+        << "the first click after the dialog was lost";
 }
 
 // From an empty window to a font on disk by pointer and keys, reading what the window says.
@@ -315,15 +356,6 @@ TEST_F(DesktopTest, AFontMadeByPointerAndKeys) {
               "it for the width of the space.");
     EXPECT_EQ(test::readText(work.file("digits.fnt")),
               test::readText(TESSIVANE_SOURCE_DIR "/tests/fonts/pcx_digits/expected.fnt"));
-}
-
-// Opens an item of the main menu by pointer, as a user does.
-void chooseFromMenu(Desktop& desk, MainWindow& window, QAction* item) {
-    QMenuBar* bar = window.menuBar();
-    desk.click(bar, bar->actionGeometry(window.mainMenu()->menuAction()).center());
-    ASSERT_TRUE(Desktop::waitUntil([&] { return window.mainMenu()->isVisible(); }));
-    desk.click(window.mainMenu(), window.mainMenu()->actionGeometry(item).center());
-    ASSERT_TRUE(Desktop::waitUntil([&] { return !window.mainMenu()->isVisible(); }));
 }
 
 // Fault: a click on the main window hid the frameless About window behind it, with no way back
@@ -438,6 +470,149 @@ TEST_F(DesktopTest, HelpAndAboutBelongToTheMainWindowAndHelpHasItsSize) {
     ASSERT_TRUE(desk.waitForActions());
     Desktop::waitUntil([&] { return window->isActiveWindow(); }, 2000);
     EXPECT_TRUE(Desktop::above(help->winId(), window->winId()));
+}
+
+// Fault: Open font made the font the output unasked, so that after loading another picture and
+// typing other symbols Generate replaced it silently. It asks; No leaves it byte for byte.
+TEST_F(DesktopTest, GenerateAsksBeforeReplacingTheOpenedFont) {
+    const QString font = QString::fromStdString(work.file("digits.fnt"));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(TESSIVANE_SOURCE_DIR "/tests/fonts/pcx_digits/expected.fnt"), font));
+    const std::string before = test::readText(work.file("digits.fnt"));
+    whenDialogIsUp({{"type", "--delay", "40", "digits.fnt"}, {"sleep", "0.4"}, {"key", "Return"}});
+    chooseFromMenu(desk, *window, window->openFontAction());
+    ASSERT_TRUE(Desktop::waitUntil([&] {
+        return desk.finished() && panel->outputFileBox()->text() == font &&
+               panel->generateButton()->isEnabled() && !QApplication::activeModalWidget();
+    }));
+    EXPECT_EQ(panel->imageFileBox()->text(), QString::fromStdString(work.file("digits-strip.pcx")));
+
+    chooseInDialog(panel->imageButton(), QStringLiteral("digits.pcx"));
+    ASSERT_TRUE(Desktop::waitUntil([&] {
+        return desk.finished() && panel->imageFileBox()->text().endsWith("/digits.pcx") &&
+               !QApplication::activeModalWidget();
+    }));
+    desk.click(panel->symbolsBox());
+    desk.act({{"sleep", "0.3"}, {"key", "ctrl+a"}, {"type", "--delay", "30", "9876543210"}});
+    ASSERT_TRUE(Desktop::waitUntil(
+        [&] { return desk.finished() && panel->symbolsBox()->toPlainText() == "9876543210"; }));
+
+    // Every box that comes is read, and answered No where it can be.
+    QStringList captions, texts;
+    Watch answer([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isActiveWindow() || box->property("answered").toBool()) return;
+        box->setProperty("answered", true);
+        captions.append(box->windowTitle());
+        texts.append(box->text());
+        desk.act({{"sleep", "0.3"}});
+        if (QAbstractButton* no = box->button(QMessageBox::No)) {
+            desk.click(no);
+        } else {
+            desk.act({{"key", "Return"}});
+        }
+    });
+    desk.click(panel->generateButton());
+    ASSERT_TRUE(Desktop::waitUntil([&] {
+        return !captions.isEmpty() && desk.finished() && !QApplication::activeModalWidget();
+    }));
+    EXPECT_EQ(captions, QStringList{"Replace font"});
+    EXPECT_EQ(texts, QStringList{"Replace <" + font + ">? It is the font that was opened."});
+    EXPECT_EQ(test::readText(work.file("digits.fnt")), before) << "No keeps the font as it was";
+}
+
+// A window of its own that drags one file, as a file manager does, once the pointer moves on it
+// with the button held.
+class FileDragSource : public QWidget {
+  public:
+    explicit FileDragSource(QString path) : path_(std::move(path)) {
+        setWindowTitle(QStringLiteral("drag source"));
+        resize(120, 120);
+    }
+
+  protected:
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!(event->buttons() & Qt::LeftButton) || started_) return;
+        started_ = true;
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path_)});
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+    }
+
+  private:
+    QString path_;
+    bool started_ = false;
+};
+
+// Fault: a font dropped on the window was refused as a picture and cleared the one loaded. It
+// opens as Open font does.
+TEST_F(DesktopTest, ADroppedFontOpens) {
+    const QString font = QString::fromStdString(work.file("digits.fnt"));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(TESSIVANE_SOURCE_DIR "/tests/fonts/pcx_digits/expected.fnt"), font));
+    FileDragSource source(font);
+    source.move(window->frameGeometry().right() + 40, window->frameGeometry().top() + 40);
+    source.show();
+    ASSERT_TRUE(Desktop::waitUntil(
+        [&] { return source.isVisible() && source.windowHandle()->isExposed(); }));
+    QThread::msleep(300);
+    const QPoint from = source.mapToGlobal(QPoint(60, 60));
+    const QPoint to = panel->preview()->mapToGlobal(panel->preview()->rect().center());
+    const auto at = [](QPoint p) {
+        return std::pair{QString::number(p.x()), QString::number(p.y())};
+    };
+    const auto [fx, fy] = at(from);
+    const auto [mx, my] = at((from + to) / 2);
+    const auto [tx, ty] = at(to);
+    desk.act({{"mousemove", fx, fy},
+              {"sleep", "0.3"},
+              {"mousedown", "1"},
+              {"sleep", "0.2"},
+              {"mousemove", QString::number(from.x() - 20), fy},
+              {"sleep", "0.3"},
+              {"mousemove", mx, my},
+              {"sleep", "0.3"},
+              {"mousemove", tx, ty},
+              {"sleep", "0.5"},
+              {"mousemove", QString::number(to.x() + 5), ty},
+              {"sleep", "0.5"},
+              {"mouseup", "1"}});
+    ASSERT_TRUE(Desktop::waitUntil(
+        [&] { return desk.finished() && panel->outputFileBox()->text() == font; }, 20000))
+        << "the drop did not open the font";
+    EXPECT_EQ(panel->symbolsBox()->toPlainText(), "0123456789");
+    EXPECT_EQ(panel->imageFileBox()->text(), QString::fromStdString(work.file("digits-strip.pcx")));
+    EXPECT_TRUE(panel->preview()->hasPicture());
+}
+
+// Fault: a stray click on a glyph re-picked the split colour for good. Ctrl+Z goes back.
+TEST_F(DesktopTest, CtrlZRestoresTheSplitColor) {
+    chooseInDialog(panel->imageButton(), QStringLiteral("digits.pcx"));
+    ASSERT_TRUE(
+        Desktop::waitUntil([&] { return desk.finished() && panel->preview()->hasPicture(); }));
+    QWidget* control = panel->preview()->pictureControl();
+    desk.click(control, QPoint(0, 5));
+    ASSERT_TRUE(Desktop::waitUntil(
+        [&] { return panel->swatch()->currentSplitColor() == makeSplitColor(255, 0, 255); }));
+    ASSERT_EQ(panel->glyphSpans().size(), 10u);
+    // The first column whose colour is not the split colour: a glyph.
+    int x = 0;
+    while (panel->preview()->picture().pixelColor(x, 5) == makeSplitColor(255, 0, 255)) ++x;
+    desk.click(control, QPoint(x, 5));
+    ASSERT_TRUE(Desktop::waitUntil(
+        [&] { return panel->swatch()->currentSplitColor() != makeSplitColor(255, 0, 255); }));
+    EXPECT_NE(panel->glyphSpans().size(), 10u);
+    desk.act({{"sleep", "0.2"}, {"key", "ctrl+z"}});
+    ASSERT_TRUE(Desktop::waitUntil([&] {
+        return desk.finished() &&
+               panel->swatch()->currentSplitColor() == makeSplitColor(255, 0, 255);
+    })) << "Ctrl+Z did not restore the split colour";
+    EXPECT_EQ(panel->glyphSpans().size(), 10u);
+    EXPECT_TRUE(panel->statusLine()->text().startsWith("10 glyphs, 0 symbols"))
+        << panel->statusLine()->text().toStdString();
+    EXPECT_FALSE(window->mainPanel()->undoColorAction()->isEnabled());
 }
 
 // The program itself, started with empty settings and temporary folders, leaves nothing in

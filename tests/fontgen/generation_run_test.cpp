@@ -573,6 +573,9 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         // The engines and we both take it as it stands: no warning, though not engine-ready.
         {"raw data", raw},
         {"data that ends early", cutShort, "ABCDE", test::kMagenta, "differently"},
+        // What the reader found wrong comes first, as the window's status line says it.
+        {"data that ends early, said first", cutShort, "ABCDE", test::kMagenta,
+         "{ \"the picture's data ends early: "},
         {"marker 10", withByte(ready, ready.size() - 769, 10), "ABCDE", test::kMagenta,
          "not an 8-bit PCX"},
         {"24-bit", *encodePcx(rgb), "ABCDE", test::kMagenta, "not an 8-bit PCX"},
@@ -592,7 +595,8 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         SCOPED_TRACE(c.name);
         writeBytes(imagePath(), c.pcx);
         const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(c.pcx);
-        std::optional<RasterImage> decoded = decodePcx(*bytes);
+        std::vector<std::string> damage;
+        std::optional<RasterImage> decoded = decodePcx(*bytes, nullptr, &damage);
         ASSERT_TRUE(decoded);
         RunRequest request;
         request.typedSymbols = c.symbols;
@@ -601,8 +605,9 @@ TEST_F(GenerationRunTest, APictureReadAsTheFontIsWrittenGivesTheSameFontAndWarni
         request.splitColor = c.split;
         request.pictureAdvice = "ADVICE";
         ASSERT_TRUE(streamsPicture(request));
-        const PreparedRun held = prepareRun(
-            request, {std::make_shared<const RasterImage>(std::move(*decoded)), bytes, false});
+        const PreparedRun held =
+            prepareRun(request, {std::make_shared<const RasterImage>(std::move(*decoded)), bytes,
+                                 false, nullptr, damage});
         ASSERT_TRUE(held.inputs);
         GenerationRun run;
         ScriptedPrompts heldPrompts;

@@ -81,6 +81,81 @@ TEST(EngineReadyCheck, FindsWhatTheEnginesWouldReadDifferently) {
               std::string::npos);
 }
 
+// Long lines are checked 64 bytes at a time where no line ends among them: the verdict is the one
+// of walking every run, whatever the bytes and wherever the pieces end.
+TEST(EngineReadyCheck, LongLinesGetTheVerdictOfWalkingEveryRun) {
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    using P = PcxEngineProblem;
+    int crossing = 0;
+    for (int round = 0; round < 300; ++round) {
+        const unsigned width = 65 + next(400), height = 2 + next(30);
+        const unsigned lineBytes = width + next(3);
+        // Mostly runs that end at line ends, as a writer makes them; now and then one that does
+        // not, and values of 0xC0 and more among the counts.
+        Bytes data;
+        const unsigned stray = next(4) == 0 ? next(height) : height;
+        for (unsigned line = 0; line < height; ++line) {
+            for (unsigned k = 0; k < lineBytes;) {
+                const unsigned left = lineBytes - k;
+                unsigned n = next(3) == 0 ? 1 + next(std::min(63u, left)) : 1;
+                if (line == stray && left <= 63 && next(2) == 0) n = std::min(63u, left + 1);
+                const auto value = static_cast<std::uint8_t>(next(256));
+                if (n == 1 && value < 0xC0) {
+                    data.push_back(value);
+                } else {
+                    data.push_back(static_cast<std::uint8_t>(0xC0 | n));
+                    data.push_back(value);
+                }
+                k += n;
+            }
+        }
+        // Walked one run at a time: where the engines and we part.
+        P expected = P::dataEndsEarly;
+        unsigned line = 0, k = 0;
+        for (std::size_t i = 0; i < data.size() && line < height;) {
+            unsigned n = 1;
+            if (data[i] >= 0xC0) {
+                if (i + 1 >= data.size()) break;
+                n = data[i] & 0x3Fu;
+                i += 2;
+            } else {
+                ++i;
+            }
+            if (k + n > lineBytes && line + 1 < height) {
+                expected = P::runsCrossLineEnds;
+                break;
+            }
+            k += n;
+            if (k >= lineBytes) k = 0, ++line;
+        }
+        if (expected != P::runsCrossLineEnds && line >= height) expected = P::none;
+        crossing += expected == P::runsCrossLineEnds;
+
+        test::PcxHeaderFields header;
+        header.xmax = static_cast<std::uint16_t>(width - 1);
+        header.ymax = static_cast<std::uint16_t>(height - 1);
+        header.bytesPerLine = static_cast<std::uint16_t>(lineBytes);
+        Bytes pcx = test::concat(test::pcxHeader(header), data);
+        pcx.push_back(12);
+        pcx.resize(pcx.size() + 768);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(checkEngineReady(pcx).problem, expected);
+        EngineReadyCheck check(pcx.size());
+        for (std::size_t at = 0; at < pcx.size();) {
+            const std::size_t piece = std::min<std::size_t>(1 + next(300), pcx.size() - at);
+            check.add(std::span(pcx).subspan(at, piece));
+            at += piece;
+        }
+        ASSERT_EQ(check.result().problem, expected);
+    }
+    EXPECT_GT(crossing, 20);
+    EXPECT_LT(crossing, 280);
+}
+
 TEST(EngineReadyCheck, ARunAcrossALineEndIsWhereTheDecodersDisagree) {
     const Bytes crossing = handMadePcx({0xC8, 0x05});
     const auto ours = decodePcx(crossing);

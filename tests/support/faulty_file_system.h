@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/file_system.h"
 
@@ -128,6 +129,35 @@ class FaultyFileSystem : public FileSystem {
         return real_.writeAt(handle, offset, data, size);
     }
 
+    // Read and written here, never by the system, so that every read and write fault applies.
+    CopyResult copy(const FileSource& from, std::uint64_t offset, int handle,
+                    std::size_t size) override {
+        ++copies;
+        CopyResult result;
+        std::vector<std::uint8_t> piece(std::min<std::size_t>(size, 64 << 10));
+        while (result.copied < size) {
+            const std::size_t want = std::min(piece.size(), size - result.copied);
+            const ReadPiece got = from.readAt(piece.data(), want, offset + result.copied);
+            for (std::size_t put = 0; put < got.count;) {
+                const WriteResult written = write(handle, piece.data() + put, got.count - put);
+                put += written.written;
+                result.copied += written.written;
+                if (written.error != 0 || written.written == 0) {
+                    result.writeError = written.error != 0 ? written.error : EIO;
+                    return result;
+                }
+            }
+            result.readError = got.error;
+            if (got.error != 0 || got.count < want) return result;
+        }
+        return result;
+    }
+
+    ReadPiece readAt(int handle, std::uint8_t* into, std::size_t count,
+                     std::uint64_t offset) override {
+        return real_.readAt(handle, into, count, offset);
+    }
+
     int sync(int handle) override {
         return faults.syncError != 0 ? faults.syncError : real_.sync(handle);
     }
@@ -178,6 +208,7 @@ class FaultyFileSystem : public FileSystem {
     FileSystemFaults faults;  // may be changed between runs, e.g. when a "lock" goes away
     int replaceAttempts = 0;
     int imageReads = 0;  // readFile and compareFile calls
+    int copies = 0;
     int temporariesCreated = 0;
     std::size_t bytesWritten = 0;
     std::string lastTemporary;

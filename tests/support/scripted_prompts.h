@@ -39,7 +39,21 @@ class ScriptedPrompts : public RunPrompts {
         failures.push_back(message);
     }
 
+    bool confirmReplaceOpened(const std::string& path) override {
+        calls.push_back("confirmReplaceOpened");
+        replacePaths.push_back(path);
+        if (replaceAnswers.empty()) {
+            ADD_FAILURE() << "confirmReplaceOpened asked more often than the script answers";
+            return false;
+        }
+        const bool answer = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        return answer;
+    }
+
     std::deque<bool> answers;
+    std::deque<bool> replaceAnswers;  // for confirmReplaceOpened
+    std::vector<std::string> replacePaths;
     std::vector<std::string> calls;
     std::vector<std::string> failures;
     std::vector<RetryQuestion> questions;

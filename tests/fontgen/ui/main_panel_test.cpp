@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "fontgen/run_messages.h"
 #include "image/engine_ready.h"
 #include "image/image_writer.h"
+#include "image/pcx_writer.h"
 #include "image/picture_formats.h"
 #include "tests/support/font_cases.h"
 #include "tests/support/scripted_dialogs.h"
@@ -432,7 +434,8 @@ TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
     for (const auto& entry : laidOut(f.panel)) taken.append(entry.second);
     for (QWidget* added :
          {static_cast<QWidget*>(f.panel.statusLine()), static_cast<QWidget*>(f.panel.zoomBox()),
-          static_cast<QWidget*>(f.panel.boxesBox())}) {
+          static_cast<QWidget*>(f.panel.boxesBox()), static_cast<QWidget*>(f.panel.convertBox()),
+          static_cast<QWidget*>(f.panel.transparentSwatch())}) {
         EXPECT_TRUE(f.panel.rect().contains(added->geometry()));
         for (const QRect& other : taken) {
             if (other == added->geometry()) continue;
@@ -442,10 +445,34 @@ TEST(MainPanel, AtItsOwnSizeTheLayoutStandsAndTheAddedControlsCoverNothing) {
                 << other.height();
         }
     }
+    EXPECT_FALSE(
+        f.panel.convertBox()->geometry().intersects(f.panel.transparentSwatch()->geometry()));
+    EXPECT_LE(f.panel.convertBox()->sizeHint().width(), f.panel.convertBox()->width())
+        << "the convert box's text is cut off";
     // Screen readers and tests find the new controls by name.
     EXPECT_EQ(f.panel.preview()->pictureControl()->accessibleName(), "Picture");
     EXPECT_EQ(f.panel.swatch()->accessibleName(), "Split color");
     EXPECT_EQ(f.panel.zoomBox()->accessibleName(), "Zoom");
+}
+
+// The texts the window has always shown, misspellings included, stay: users and their guides
+// know the window by them.
+TEST(MainPanel, TheTextsStandAsTheyAlwaysHave) {
+    PanelFixture f;
+    QStringList labels;
+    for (QLabel* label : f.panel.findChildren<QLabel*>()) {
+        if (label != f.panel.statusLine()) labels.append(label->text());
+    }
+    for (const char* text :
+         {"String of symbols", "Image file", "Chose split color", "File to save", "Char Size",
+          "Width:", "Heght:", "Space between letters:", "Offset:", "Color Depth:"}) {
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_EQ(f.panel.imageFileBox()->text(), "Select");
+    EXPECT_EQ(f.panel.outputFileBox()->text(), "File to save");
+    EXPECT_EQ(f.panel.generateButton()->text(), "Generate");
+    EXPECT_EQ(f.panel.imageButton()->text(), "...");
+    EXPECT_EQ(f.panel.outputButton()->text(), "...");
 }
 
 TEST(MainPanel, EnlargedThePreviewTakesTheRoomAndTheRightColumnMovesAlong) {
@@ -597,6 +624,69 @@ TEST(MainPanel, APictureDroppedOnTheWindowIsLoaded) {
     EXPECT_FALSE(both.isAccepted());
 }
 
+void dropFile(QWidget* target, const QString& path) {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+}
+
+// Fault: a dropped font was refused as a picture, and any file that failed to load cleared the
+// picture loaded before. A font opens as Open font does; a bad file leaves everything as it was.
+TEST(MainPanel, ADroppedFontOpensAndADroppedBadFileKeepsThePicture) {
+    PanelFixture f;
+    f.chooseOutput(f.dir.qfile("made.fnt"));
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("ABCD");
+    f.panel.generate();
+    ASSERT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"});
+
+    test::writeText(f.dir.file("broken.pcx"), "hello");
+    test::writeText(f.dir.file("broken.jpg"), "hello");  // decoded on the worker
+    test::writeText(f.dir.file("notes.txt"), "hello");
+    for (const char* name : {"broken.pcx", "broken.jpg", "notes.txt", "missing.png"}) {
+        SCOPED_TRACE(name);
+        f.prompts->failures.clear();
+        dropFile(&f.panel, f.dir.qfile(name));
+        f.panel.preview()->finishLoading();
+        ASSERT_EQ(f.prompts->failures.size(), 1u);
+        EXPECT_NE(f.prompts->failures[0].find(name), std::string::npos) << f.prompts->failures[0];
+        EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile("strip.pcx"));
+        ASSERT_TRUE(f.panel.preview()->hasPicture());
+        EXPECT_EQ(f.panel.preview()->pictureWidth(), test::makeStrip(4, 6, 12).width());
+        EXPECT_EQ(f.panel.glyphSpans().size(), 4u);
+        EXPECT_TRUE(f.panel.statusLine()->text().startsWith("4 glyphs, 4 symbols"))
+            << f.panel.statusLine()->text().toStdString();
+    }
+
+    // A second bad file while the first still decodes keeps the same picture.
+    f.prompts->failures.clear();
+    dropFile(&f.panel, f.dir.qfile("broken.jpg"));
+    ASSERT_TRUE(f.panel.preview()->isLoading());
+    dropFile(&f.panel, f.dir.qfile("broken.pcx"));
+    f.panel.preview()->finishLoading();
+    EXPECT_EQ(f.prompts->failures.size(), 1u);
+    EXPECT_EQ(f.panel.imageFileBox()->text(), f.dir.qfile("strip.pcx"));
+    EXPECT_EQ(f.panel.glyphSpans().size(), 4u);
+
+    PanelFixture other;
+    dropFile(other.panel.symbolsBox()->viewport(), f.dir.qfile("made.fnt"));
+    EXPECT_TRUE(other.prompts->failures.empty());
+    EXPECT_EQ(other.panel.symbolsBox()->toPlainText(), "ABCD");
+    EXPECT_EQ(other.panel.outputFileBox()->text(), f.dir.qfile("made.fnt"));
+    EXPECT_EQ(other.panel.imageFileBox()->text(), f.dir.qfile("made-strip.pcx"));
+    EXPECT_EQ(other.panel.glyphSpans().size(), 4u);
+    // With nothing loaded before, a bad file says why as the open dialog's choice does.
+    PanelFixture empty;
+    dropFile(&empty.panel, f.dir.qfile("broken.pcx"));
+    EXPECT_EQ(empty.prompts->failures.size(), 1u);
+    EXPECT_FALSE(empty.panel.preview()->hasPicture());
+}
+
 // The command line's warnings, in the status line a moment after a change and with the completion
 // message at Generate; without one the message is exactly the old one.
 TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) {
@@ -657,6 +747,22 @@ TEST(MainPanel, TheEnginesWarningsShowInTheStatusLineAndAfterTheCompletionText) 
     f.panel.flushWarnings();
     EXPECT_TRUE(f.panel.statusLine()->text().contains(notPcx))
         << f.panel.statusLine()->text().toStdString();
+
+    // A picture whose data ends early: said once in the status line, and first after Generate.
+    const std::vector<std::uint8_t> whole = *encodePcx(test::makeStrip(2, 200, 100));
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + 128 + (whole.size() - 897) / 2);
+    cut.insert(cut.end(), whole.end() - 769, whole.end());
+    test::writeBytes(f.dir.file("cut.pcx"), cut);
+    f.chooseImage(f.dir.qfile("cut.pcx"));
+    f.panel.flushWarnings();
+    const QString status = f.panel.statusLine()->text();
+    const QString cutRows = "warning: the picture's data ends early: ";
+    EXPECT_EQ(status.count(cutRows), 1) << status.toStdString();
+    QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts->calls.back(), "reportWritten");
+    ASSERT_FALSE(f.prompts->warnings.empty());
+    EXPECT_EQ(f.prompts->warnings.front().rfind(cutRows.mid(9).toStdString(), 0), 0u)
+        << f.prompts->warnings.front();
 }
 
 // The sample text is drawn live with the font Generate would write, as the engine draws it.
@@ -1140,6 +1246,140 @@ TEST(MainPanelEndToEnd, ShiftClickPicksTheTransparentColorOfTheConversion) {
     ASSERT_TRUE(cli.waitForFinished(30000));
     ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     EXPECT_EQ(test::readText(f.dir.file("window.fnt")), test::readText(f.dir.file("cli.fnt")));
+}
+
+// Fault: one stray click on a glyph re-picked the split colour for good. Ctrl+Z and the menu go
+// back through the split and transparent colours, anywhere but in a box that undoes its typing.
+TEST(MainPanel, UndoGoesBackToTheColoursBeforeAStrayClick) {
+    PanelFixture f;
+    f.panel.show();
+    QApplication::setActiveWindow(&f.panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.panel));
+    QAction* undo = f.panel.undoColorAction();
+    QWidget* control = f.panel.preview()->pictureControl();
+    const auto pressUndo = [&](QWidget* where) {
+        where->setFocus();
+        QTest::keyClick(where, Qt::Key_Z, Qt::ControlModifier);
+    };
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    f.chooseColor(test::kMagenta);
+    EXPECT_FALSE(undo->isEnabled()) << "nothing before the first colour";
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(3, 4));
+    const SplitColor glyph = f.panel.preview()->picture().pixelColor(3, 4);
+    ASSERT_EQ(f.panel.swatch()->currentSplitColor(), glyph);
+    ASSERT_TRUE(undo->isEnabled());
+
+    f.typeSymbols("AB");
+    pressUndo(f.panel.symbolsBox());
+    EXPECT_EQ(f.panel.symbolsBox()->toPlainText(), "") << "the box undoes its own typing";
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), glyph);
+    pressUndo(f.panel.preview());
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), test::kMagenta);
+    EXPECT_EQ(f.panel.glyphSpans().size(), 4u);
+    EXPECT_FALSE(undo->isEnabled());
+    pressUndo(f.panel.preview());
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), test::kMagenta);
+
+    // The transparent colour of a conversion goes back too, through the menu's action.
+    f.chooseImage(
+        QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
+    ASSERT_TRUE(f.panel.convertBox()->isChecked());
+    EXPECT_FALSE(undo->isEnabled()) << "a new picture starts afresh";
+    test::clickAt(control, QPoint(0, 0));
+    const auto split = f.panel.swatch()->currentSplitColor();
+    QTest::mouseClick(control, Qt::LeftButton, Qt::ShiftModifier, QPoint(9, 0));
+    ASSERT_EQ(f.panel.transparentColor(), makeSplitColor(200, 30, 30));
+    test::clickAt(control, QPoint(9, 0));
+    ASSERT_NE(f.panel.swatch()->currentSplitColor(), split);
+    undo->trigger();
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), split);
+    EXPECT_EQ(f.panel.transparentColor(), makeSplitColor(200, 30, 30));
+    undo->trigger();
+    EXPECT_EQ(f.panel.swatch()->currentSplitColor(), split);
+    EXPECT_EQ(f.panel.transparentColor(), std::nullopt);
+}
+
+// Fault: a Shift+click picked the transparent colour unseen and for good. It shows beside the
+// convert box, and a click there gives back the converter's own choice.
+TEST(MainPanel, TheTransparentColorShowsBesideTheConvertBoxAndResets) {
+    PanelFixture f;
+    f.panel.show();
+    QToolButton* shown = f.panel.transparentSwatch();
+    const auto faceColor = [&] { return shown->icon().pixmap(11, 11).toImage().pixelColor(5, 5); };
+    f.chooseImage(f.dir.qfile("strip.pcx"));
+    EXPECT_FALSE(shown->isVisible()) << "an engine-ready picture is not converted";
+
+    f.chooseImage(
+        QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
+    ASSERT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->toolTip().contains("the converter's own")) << shown->toolTip().toStdString();
+    QWidget* control = f.panel.preview()->pictureControl();
+    test::clickAt(control, QPoint(0, 0));
+    // The split colour cannot be the transparent one: the converter takes another of its own.
+    const QColor own = faceColor();
+    EXPECT_EQ(own, QColor(200, 30, 30));
+    QTest::mouseClick(control, Qt::LeftButton, Qt::ShiftModifier, QPoint(24, 0));
+    EXPECT_EQ(faceColor(), QColor(30, 160, 40));
+    EXPECT_TRUE(shown->toolTip().contains("#1EA028, picked")) << shown->toolTip().toStdString();
+
+    QTest::mouseClick(shown, Qt::LeftButton);
+    EXPECT_EQ(f.panel.transparentColor(), std::nullopt);
+    EXPECT_EQ(faceColor(), own);
+    f.panel.convertBox()->setChecked(false);
+    EXPECT_FALSE(shown->isVisible());
+}
+
+// Fault: Tab went from the symbols to the picture button and then jumped into the Font
+// Properties, skipping the boxes, the swatch, the zoom, the preview and the sample.
+TEST(MainPanel, TabFollowsTheReadingOrderAndEveryStopShowsIt) {
+    PanelFixture f;
+    f.panel.resize(MainPanel::kWidth, MainPanel::kHeight + 200);  // the sample shows
+    f.panel.show();
+    QApplication::setActiveWindow(&f.panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.panel));
+    f.chooseImage(
+        QString::fromStdString(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp"));
+    f.chooseOutput(f.dir.qfile("out.fnt"));
+    f.chooseColor(test::kMagenta);
+    f.typeSymbols("ABC");
+    ASSERT_TRUE(f.panel.generateButton()->isEnabled());
+    FontPropertiesBox* box = f.panel.fontPropertiesBox();
+    const std::vector<QWidget*> order{
+        f.panel.symbolsBox(),        f.panel.imageButton(),
+        f.panel.imageFileBox(),      f.panel.swatch(),
+        box->sizeWidthField(),       box->sizeHeightField(),
+        box->spacingXField(),        box->spacingYField(),
+        box->offsetXField(),         box->offsetYField(),
+        box->colorsField(),          f.panel.outputButton(),
+        f.panel.outputFileBox(),     f.panel.convertBox(),
+        f.panel.transparentSwatch(), f.panel.generateButton(),
+        f.panel.boxesBox(),          f.panel.zoomBox(),
+        f.panel.preview(),           f.panel.sampleTextBox()->textBox(),
+    };
+    f.panel.symbolsBox()->setFocus();
+    std::vector<QWidget*> visited{QApplication::focusWidget()};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(visited[i], order[i])
+            << "stop " << i << ": "
+            << (visited[i] ? visited[i]->metaObject()->className() : "nothing");
+    }
+    // The swatch is worked from the keyboard too: Space opens the colour dialog.
+    f.dialogs->colorAnswers.push_back(test::kMagenta);
+    f.panel.swatch()->setFocus();
+    QTest::keyClick(f.panel.swatch(), Qt::Key_Space);
+    EXPECT_EQ(f.dialogs->preselectedColors.size(), 2u);
+    // Each stop looks different with the keyboard than without.
+    for (QWidget* stop : order) {
+        f.panel.setFocus();
+        const QImage without = stop->grab().toImage();
+        stop->setFocus();
+        EXPECT_NE(stop->grab().toImage(), without)
+            << stop->metaObject()->className() << " " << stop->accessibleName().toStdString();
+    }
 }
 
 // The conversion is made from the decode shown; a file edited since is never converted unseen.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "base/utf8.h"
 #include "fontgen/engine_render.h"
@@ -10,6 +12,7 @@
 #include "tests/support/font_bytes.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/strips.h"
 #include "tests/support/ui_test_support.h"
 
 namespace tessivane {
@@ -71,8 +74,10 @@ TEST(OpenFont, FillsThePanelAndGenerateWritesTheFontBack) {
     const FontBytes before = test::readBytes(font);
     const std::string original = f.dir.file("original.fnt");
     test::writeBytes(original, before);
+    f.prompts->replaceAnswers = {true};
     QTest::mouseClick(f.panel.generateButton(), Qt::LeftButton);
-    EXPECT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"});
+    EXPECT_EQ(f.prompts->calls,
+              (std::vector<std::string>{"confirmReplaceOpened", "reportWritten"}));
     const EngineFont was = load(original);
     const EngineFont now = load(font);
     ASSERT_EQ(now.bankCount(), 2);
@@ -86,12 +91,116 @@ TEST(OpenFont, FillsThePanelAndGenerateWritesTheFontBack) {
                 << symbols << " in bank " << bank;
         }
     }
+}
 
-    // Opened again, the strip goes beside the first one, which stays as it was.
-    const FontBytes firstStrip = test::readBytes(f.dir.file("my font-strip.pcx"));
-    ASSERT_TRUE(f.panel.openFont(QString::fromStdString(font)));
-    EXPECT_EQ(f.panel.imageFileBox()->text().toStdString(), f.dir.file("my font-strip-2.pcx"));
-    EXPECT_EQ(test::readBytes(f.dir.file("my font-strip.pcx")), firstStrip);
+// Fault: every opening of the same font wrote another NAME-strip-N.pcx. A name that holds exactly
+// the strip is taken again; one holding anything else is never replaced.
+TEST(OpenFont, TheStripOfAnEarlierOpeningIsTakenAgain) {
+    OpenFontFixture f;
+    const std::string font = f.dir.file("f.fnt");
+    test::writeBytes(font, fontWithMap("[Def]\n[Map]\nA 0 2\nB 2 2\n"));
+    const auto strips = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(f.dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find("-strip") != std::string::npos) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto open = [&] {
+        EXPECT_TRUE(f.panel.openFont(QString::fromStdString(font)));
+        return std::filesystem::path(f.panel.imageFileBox()->text().toStdString()).filename();
+    };
+    EXPECT_EQ(open(), "f-strip.pcx");
+    const FontBytes strip = test::readBytes(f.dir.file("f-strip.pcx"));
+    EXPECT_EQ(open(), "f-strip.pcx");
+    EXPECT_EQ(strips(), std::vector<std::string>{"f-strip.pcx"});
+
+    // Edited by the user: kept, and the strip goes beside it; that one is then taken again.
+    FontBytes edited = strip;
+    edited.back() ^= 1;
+    test::writeBytes(f.dir.file("f-strip.pcx"), edited);
+    EXPECT_EQ(open(), "f-strip-2.pcx");
+    EXPECT_EQ(test::readBytes(f.dir.file("f-strip.pcx")), edited);
+    EXPECT_EQ(open(), "f-strip-2.pcx");
+    // A later name that holds it is found past a free one.
+    std::filesystem::rename(f.dir.file("f-strip-2.pcx"), f.dir.file("f-strip-3.pcx"));
+    EXPECT_EQ(open(), "f-strip-3.pcx");
+    // A link to the very bytes is not taken: it could change under the font.
+    std::filesystem::remove(f.dir.file("f-strip.pcx"));
+    std::filesystem::remove(f.dir.file("f-strip-3.pcx"));
+    test::writeBytes(f.dir.file("elsewhere.pcx"), strip);
+    std::filesystem::create_symlink(f.dir.file("elsewhere.pcx"), f.dir.file("f-strip.pcx"));
+    EXPECT_EQ(open(), "f-strip-2.pcx");
+    EXPECT_EQ(strips(), (std::vector<std::string>{"f-strip-2.pcx", "f-strip.pcx"}));
+    EXPECT_TRUE(f.prompts->failures.empty());
+}
+
+// Fault: after Open font, loading another picture and typing other symbols, Generate silently
+// replaced the opened font. It asks once; the save dialog's choice asks nothing more.
+TEST(OpenFont, GenerateAsksOnceBeforeReplacingTheOpenedFont) {
+    struct Case {
+        const char* name;
+        std::function<void(OpenFontFixture&)> after;  // between opening and Generate
+        bool asked;
+    };
+    const std::vector<Case> cases{
+        {"as opened", [](OpenFontFixture&) {}, true},
+        {"another picture and symbols",
+         [](OpenFontFixture& f) {
+             test::writePcx(test::makeStrip(3, 5, 9), f.dir.file("other.pcx"));
+             f.dialogs->imageAnswers.push_back(f.dir.qfile("other.pcx"));
+             f.panel.chooseImageFile();
+             f.panel.symbolsBox()->setPlainText("xyz");
+         },
+         true},
+        {"chosen in the save dialog",
+         [](OpenFontFixture& f) {
+             f.dialogs->outputAnswers.push_back(f.dir.qfile("f.fnt"));
+             f.panel.chooseOutputFile();
+         },
+         false},
+        {"another output, then the font again by the dialog",
+         [](OpenFontFixture& f) {
+             f.dialogs->outputAnswers = {f.dir.qfile("g.fnt"), f.dir.qfile("f.fnt")};
+             f.panel.chooseOutputFile();
+             f.panel.chooseOutputFile();
+         },
+         false},
+        {"font gone from disk",
+         [](OpenFontFixture& f) { std::filesystem::remove(f.dir.file("f.fnt")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFontFixture f;
+        const std::string font = f.dir.file("f.fnt");
+        const FontBytes original = fontWithMap("[Def]\nSize = 2,2\n[Map]\nA 0 2\nB 2 2\n");
+        test::writeBytes(font, original);
+        ASSERT_TRUE(f.panel.openFont(QString::fromStdString(font)));
+        c.after(f);
+        ASSERT_TRUE(f.panel.generateButton()->isEnabled());
+        if (!c.asked) {
+            f.panel.generate();
+            EXPECT_EQ(f.prompts->calls, std::vector<std::string>{"reportWritten"});
+            continue;
+        }
+        // No writes nothing, and asks again at the next press.
+        f.prompts->replaceAnswers = {false, false, true};
+        for (int press = 0; press < 2; ++press) {
+            f.panel.generate();
+            EXPECT_EQ(test::readBytes(font), original) << "press " << press;
+        }
+        EXPECT_EQ(f.prompts->replacePaths, (std::vector<std::string>(2, font)));
+        EXPECT_EQ(f.prompts->calls, std::vector<std::string>(2, "confirmReplaceOpened"));
+        // Yes replaces it, and is not asked again.
+        f.prompts->calls.clear();
+        f.panel.generate();
+        f.panel.generate();
+        EXPECT_EQ(f.prompts->calls, (std::vector<std::string>{"confirmReplaceOpened",
+                                                              "reportWritten", "reportWritten"}));
+        EXPECT_NE(test::readBytes(font), original);
+    }
 }
 
 TEST(OpenFont, AFontThatCannotBeOpenedSaysWhyAndChangesNothing) {
