@@ -163,8 +163,8 @@ int PosixFileSystem::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-FolderListing PosixFileSystem::listFolder(const std::string& path,
-                                          const std::function<bool(std::string_view)>& keepFile) {
+FolderListing FileSystem::listFolder(const std::string& path,
+                                     const std::function<bool(std::string_view)>& keepFile) {
     FolderListing listing;
     DIR* folder = ::opendir(path.c_str());
     if (!folder) {

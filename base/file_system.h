@@ -99,9 +99,10 @@ class FileSystem {
     // Moves `from` to `to` in one step as it is, permissions and owner unchanged.
     virtual int rename(const std::string& from, const std::string& to) = 0;
     // The folders in the folder at `path`, and the files whose names `keepFile` takes (so that a
-    // folder of a million other files costs no memory for their names).
+    // folder of a million other files costs no memory for their names). The system's own unless
+    // a test's file system says otherwise.
     virtual FolderListing listFolder(const std::string& path,
-                                     const std::function<bool(std::string_view)>& keepFile) = 0;
+                                     const std::function<bool(std::string_view)>& keepFile);
 };
 
 // The real POSIX file system.
@@ -128,8 +129,6 @@ class PosixFileSystem : public FileSystem {
     int remove(const std::string& path) override;
     int link(const std::string& from, const std::string& to) override;
     int rename(const std::string& from, const std::string& to) override;
-    FolderListing listFolder(const std::string& path,
-                             const std::function<bool(std::string_view)>& keepFile) override;
 };
 
 }  // namespace tessivane

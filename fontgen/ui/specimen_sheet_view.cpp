@@ -45,9 +45,8 @@ bool SpecimenSheetView::showFont(const QString& path) {
 }
 
 void chooseFontAndShowSheet(QWidget* owner) {
-    const QString path = QFileDialog::getOpenFileName(owner, QStringLiteral("Font sheet"),
-                                                      QString(),
-                                                      QStringLiteral("Elecbyte font (*.fnt)"));
+    const QString path = QFileDialog::getOpenFileName(
+        owner, QStringLiteral("Font sheet"), QString(), QStringLiteral("Elecbyte font (*.fnt)"));
     if (path.isEmpty()) return;
     auto* view = new SpecimenSheetView(owner);
     view->showFont(path);
