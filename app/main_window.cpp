@@ -50,6 +50,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     aboutAction_ = mainMenu_->addAction(QStringLiteral("About"));
     // After About, so that Help, About and Exit keep their places.
     openFontAction_ = mainMenu_->addAction(QStringLiteral("Open font..."));
+    faceStripAction_ = mainMenu_->addAction(QStringLiteral("Make strip from font..."));
     // The default size keeps the layout it always had, which has no room for the sample.
     sampleAction_ = mainMenu_->addAction(QStringLiteral("Sample text"));
     mainMenu_->addAction(mainPanel()->undoColorAction());
@@ -62,6 +63,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(helpAction_, &QAction::triggered, this, &MainWindow::showHelp);
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
     connect(openFontAction_, &QAction::triggered, mainPanel(), &MainPanel::chooseFontFile);
+    connect(faceStripAction_, &QAction::triggered, mainPanel(), &MainPanel::makeStripFromFace);
     connect(sampleAction_, &QAction::triggered, this, &MainWindow::showSample);
     connect(exitAction_, &QAction::triggered, this, &MainWindow::close);
 }

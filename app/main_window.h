@@ -58,6 +58,7 @@ class MainWindow : public QMainWindow {
     QAction* helpAction() const { return helpAction_; }
     QAction* aboutAction() const { return aboutAction_; }
     QAction* openFontAction() const { return openFontAction_; }
+    QAction* faceStripAction() const { return faceStripAction_; }
     QAction* sampleAction() const { return sampleAction_; }
     QAction* exitAction() const { return exitAction_; }
     // Null until first asked for.
@@ -82,6 +83,7 @@ class MainWindow : public QMainWindow {
     QAction* helpAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* openFontAction_ = nullptr;
+    QAction* faceStripAction_ = nullptr;
     QAction* sampleAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     AboutWindow* about_ = nullptr;

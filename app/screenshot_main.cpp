@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/main_window.h"
+#include "fontgen/ui/face_strip_dialog.h"
 #include "ui/no_settings.h"
 
 namespace {
@@ -89,6 +90,13 @@ int main(int argc, char** argv) {
     panel->setOutputPath(QFileInfo(picture).baseName() + ".fnt");
     panel->flushWarnings();  // as it reads a moment after the typing
     ok = save(window, folder, "main-window-ready.png") && ok;
+
+    // "Make strip from font...", drawing the symbols in DejaVu Sans where it is installed.
+    tessivane::FaceStripDialog* faceStrip = panel->makeStripFromFace();
+    faceStrip->faceBox()->setText(QStringLiteral("DejaVu Sans"));
+    faceStrip->flushPreview();
+    ok = save(*faceStrip, folder, "dialog-face-strip.png") && ok;
+    faceStrip->reject();
 
     // Smaller than the panel: the scroll box shows its bars.
     const QSize full = window.size();

@@ -13,6 +13,7 @@
 #include "fontgen/fnt_v2/fnt_v2_writer.h"
 #include "fontgen/fnt_v2/font_report_v2.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/font_format.h"
 #include "fontgen/generation_run.h"
 #include "fontgen/glyph_findings.h"
 #include "fontgen/glyph_scan.h"
@@ -91,7 +92,7 @@ void BM_GenerateTwoHundredGlyphs(benchmark::State& state) {
     }
     GenerationInputs inputs;
     inputs.picture = HeldPicture{std::make_shared<const RasterImage>(fontStrip(4000)), {}, {}};
-    inputs.symbols = symbolsFor(4000);
+    inputs.symbols = bytesAsSymbols(symbolsFor(4000));
     inputs.splitColor = kMagenta;
     inputs.imagePath = folder + "/strip.pcx";
     inputs.outputPath = folder + "/strip.fnt";
@@ -279,6 +280,46 @@ void BM_WriteThousandGlyphsV2(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteThousandGlyphsV2)->Unit(benchmark::kMillisecond);
+
+// The whole run to disk for a font of 1000 glyphs, as generate makes it: argument 1 the FNT v1
+// font (the picture file carried), 2 the FNT v2 pair (.def and .sff of RLE8 sprites). The v2 run
+// should stay within twice the v1 run.
+void BM_GenerateThousandGlyphs(benchmark::State& state) {
+    const test::TempDir temp;
+    if (!temp.ok()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const bool v2 = state.range(0) == 2;
+    const RasterImage strip = fontStrip(1000 * kGlyphWidth);
+    const std::vector<std::uint8_t> pcx = *encodePcx(strip);
+    GenerationInputs inputs;
+    inputs.picture = HeldPicture{std::make_shared<const RasterImage>(strip),
+                                 std::make_shared<const std::vector<std::uint8_t>>(pcx),
+                                 {}};
+    std::u32string symbols;
+    for (char32_t c = 0x100; c < 0x100 + 1000; ++c) symbols.push_back(v2 ? c : U'x');
+    inputs.symbols = symbols;
+    inputs.splitColor = kMagenta;
+    inputs.fontProperties = {10, kHeight, 1, 0, 64, 0, 0};
+    inputs.imagePath = temp.path() + "/strip.pcx";
+    inputs.outputPath = temp.path() + (v2 ? "/font.def" : "/font.fnt");
+    inputs.format = &fontFormatFor(inputs.outputPath);
+    {
+        std::ofstream picture(inputs.imagePath, std::ios::binary);
+        picture.write(reinterpret_cast<const char*>(pcx.data()),
+                      static_cast<std::streamsize>(pcx.size()));
+    }
+    GenerationRun run;
+    QuietPrompts prompts;
+    for (auto _ : state) {
+        if (run.run(inputs, prompts) != RunOutcome::written) {
+            state.SkipWithError("the run did not write the font");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_GenerateThousandGlyphs)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // `inspect` of a 10 MB sprite file: big glyphs of noise, so the RLE8 data barely packs.
 void BM_InspectTenMegabyteSff(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "fontgen/ui/face_strip_dialog.h"
 #include "fontgen/ui/main_panel.h"
 #include "fontgen/ui/sample_text_box.h"
 #include "image/pcx_writer.h"
@@ -234,6 +236,56 @@ void BM_SampleTextOfFortyCharacters(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SampleTextOfFortyCharacters)->Unit(benchmark::kMillisecond);
+
+// The face strip dialog's preview after a change, 95 printable ASCII symbols of DejaVu Sans at
+// 24 pixels. Arg 0: the pixel size changed (24 and 25 in turn), mono; 1: the same in gray with a
+// 2-pixel outline and a shadow; 2: the family named changed ("DejaVu Sans" and "DejaVu
+// Sans:bold" in turn: fontconfig asked, the face read). Arg 1: 1 measures from the change until
+// the strip is shown, the settling pause included (goal: within 100 ms), 0 the drawing alone.
+void BM_FaceStripPreviewAfterAChange(benchmark::State& state) {
+    const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(face)) {
+        state.SkipWithError("DejaVu Sans is missing (fonts-dejavu-core)");
+        return;
+    }
+    FaceStripDialog dialog;
+    dialog.show();
+    dialog.faceBox()->setText(QString::fromStdString(face));
+    if (state.range(0) == 1) {
+        dialog.modeBox()->setCurrentIndex(1);
+        dialog.outlineBox()->setValue(2);
+        dialog.shadowBox()->setChecked(true);
+    }
+    dialog.flushPreview();
+    QApplication::processEvents();
+    const bool paused = state.range(1) == 1;
+    QEventLoop shown;
+    QObject::connect(&dialog, &FaceStripDialog::previewUpdated, &shown, &QEventLoop::quit);
+    int size = 24;
+    for (auto _ : state) {
+        size = size == 24 ? 25 : 24;
+        if (state.range(0) == 2) {
+            dialog.faceBox()->setText(size == 24 ? QStringLiteral("DejaVu Sans")
+                                                 : QStringLiteral("DejaVu Sans:bold"));
+        } else {
+            dialog.pixelSizeBox()->setValue(size);
+        }
+        if (paused) {
+            shown.exec();
+        } else {
+            dialog.flushPreview();
+        }
+        dialog.canvas()->repaint();
+    }
+    if (!dialog.strip()) {
+        const std::string why = "nothing was drawn: " + dialog.message().toStdString();
+        state.SkipWithError(why.c_str());
+    }
+}
+BENCHMARK(BM_FaceStripPreviewAfterAChange)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "cli/text_file.h"
 #include "cli/values.h"
 #include "fontgen/code_page.h"
+#include "fontgen/font_format.h"
 #include "fontgen/run_preparation.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
@@ -140,7 +141,13 @@ int generateFromFace(const GenerateOptions& o, const std::string& typed, FontPro
     return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
 }
 
-int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Console& console) {
+int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, bool codePageGiven,
+             Console& console) {
+    if (codePageGiven && fontFormatFor(o.output).unicodeSymbols()) {
+        usage(console, "--codepage does not apply to an FNT v2 font (" + displayText(o.output) +
+                           "): its symbols are Unicode characters");
+        return 2;
+    }
     if (o.font.empty() && o.image.empty()) {
         usage(console, "--image or --font is missing");
         return 2;
@@ -269,7 +276,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, Consol
 
 void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
-        "generate", "Make an FNT font from a strip picture, as the Generate button does.");
+        "generate",
+        "Make an FNT font from a strip picture, as the Generate button does: FNT v1 (NAME.fnt), "
+        "or FNT v2 (NAME.def beside NAME.sff) for a .def output.");
     auto o = std::make_shared<GenerateOptions>();
     auto* image = cmd->add_option("--image", o->image,
                                   "the picture of the glyphs; an engine-ready PCX is copied into "
@@ -285,7 +294,8 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     auto* split = cmd->add_option("--split-color,--split-colour", o->splitColor,
                                   "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
                       ->type_name("COLOUR");
-    cmd->add_option("-o,--output", o->output, "the font file to write")
+    cmd->add_option("-o,--output", o->output,
+                    "the font file to write: NAME.fnt, or NAME.def (and NAME.sff beside it)")
         ->required()
         ->type_name("PATH");
     auto* size = cmd->add_option("--size", o->size, "character size (default 0,<picture height>)")
@@ -295,9 +305,12 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
         ->type_name("X,Y");
     cmd->add_option("--colors", o->colors, "colour depth")->capture_default_str()->type_name("N");
     cmd->add_option("--offset", o->offset, "offset")->capture_default_str()->type_name("X,Y");
-    cmd->add_option("--codepage", o->codePage, "8-bit code page of the symbols")
-        ->capture_default_str()
-        ->type_name("NAME");
+    auto* codePage =
+        cmd->add_option("--codepage", o->codePage,
+                        "8-bit code page of the symbols of an FNT v1 font (a .def output, FNT v2, "
+                        "takes any Unicode character)")
+            ->capture_default_str()
+            ->type_name("NAME");
     auto* convert =
         cmd->add_flag("--convert", o->convert,
                       "embed an engine-ready conversion of the picture when it is not one already");
@@ -324,8 +337,9 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     cmd->footer(
         "Numbers take the forms 42, -12, +7, $1F and 0x10; an empty side is no value "
         "(--size ,8 writes \"Size = ,8\").");
-    cmd->callback([o, size, symbols, &status, &console] {
-        status = generate(*o, size->count() > 0, symbols->count() > 0, console);
+    cmd->callback([o, size, symbols, codePage, &status, &console] {
+        status =
+            generate(*o, size->count() > 0, symbols->count() > 0, codePage->count() > 0, console);
     });
 }
 

@@ -135,23 +135,17 @@ std::optional<FaceStrip> drawFaceStrip(const std::string& face, std::optional<st
     const auto say = [&](const std::string& message) {
         console.err << "tessivane-cli " << command << ": " << message << '\n';
     };
-    const FaceLocation location = findFace(face);
-    if (location.path.empty()) {
-        say(location.error);
+    const NamedFace named = openNamedFace(face, index);
+    if (!named.face) {
+        say(named.error);
         return std::nullopt;
     }
-    // A face given by index keeps it; one found by fontconfig comes with its own.
-    FaceOpening opened = openFaceFile(location.path, index.value_or(location.faceIndex));
-    if (!opened.face) {
-        say(opened.error);
-        return std::nullopt;
-    }
-    RasterResult drawn = opened.face->rasterize(symbols, options);
+    RasterResult drawn = named.face->rasterize(symbols, options);
     if (!drawn.strip) {
-        say(displayText(location.path) + ": " + drawn.error);
+        say(displayText(named.path) + ": " + drawn.error);
         return std::nullopt;
     }
-    FaceStrip out{location.path, std::move(*drawn.strip), {}};
+    FaceStrip out{named.path, std::move(*drawn.strip), {}};
     for (const char32_t c : out.drawn.symbols) appendUtf8(out.symbols, c);
     for (const std::string& note : out.drawn.notes) say("note: " + note);
     if (!out.drawn.skipped.empty()) {
@@ -257,12 +251,16 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     } else {
         words.insert(words.end(), {"--symbols", kept});
     }
+    // The window fills its fields with the same values.
+    const FontProperties p = stripFontProperties(strip, r);
+    const auto pair = [](std::optional<std::int32_t> a, std::optional<std::int32_t> b) {
+        return std::to_string(a.value_or(0)) + "," + std::to_string(b.value_or(0));
+    };
     words.insert(
         words.end(),
-        {"--split-color", colorHex(strip.splitColor), "--size",
-         std::to_string(strip.sizeWidth()) + "," + std::to_string(image.height()), "--spacing",
-         std::to_string(strip.spacingX()) + ",0", "--colors",
-         r.mode != RasterMode::color ? std::to_string(r.colors) : "255", "--offset", "0,0"});
+        {"--split-color", colorHex(strip.splitColor), "--size", pair(p.sizeWidth, p.sizeHeight),
+         "--spacing", pair(p.spacingX, p.spacingY), "--colors",
+         std::to_string(p.colors.value_or(255)), "--offset", pair(p.offsetX, p.offsetY)});
     if (o.codePage != kDefaultCodePage) words.insert(words.end(), {"--codepage", o.codePage});
     // The engine's FNT v1 holds a palette picture; a color strip is made one on the way in.
     if (r.mode == RasterMode::color) words.push_back("--convert");

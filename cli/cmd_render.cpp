@@ -9,6 +9,8 @@
 #include "cli/text_file.h"
 #include "fontgen/engine_render.h"
 #include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
+#include "fontgen/font_format.h"
 #include "image/image_writer.h"
 #include "image/picture_loader.h"
 
@@ -27,6 +29,8 @@ struct RenderCommandOptions {
 
 // Long samples come from a file; a megabyte is more text than any image may be wide.
 constexpr std::uint64_t kMaxTextFileBytes = 1 << 20;
+
+int written(const RenderedText& drawn, const RenderCommandOptions& o, Console& console);
 
 int render(RenderCommandOptions o, bool textGiven, Console& console) {
     const auto say = [&](const std::string& message) {
@@ -65,26 +69,28 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
         say("--output " + o.output + " is the font itself; name another file");
         return 1;
     }
-    const FontFileBytes file = readFontFile(o.font);
-    if (!file.bytes) {
-        say(file.error);
+    RenderOptions options;
+    options.bank = o.bank;
+    options.scale = o.scale;
+    options.honourType = o.honourType;
+    const FontLoad load = fontFormatOf(o.font).loadFile(o.font);
+    if (!load.loaded()) {
+        say(load.error);
         return 1;
     }
-    const EngineFontLoad load = loadEngineFont(*file.bytes);
-    if (!load.font) {
-        say(o.font + ": " + fontLoadFailure(load));
-        return 1;
-    }
+    if (load.fontV2) return written(renderTextV2(*load.fontV2, o.text, options), o, console);
     if (const std::string limit = keptLimitMessage(load.font->text()); !limit.empty()) {
         // Drawn all the same: the symbols beyond the limit are drawn as characters the font lacks.
         say("warning: " + o.font + ": " + limit + "; render draws those as characters the font " +
             "lacks");
     }
-    RenderOptions options;
-    options.bank = o.bank;
-    options.scale = o.scale;
-    options.honourType = o.honourType;
-    const RenderedText drawn = renderText(*load.font, o.text, options);
+    return written(renderText(*load.font, o.text, options), o, console);
+}
+
+int written(const RenderedText& drawn, const RenderCommandOptions& o, Console& console) {
+    const auto say = [&](const std::string& message) {
+        console.err << "tessivane-cli render: " << cutLongWords(displayText(message)) << '\n';
+    };
     if (!drawn.image) {
         say(drawn.error);
         return 1;
@@ -104,7 +110,7 @@ void addRenderCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd =
         app.add_subcommand("render", "Draw a text with a font as the engine draws it, into a PNG.");
     auto o = std::make_shared<RenderCommandOptions>();
-    cmd->add_option("FONT", o->font, "the .fnt file")->required()->type_name("FONT.fnt");
+    cmd->add_option("FONT", o->font, "the .fnt or .def file")->required()->type_name("FONT");
     auto* text = cmd->add_option("--text", o->text,
                                  "the text, UTF-8; each character is looked up by its code "
                                  "point, as Ikemen GO does");
@@ -112,7 +118,10 @@ void addRenderCommand(CLI::App& app, int& status, Console& console) {
         ->type_name("PATH")
         ->excludes(text);
     cmd->add_option("-o,--output", o->output, "the PNG to write")->required()->type_name("OUT.png");
-    cmd->add_option("--bank", o->bank, "palette bank")->capture_default_str()->type_name("N");
+    cmd->add_option("--bank", o->bank,
+                    "palette bank (for an FNT v2 font of BankType = sprite, the sprite group)")
+        ->capture_default_str()
+        ->type_name("N");
     cmd->add_option("--scale", o->scale, "enlarge by whole pixels")
         ->capture_default_str()
         ->type_name("K");

@@ -204,6 +204,7 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& r) {
     Json json;
     json["file"] = displayText(path);
+    json["format"] = "v1";  // as an FNT v2 report says "v2"
     json["fileSize"] = r.fileSize;
     if (r.headerComplete) {
         const FntHeader& h = r.header;
@@ -295,6 +296,132 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
         out << "\n  ]";
     }
     out << "\n}\n";
+}
+
+namespace {
+
+std::string v2MapNote(const FntV2MapEntry& m) {
+    std::string note;
+    if (m.group != 0) note += "  group " + std::to_string(m.group);
+    if (m.y != 0) note += "  axis y " + std::to_string(m.y);
+    if (m.linked) note += "  (linked)";
+    if (!m.drawn) note += "  (no picture: draws nothing)";
+    return note;
+}
+
+void printFindingsSection(std::ostream& out, const std::vector<FntFinding>& findings,
+                          std::uint64_t more) {
+    if (findings.empty()) {
+        out << "no findings\n";
+        return;
+    }
+    out << "findings\n";
+    printFindings(out, findings, more);
+}
+
+}  // namespace
+
+void printReportV2(std::ostream& out, const std::string& path, const FntV2Report& r) {
+    out << "file        " << displayText(path) << " (FNT v2)\n";
+    out << "sprite file ";
+    if (!r.sffPath.empty()) out << displayText(r.sffPath);
+    if (r.sffRead) {
+        out << " (SFF " << r.sffVersion << ", " << r.spriteCount
+            << (r.spriteCount == 1 ? " sprite, " : " sprites, ") << r.paletteCount
+            << (r.paletteCount == 1 ? " palette)" : " palettes)");
+    } else {
+        out << (!r.sffPath.empty() ? " (not read)" : "none");
+    }
+    out << '\n';
+    const FontDef& d = r.def;
+    for (const FontDefSection& section : d.defs) {
+        out << "[Def]\n";
+        for (const EngineDefEntry& e : section.entries)
+            out << "  " << shownCut(e.key, e.keySize) << " = " << shownCut(e.value, e.valueSize)
+                << '\n';
+    }
+    for (const FntV2Bank& b : r.banks) {
+        out << "bank " << b.index << "      " << displayText(b.source);
+        if (!b.rule.empty()) out << "; " << displayText(b.rule);
+        out << '\n';
+    }
+    out << "[Map]       " << r.map.size() << (r.map.size() == 1 ? " glyph" : " glyphs")
+        << " (symbol, axis x, width, height, sprite format)\n";
+    for (const FntV2MapEntry& m : r.map) {
+        out << "  "
+            << (m.symbol.empty() ? "U+" + hexText(static_cast<std::uint32_t>(m.code), 4)
+                                 : displayText(m.symbol))
+            << ' ' << m.x << ' ' << m.width << ' ' << m.height << ' ' << m.spriteFormat
+            << v2MapNote(m) << '\n';
+    }
+    printFindingsSection(out, r.findings, r.moreFindings);
+    out << (r.readable() ? "readable font\n"
+            : r.loads    ? "the engine loads it, but draws it otherwise\n"
+                         : "not a readable font\n");
+}
+
+void printReportV2Json(std::ostream& out, const std::string& path, const FntV2Report& r) {
+    Json json;
+    json["file"] = displayText(path);
+    json["format"] = r.format;
+    json["sff"] = {{"file", r.sffPath.empty() ? Json(nullptr) : Json(displayText(r.sffPath))},
+                   {"read", r.sffRead},
+                   {"version", r.sffRead ? Json(r.sffVersion) : Json(nullptr)},
+                   {"sprites", r.spriteCount},
+                   {"palettes", r.paletteCount}};
+    const FontDef& d = r.def;
+    if (!d.defs.empty()) {
+        Json lines = Json::array();
+        for (const FontDefSection& section : d.defs)
+            for (const EngineDefEntry& e : section.entries) {
+                Json line = {{"key", displayText(e.key)}, {"value", displayText(e.value)}};
+                if (e.valueSize > e.value.size()) line["valueSize"] = e.valueSize;
+                line["line"] = e.line;
+                lines.push_back(std::move(line));
+            }
+        json["def"] = {{"type", displayText(d.type)},
+                       {"bankType", displayText(d.bankType)},
+                       {"size", {d.sizeWidth, d.sizeHeight}},
+                       {"spacing", {d.spacingX, d.spacingY}},
+                       {"colors", d.colors},
+                       {"offset", {d.offsetX, d.offsetY}},
+                       {"file", displayText(d.file)},
+                       {"lines", lines}};
+    } else {
+        json["def"] = nullptr;
+    }
+    Json banks = Json::array();
+    for (const FntV2Bank& b : r.banks)
+        banks.push_back({{"index", b.index},
+                         {"source", displayText(b.source)},
+                         {"paletteDepth", b.paletteDepth},
+                         {"rule", displayText(b.rule)}});
+    json["banks"] = std::move(banks);
+    Json map = Json::array();
+    for (const FntV2MapEntry& m : r.map) {
+        Json entry = {{"code", m.code},
+                      {"symbol", m.symbol.empty() ? Json(nullptr) : Json(displayText(m.symbol))},
+                      {"group", m.group},
+                      {"x", m.x},
+                      {"y", m.y},
+                      {"width", m.width},
+                      {"height", m.height},
+                      {"spriteFormat", m.spriteFormat},
+                      {"colorDepth", m.colorDepth}};
+        if (m.linked) entry["linked"] = true;
+        if (!m.drawn) entry["drawn"] = false;
+        map.push_back(std::move(entry));
+    }
+    json["map"] = std::move(map);
+    Json findings = Json::array();
+    for (const FntFinding& f : r.findings)
+        findings.push_back(
+            {{"severity", severityName(f.severity)}, {"message", displayText(f.message)}});
+    json["findings"] = std::move(findings);
+    json["moreFindings"] = r.moreFindings;
+    json["loads"] = r.loads;
+    json["readable"] = r.readable();
+    out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace tessivane::cli

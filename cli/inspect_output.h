@@ -8,11 +8,15 @@
 #include <string_view>
 
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/fnt_v2/font_report_v2.h"
 
 namespace tessivane::cli {
 
 void printReport(std::ostream& out, const std::string& path, const FntReport& report);
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& report);
+// The same for an FNT v2 font: its .def and its sprite file.
+void printReportV2(std::ostream& out, const std::string& path, const FntV2Report& report);
+void printReportV2Json(std::ostream& out, const std::string& path, const FntV2Report& report);
 // The JSON object of a font that could not be read at all: its path and why, never readable.
 void printReadErrorJson(std::ostream& out, const std::string& path, const std::string& error);
 // The findings as the report lists them, numbered from 1 ("  #1 warning: ..."), and how many

@@ -1,6 +1,6 @@
 // One font as `inspect` sees it, whatever its format: its findings, its verdict, its two printed
-// forms and the glyphs of its specimen sheet. Each format inspect reads is one FontKind; a new
-// one joins with a class beside InspectedFntV1 and a line in the table of fontKinds().
+// forms and the glyphs of its specimen sheet. Each format inspect reads is one FontKind: a class
+// beside InspectedFntV1 and a line in the table of kinds.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +58,8 @@ struct FontKind {
 
 // The kinds by their extension (any case); null for a name that none has.
 const FontKind* fontKindByName(std::string_view path);
-// The kind a path given on the command line is read as: FNT v1 for a name no other kind claims,
-// as inspect read every file before there were others.
-const FontKind& fontKindFor(std::string_view path);
+// The kind a path given on the command line is read as: by its extension, else by what the file
+// begins with (fontFormatOf), FNT v1 when neither tells.
+const FontKind& fontKindFor(const std::string& path);
 
 }  // namespace tessivane::cli

@@ -93,4 +93,18 @@ FaceLocation findFace(const std::string& face) {
     return found;
 }
 
+NamedFace openNamedFace(const std::string& face, std::optional<std::int64_t> faceIndex) {
+    NamedFace named;
+    const FaceLocation location = findFace(face);
+    if (location.path.empty()) {
+        named.error = location.error;
+        return named;
+    }
+    named.path = location.path;
+    FaceOpening opened = openFaceFile(location.path, faceIndex.value_or(location.faceIndex));
+    named.face = std::move(opened.face);
+    named.error = std::move(opened.error);
+    return named;
+}
+
 }  // namespace tessivane

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "fontgen/rasterizer.h"
 
 namespace tessivane {
 
@@ -17,5 +21,16 @@ struct FaceLocation {
 // it is a fontconfig pattern ("DejaVu Sans", "DejaVu Sans:bold"), which must match a face of that
 // family: fontconfig's nearest face of another family is refused, not drawn in its place.
 FaceLocation findFace(const std::string& face);
+
+struct NamedFace {
+    std::string path;                // the font file, once found
+    std::unique_ptr<FontFace> face;  // opened, when FreeType could
+    std::string error;               // why there is no face: fontconfig's or FreeType's reason
+};
+
+// The face a user names, found as findFace finds it and opened. A given `faceIndex` is taken;
+// without one, a face found by fontconfig comes with its own, and a file's first face is taken.
+NamedFace openNamedFace(const std::string& face,
+                        std::optional<std::int64_t> faceIndex = std::nullopt);
 
 }  // namespace tessivane

@@ -265,8 +265,14 @@ SymbolsText symbolsText(std::string_view bytes) {
 std::vector<std::string> generateArguments(const ExtractedFont& font, const std::string& imagePath,
                                            const std::string& outputPath,
                                            const std::string& symbolsFile) {
-    const FontProperties& p = font.properties;
-    const SymbolsText symbols = symbolsText(font.symbols);
+    return generateArguments(font.properties, font.splitColor, symbolsText(font.symbols), imagePath,
+                             outputPath, symbolsFile);
+}
+
+std::vector<std::string> generateArguments(const FontProperties& p, SplitColor splitColor,
+                                           const SymbolsText& symbols, const std::string& imagePath,
+                                           const std::string& outputPath,
+                                           const std::string& symbolsFile) {
     std::vector<std::string> args{"generate", "--image", imagePath};
     if (symbolsFile.empty()) {
         args.insert(args.end(), {"--symbols", symbols.utf8});
@@ -274,11 +280,11 @@ std::vector<std::string> generateArguments(const ExtractedFont& font, const std:
         args.insert(args.end(), {"--symbols-file", symbolsFile});
     }
     args.insert(args.end(),
-                {"--split-color", colorHex(font.splitColor), "--size",
-                 pair(p.sizeWidth, p.sizeHeight), "--spacing", pair(p.spacingX, p.spacingY),
-                 "--colors", p.colors ? std::to_string(*p.colors) : std::string(), "--offset",
+                {"--split-color", colorHex(splitColor), "--size", pair(p.sizeWidth, p.sizeHeight),
+                 "--spacing", pair(p.spacingX, p.spacingY), "--colors",
+                 p.colors ? std::to_string(*p.colors) : std::string(), "--offset",
                  pair(p.offsetX, p.offsetY)});
-    if (symbols.codePage != kDefaultCodePage)
+    if (!symbols.codePage.empty() && symbols.codePage != kDefaultCodePage)
         args.insert(args.end(), {"--codepage", symbols.codePage});
     args.insert(args.end(), {"--output", outputPath});
     return args;

@@ -69,6 +69,13 @@ std::vector<std::string> generateArguments(const ExtractedFont& font, const std:
                                            const std::string& outputPath,
                                            const std::string& symbolsFile = {});
 
+// The same from the parts of a strip: symbols of an empty code page (those of an FNT v2 font)
+// name none.
+std::vector<std::string> generateArguments(const FontProperties& properties, SplitColor splitColor,
+                                           const SymbolsText& symbols, const std::string& imagePath,
+                                           const std::string& outputPath,
+                                           const std::string& symbolsFile = {});
+
 // "#RRGGBB".
 std::string colorHex(SplitColor color);
 

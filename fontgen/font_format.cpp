@@ -1,13 +1,31 @@
 #include "fontgen/font_format.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "base/ascii.h"
 #include "fontgen/fnt_v1/fnt_v1_format.h"
+#include "fontgen/fnt_v2/fnt_v2_format.h"
 
 namespace tessivane {
 
+namespace {
+
+const FontFormat* claimed(std::string_view path);
+
+}  // namespace
+
 const FontFormat& fontFormatFor(std::string_view outputPath) {
+    const FontFormat* format = claimed(outputPath);
+    return format ? *format : fntV1Format();
+}
+
+namespace {
+
+const FontFormat* claimed(std::string_view outputPath) {
     struct Claim {
         std::string_view extension;  // lower case, with its dot
         const FontFormat* format;
@@ -15,6 +33,7 @@ const FontFormat& fontFormatFor(std::string_view outputPath) {
     // One line a format; a font of two files is claimed by the extension of the one named.
     static const Claim claims[] = {
         {".fnt", &fntV1Format()},
+        {".def", &fntV2Format()},
     };
     const std::size_t slash = outputPath.find_last_of('/');
     const std::string_view name =
@@ -23,9 +42,47 @@ const FontFormat& fontFormatFor(std::string_view outputPath) {
     if (dot != std::string_view::npos) {
         const std::string extension = toLowerAscii(name.substr(dot));
         for (const Claim& claim : claims)
-            if (claim.extension == extension) return *claim.format;
+            if (claim.extension == extension) return claim.format;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const FontFormat& fontFormatOf(const std::string& path) {
+    if (const FontFormat* format = claimed(path)) return *format;
+    // Enough of the beginning to tell an FNT header from the text of a .def.
+    char head[512];
+    std::size_t got = 0;
+    // Only a regular file is looked into: opening a FIFO would wait for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return fntV1Format();
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, file);
+        std::fclose(file);
+    }
+    const std::string_view start(head, got);
+    if (start.starts_with("ElecbyteFnt")) return fntV1Format();
+    if (start.find('\0') == std::string_view::npos) {
+        const std::string lower = toLowerAscii(start);
+        if (lower.find("[def]") != std::string::npos || lower.find("[fnt v2]") != std::string::npos)
+            return fntV2Format();
     }
     return fntV1Format();
+}
+
+FontLoad loadInMemory(const FontFormat& format, const FontContent& content) {
+    const std::optional<std::vector<std::vector<std::uint8_t>>> files = format.buildFiles(content);
+    if (!files) {
+        FontLoad none;
+        none.error = "the font cannot be built from this picture";
+        return none;
+    }
+    return format.load(*files);
+}
+
+bool isFntV2Path(const std::string& path) {
+    return &fontFormatOf(path) == &fntV2Format();
 }
 
 }  // namespace tessivane

@@ -11,6 +11,7 @@
 
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
 #include "fontgen/font_properties.h"
 #include "fontgen/glyph_entry.h"
 #include "image/raster_image.h"
@@ -25,6 +26,7 @@ struct FontContent {
     const RasterImage* picture = nullptr;
     std::span<const std::uint8_t> pictureFile;  // the picture file's bytes, for a format that
                                                 // carries them as they are
+    std::string_view outputPath;  // where the font goes, for a format whose files name each other
 };
 
 // A format whose one file carries the picture file as it is, between a head and a tail: the run
@@ -43,6 +45,23 @@ class EmbeddedPictureLayout {
     virtual std::string tail(const FontContent& content) const = 0;
 };
 
+// The symbols typed, as a format stores them.
+struct FontSymbols {
+    // One per glyph, as GlyphEntry::symbol holds them; none when they cannot be stored.
+    std::optional<std::u32string> symbols;
+    std::string error;                  // why not, naming the first symbol that does not fit
+    std::vector<std::string> warnings;  // symbols stored that the engines' text never reaches
+};
+
+// A font read back as the engines load it: the model of its format.
+struct FontLoad {
+    std::optional<EngineFont> font;      // FNT v1
+    std::optional<EngineFontV2> fontV2;  // FNT v2
+    std::string error;                   // why the engine cannot load it, when neither is set
+    bool limitOfOurs = false;            // the engine would; a limit of Tessivane's keeps it out
+    bool loaded() const { return font || fontV2; }
+};
+
 class FontFormat {
   public:
     virtual ~FontFormat() = default;
@@ -55,23 +74,49 @@ class FontFormat {
 
     // The symbols typed (UTF-8, the first line only) as the font stores them, one per glyph; or
     // why they cannot be stored (a character outside the code page, for a code-page format).
-    virtual EncodedSymbols encodeSymbols(std::string_view typed,
-                                         std::string_view codePage) const = 0;
+    virtual FontSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const = 0;
+    // Whether the symbols are Unicode code points rather than bytes of a code page (which then
+    // does not apply).
+    virtual bool unicodeSymbols() const { return false; }
 
     // Every file of outputFiles, whole, in that order; nothing when the content does not fit.
     virtual std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
         const FontContent& content) const = 0;
+
+    // What the engines will show otherwise than the picture, in this format: for FNT v2 a true-
+    // colour picture whose Colors asks for banks.
+    virtual std::vector<std::string> pictureWarnings(const RasterImage&,
+                                                     const FontProperties&) const {
+        return {};
+    }
 
     // Not null for a format that carries the picture file as it is in its one file.
     virtual const EmbeddedPictureLayout* embeddedPicture() const { return nullptr; }
 
     // Reading back, for inspect, render and extract: the font as the engines load it, from the
     // bytes of each of outputFiles, in that order (read by the caller, within its bounds).
-    virtual EngineFontLoad load(std::span<const std::vector<std::uint8_t>> files) const = 0;
+    virtual FontLoad load(std::span<const std::vector<std::uint8_t>> files) const = 0;
+
+    // The font at `path` read from its files (the others found where the engines look for them)
+    // and loaded; the error names the file.
+    virtual FontLoad loadFile(const std::string& path) const = 0;
 };
 
 // The format a font at `outputPath` is written in, by the path's extension; FNT v1 for any
 // name no other format claims, as before there were others.
+// The font `content` makes in `format`, loaded as the engines load it, without writing anything:
+// what a preview draws with (FontLoad::font for FNT v1, fontV2 for FNT v2).
+FontLoad loadInMemory(const FontFormat& format, const FontContent& content);
+
+// The reading commands take a font by the same rule.
 const FontFormat& fontFormatFor(std::string_view outputPath);
+
+// The format the font at `path` is read in, for inspect, render, extract and the window: by the
+// extension a format claims, else by what the file begins with (an FNT v1 header, or the text of
+// a .def), FNT v1 when neither tells.
+const FontFormat& fontFormatOf(const std::string& path);
+
+// Whether the font at `path` is read as FNT v2.
+bool isFntV2Path(const std::string& path);
 
 }  // namespace tessivane

@@ -52,7 +52,8 @@ class Run {
         warnings_ = in_.warnings;
         std::vector<GlyphEntry> glyphs;
         if (held->image) glyphs = scanGlyphs(*held->image, firstLine(in_.symbols), in_.splitColor);
-        const FontContent content{in_.fontProperties, glyphs, held->image.get(), {}};
+        const FontContent content{
+            in_.fontProperties, glyphs, held->image.get(), {}, in_.outputPath};
         const EmbeddedPictureLayout* layout = format_.embeddedPicture();
         const std::string tail = layout ? layout->tail(content) : std::string();
 
@@ -79,7 +80,8 @@ class Run {
         }
 
         if (!layout) {
-            const FontContent whole{in_.fontProperties, glyphs, held->image.get(), picture};
+            const FontContent whole{in_.fontProperties, glyphs, held->image.get(), picture,
+                                    in_.outputPath};
             const auto files = format_.buildFiles(whole);
             if (!files) return fail(FailedStep::readImage, kTooLargeText);
             return writeFiles(*files);

@@ -41,8 +41,8 @@ struct StreamedPcx {
 
 struct GenerationInputs {
     // As the format stores them (FontFormat::encodeSymbols): for FNT v1 a byte of the code page
-    // each. Only this line counts.
-    std::string symbols;
+    // each, for FNT v2 a Unicode code point each. Only the first line counts.
+    std::u32string symbols;
     std::string imagePath;  // the picture file, copied byte for byte into the font
     std::variant<HeldPicture, StreamedPcx> picture;
     SplitColor splitColor = 0;

@@ -9,6 +9,8 @@
 #include "fontgen/engine_ready_conversion.h"
 #include "fontgen/fnt_v1/engine_model.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/fnt_v2/fnt_v2_format.h"
+#include "fontgen/font_format.h"
 #include "fontgen/glyph_findings.h"
 #include "fontgen/glyph_scan.h"
 #include "image/engine_pcx.h"
@@ -105,6 +107,8 @@ PictureFacts factsOf(const GenerationInputs& inputs) {
     facts.empty = image.empty();
     facts.splitColorOccurs = !facts.empty && colorOccurs(image, inputs.splitColor);
     facts.glyphs = findGlyphs(image, inputs.splitColor);
+    // Only a format that carries the picture file has the engines decode it.
+    if (inputs.format && !inputs.format->embeddedPicture()) return facts;
     // The bytes the picture was decoded from, or the file again when they were not kept; an
     // unreadable file gives no warning here, as the run itself says why.
     FileBytes file;
@@ -258,7 +262,11 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                                             const PictureFacts& facts, std::string_view codePage,
                                             std::string_view pictureAdvice) {
     std::vector<std::string> out;
-    const std::string_view symbols = firstLine(inputs.symbols);
+    const std::u32string_view symbols = firstLine(inputs.symbols);
+    const bool unicode = inputs.format && inputs.format->unicodeSymbols();
+    const auto named = [&](char32_t symbol) {
+        return unicode ? fntV2SymbolName(symbol) : symbolName(static_cast<std::int32_t>(symbol));
+    };
 
     if (!facts.empty && !facts.splitColorOccurs) {
         out.push_back("the split colour " + colorText(inputs.splitColor) +
@@ -274,10 +282,14 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
                     " without a symbol, the first at column " +
                     std::to_string(glyphs[symbols.size()].x);
         } else {
-            const auto first = static_cast<std::uint8_t>(symbols[glyphs.size()]);
+            const char32_t first = symbols[glyphs.size()];
             text += counted(symbols.size() - glyphs.size(), "symbol", "symbols") +
                     " without a glyph, the first is symbol " + std::to_string(glyphs.size() + 1);
-            if (const auto c = decodeSymbol(first, codePage)) text += " (\"" + *c + "\")";
+            if (unicode) {
+                text += " " + fntV2SymbolName(first);
+            } else if (const auto c = decodeSymbol(static_cast<std::uint8_t>(first), codePage)) {
+                text += " (\"" + *c + "\")";
+            }
         }
         out.push_back(text);
     }
@@ -298,15 +310,17 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
             where += (i ? ", " : "") + std::to_string(of.first[i]);
         if (of.count > of.first.size())
             where += " and " + std::to_string(of.count - of.first.size()) + " more";
-        out.push_back(repeatedSymbolMessage(symbolName(of.symbol), of.count, where,
+        out.push_back(repeatedSymbolMessage(named(of.symbol), of.count, where,
                                             "glyph " + std::to_string(of.last)));
     }
     if (auto wide = wideGlyphWarning(glyphs, symbols)) out.push_back(std::move(*wide));
 
+    // A v2 font's symbols are code points already: its format warns of those text never reaches.
+    if (unicode) return out;
     std::vector<std::uint8_t> undrawable;
     std::uint64_t undrawableCount = 0;
     std::array<bool, 256> seen{};
-    for (const char c : symbols) {
+    for (const char32_t c : symbols) {
         const auto byte = static_cast<std::uint8_t>(c);
         if (!undrawableSymbol(byte) || seen[byte]) continue;
         seen[byte] = true;

@@ -24,9 +24,13 @@ int distance(SplitColor a, SplitColor b) {
 }  // namespace
 
 std::vector<RepeatedSymbol> repeatedSymbols(std::string_view symbols, std::size_t glyphs) {
-    std::map<std::uint8_t, RepeatedSymbol> paired;
+    return repeatedSymbols(bytesAsSymbols(symbols), glyphs);
+}
+
+std::vector<RepeatedSymbol> repeatedSymbols(std::u32string_view symbols, std::size_t glyphs) {
+    std::map<char32_t, RepeatedSymbol> paired;
     for (std::size_t g = 0; g < std::min(glyphs, symbols.size()); ++g) {
-        const auto symbol = static_cast<std::uint8_t>(symbols[g]);
+        const char32_t symbol = symbols[g];
         RepeatedSymbol& of = paired[symbol];
         of.symbol = symbol;
         if (of.first.size() < 10) of.first.push_back(g + 1);
@@ -41,6 +45,11 @@ std::vector<RepeatedSymbol> repeatedSymbols(std::string_view symbols, std::size_
 
 std::optional<std::string> wideGlyphWarning(const std::vector<GlyphSpan>& glyphs,
                                             std::string_view symbols) {
+    return wideGlyphWarning(glyphs, bytesAsSymbols(symbols));
+}
+
+std::optional<std::string> wideGlyphWarning(const std::vector<GlyphSpan>& glyphs,
+                                            std::u32string_view symbols) {
     auto isSpace = [&](std::size_t g) { return g < symbols.size() && symbols[g] == ' '; };
     std::vector<std::int32_t> widths;
     for (std::size_t g = 0; g < glyphs.size(); ++g)

@@ -16,7 +16,7 @@ namespace tessivane {
 
 // A symbol paired with more than one glyph; the engines keep the last.
 struct RepeatedSymbol {
-    std::uint8_t symbol = 0;
+    char32_t symbol = 0;             // as GlyphEntry::symbol holds it
     std::vector<std::size_t> first;  // its glyphs, numbered from 1, at most ten
     std::uint64_t count = 0;
     std::size_t last = 0;  // the glyph the engines use
@@ -25,6 +25,8 @@ struct RepeatedSymbol {
 // The symbols of `symbols` (one byte each) that name more than one of the first `glyphs` glyphs,
 // in the order of their byte values. Only symbols paired with a glyph make map lines.
 std::vector<RepeatedSymbol> repeatedSymbols(std::string_view symbols, std::size_t glyphs);
+// The same of symbols as a format stores them (code points for FNT v2), by their values.
+std::vector<RepeatedSymbol> repeatedSymbols(std::u32string_view symbols, std::size_t glyphs);
 
 // The glyphs at least this many times as wide as most (the median width), and 3 pixels wider,
 // look like two glyphs that touch; a proportional font's W stays below it.
@@ -36,6 +38,8 @@ inline constexpr double kWideGlyphRatio = 1.9;
 // is a strip of fewer than three other glyphs, which has no "most" to compare with.
 std::optional<std::string> wideGlyphWarning(const std::vector<GlyphSpan>& glyphs,
                                             std::string_view symbols);
+std::optional<std::string> wideGlyphWarning(const std::vector<GlyphSpan>& glyphs,
+                                            std::u32string_view symbols);
 
 inline constexpr std::string_view kNearSplitColorText =
     "the split colour fills no whole column; JPEG changes colours: use PNG or PCX";

@@ -99,11 +99,15 @@ std::vector<std::uint8_t> ColumnScan::separators() const {
 }
 
 std::vector<GlyphEntry> ColumnScan::entries(std::string_view symbols) const {
+    return entries(bytesAsSymbols(symbols));
+}
+
+std::vector<GlyphEntry> ColumnScan::entries(std::u32string_view symbols) const {
     std::vector<GlyphEntry> entries;
     if (symbols.empty()) return entries;
     // Once every symbol is handed out the remaining glyphs would give nothing.
     cutGlyphs(separators(), [&](std::int32_t x, std::int32_t width) {
-        entries.push_back({static_cast<std::uint8_t>(symbols[entries.size()]), x, width});
+        entries.push_back({symbols[entries.size()], x, width});
         return entries.size() < symbols.size();
     });
     return entries;
@@ -139,10 +143,15 @@ ColumnScan scanImage(const RasterImage& image, SplitColor splitColor) {
 
 }  // namespace
 
-std::vector<GlyphEntry> scanGlyphs(const RasterImage& image, std::string_view symbols,
+std::vector<GlyphEntry> scanGlyphs(const RasterImage& image, std::u32string_view symbols,
                                    SplitColor splitColor) {
     if (image.empty()) return {};
     return scanImage(image, splitColor).entries(symbols);
+}
+
+std::vector<GlyphEntry> scanGlyphs(const RasterImage& image, std::string_view symbols,
+                                   SplitColor splitColor) {
+    return scanGlyphs(image, bytesAsSymbols(symbols), splitColor);
 }
 
 std::vector<GlyphSpan> findGlyphs(const RasterImage& image, SplitColor splitColor) {

@@ -17,6 +17,9 @@ namespace tessivane {
 // A separator column has every pixel equal to `splitColor`; a glyph is a maximal run of other
 // columns. Glyph g (counted from the left) gets symbols[g]; glyphs without a symbol give nothing,
 // symbols without a glyph are left over. Entries come in left-to-right order.
+std::vector<GlyphEntry> scanGlyphs(const RasterImage& image, std::u32string_view symbols,
+                                   SplitColor splitColor);
+// The same with one byte a symbol.
 std::vector<GlyphEntry> scanGlyphs(const RasterImage& image, std::string_view symbols,
                                    SplitColor splitColor);
 
@@ -46,7 +49,8 @@ class ColumnScan {
     // True once no column is left a separator: further rows change nothing.
     bool settled() const { return candidates_.empty(); }
 
-    std::vector<GlyphEntry> entries(std::string_view symbols) const;
+    std::vector<GlyphEntry> entries(std::u32string_view symbols) const;
+    std::vector<GlyphEntry> entries(std::string_view symbols) const;  // a byte a symbol
     std::vector<GlyphSpan> glyphs() const;
 
   private:

@@ -371,6 +371,16 @@ FaceOpening openFaceFile(const std::string& path, std::int64_t faceIndex) {
     return opened;
 }
 
+FontProperties stripFontProperties(const RasterStrip& strip, const RasterOptions& options) {
+    return {strip.sizeWidth(),
+            strip.strip.height(),
+            strip.spacingX(),
+            0,
+            options.mode != RasterMode::color ? options.colors : 255,
+            0,
+            0};
+}
+
 RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOptions& o) {
     RasterResult result;
     const auto fail = [&result](std::string error) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fontgen/font_properties.h"
 #include "image/raster_image.h"
 
 namespace tessivane {
@@ -60,6 +61,12 @@ struct RasterStrip {
     std::int32_t baseline = 0;       // rows above the baseline: the first row below it
     std::vector<std::string> notes;  // what the user should know: widened cells, a moved baseline
 };
+
+// The [Def] values of the font made from the strip drawn with `options`: Size as the space's
+// advance (with the outline and shadow) by the strip's height, the Spacing x that keeps the face's
+// own advance, Spacing y 0, the Colors the glyphs were drawn for (255 for a color strip, which is
+// converted on the way in), Offset 0,0. The command line prints them and the window fills them in.
+FontProperties stripFontProperties(const RasterStrip& strip, const RasterOptions& options);
 
 struct RasterResult {
     std::optional<RasterStrip> strip;

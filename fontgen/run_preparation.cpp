@@ -13,14 +13,15 @@ namespace {
 PreparedRun startRun(const RunRequest& request, std::int32_t pictureHeight) {
     PreparedRun prepared;
     const FontFormat& format = fontFormatFor(request.outputPath);
-    EncodedSymbols symbols = format.encodeSymbols(request.typedSymbols, request.codePage);
-    if (!symbols.bytes) {
+    FontSymbols symbols = format.encodeSymbols(request.typedSymbols, request.codePage);
+    if (!symbols.symbols) {
         prepared.refusal = symbols.error;
         return prepared;
     }
     GenerationInputs& inputs = prepared.inputs.emplace();
     inputs.format = &format;
-    inputs.symbols = std::move(*symbols.bytes);
+    inputs.symbols = std::move(*symbols.symbols);
+    prepared.symbolWarnings = std::move(symbols.warnings);
     inputs.imagePath = request.imagePath;
     inputs.outputPath = request.outputPath;
     inputs.splitColor = request.splitColor;
@@ -74,6 +75,7 @@ PreparedRun prepareRun(const RunRequest& request, const PictureAtHand& picture, 
     };
     HeldPicture held{picture.image, picture.fileBytes,
                      picture.loadedEarlier ? picture.fileBytes : nullptr};
+    const bool carried = inputs.format->embeddedPicture() != nullptr;
     FontConversion made;
     const FontConversion* conversion = picture.conversion;
     if (request.convert && picture.image && !conversion && !asItIs()) {
@@ -91,10 +93,11 @@ PreparedRun prepareRun(const RunRequest& request, const PictureAtHand& picture, 
         prepared.conversionWarnings = conversion->warnings;
         prepared.bankWarning = colorsBankWarning(conversion->glyphColors,
                                                  inputs.fontProperties.colors, request.colorsField);
-    } else if (picture.image && !request.pictureAdvice.empty() && !asItIs()) {
+    } else if (picture.image && !request.pictureAdvice.empty() && carried && !asItIs()) {
         inputs.pictureAdvice = request.pictureAdvice;
     }
-    if (held.bytes) {
+    // A format that cuts sprites from the decoded picture takes any picture the loader reads.
+    if (held.bytes && carried) {
         if (const std::string why = engineLoadError(*held.bytes); !why.empty())
             inputs.pictureRefusal = unloadablePictureText(why, inputs.pictureAdvice);
     }
@@ -104,6 +107,13 @@ PreparedRun prepareRun(const RunRequest& request, const PictureAtHand& picture, 
     const std::vector<std::string> engine =
         generationWarnings(inputs, request.codePage, inputs.pictureAdvice);
     inputs.warnings.insert(inputs.warnings.end(), engine.begin(), engine.end());
+    inputs.warnings.insert(inputs.warnings.end(), prepared.symbolWarnings.begin(),
+                           prepared.symbolWarnings.end());
+    if (const HeldPicture* held = inputs.held(); held && held->image) {
+        const std::vector<std::string> more =
+            inputs.format->pictureWarnings(*held->image, inputs.fontProperties);
+        inputs.warnings.insert(inputs.warnings.end(), more.begin(), more.end());
+    }
     if (prepared.bankWarning) inputs.warnings.push_back(*prepared.bankWarning);
     return prepared;
 }

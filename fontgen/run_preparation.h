@@ -81,6 +81,9 @@ struct PreparedRun {
     // (which end with the bank's again, for after the completion message).
     std::vector<std::string> conversionWarnings;
     std::optional<std::string> bankWarning;
+    // The format's about the symbols (control characters in an FNT v2 font's), among
+    // inputs->warnings too.
+    std::vector<std::string> symbolWarnings;
 };
 
 // A run of a picture held at hand; its inputs' warnings (the picture's own, then

@@ -10,8 +10,12 @@ std::vector<std::string> FntV1Format::outputFiles(const std::string& outputPath)
     return {outputPath};
 }
 
-EncodedSymbols FntV1Format::encodeSymbols(std::string_view typed, std::string_view codePage) const {
-    return tessivane::encodeSymbols(firstLine(typed), codePage);
+FontSymbols FntV1Format::encodeSymbols(std::string_view typed, std::string_view codePage) const {
+    EncodedSymbols encoded = tessivane::encodeSymbols(firstLine(typed), codePage);
+    FontSymbols out;
+    if (encoded.bytes) out.symbols = bytesAsSymbols(*encoded.bytes);
+    out.error = std::move(encoded.error);
+    return out;
 }
 
 std::optional<std::vector<std::vector<std::uint8_t>>> FntV1Format::buildFiles(
@@ -26,9 +30,40 @@ std::optional<std::vector<std::vector<std::uint8_t>>> FntV1Format::buildFiles(
     return files;
 }
 
-EngineFontLoad FntV1Format::load(std::span<const std::vector<std::uint8_t>> files) const {
-    if (files.size() != 1) return {std::nullopt, "an FNT font is one file"};
-    return loadEngineFont(files.front());
+namespace {
+
+FontLoad asFontLoad(EngineFontLoad load) {
+    FontLoad out;
+    out.font = std::move(load.font);
+    out.error = std::move(load.error);
+    out.limitOfOurs = load.limitOfOurs;
+    return out;
+}
+
+}  // namespace
+
+FontLoad FntV1Format::load(std::span<const std::vector<std::uint8_t>> files) const {
+    if (files.size() != 1) {
+        FontLoad out;
+        out.error = "an FNT font is one file";
+        return out;
+    }
+    return asFontLoad(loadEngineFont(files.front()));
+}
+
+FontLoad FntV1Format::loadFile(const std::string& path) const {
+    FontFileBytes file = readFontFile(path);
+    if (!file.bytes) {
+        FontLoad out;
+        out.error = std::move(file.error);
+        return out;
+    }
+    FontLoad load = asFontLoad(loadEngineFont(*file.bytes));
+    if (!load.font) {
+        EngineFontLoad failed{std::nullopt, load.error, load.limitOfOurs};
+        load.error = path + ": " + fontLoadFailure(failed);
+    }
+    return load;
 }
 
 std::optional<std::vector<std::uint8_t>> FntV1Format::head(std::uint64_t pictureSize,

@@ -10,11 +10,12 @@ class FntV1Format final : public FontFormat, public EmbeddedPictureLayout {
     std::string_view name() const override { return "FNT v1"; }
     std::vector<std::string> outputFiles(const std::string& outputPath) const override;
     // In the 8-bit code page: a byte a symbol.
-    EncodedSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override;
+    FontSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override;
     std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
         const FontContent& content) const override;
     const EmbeddedPictureLayout* embeddedPicture() const override { return this; }
-    EngineFontLoad load(std::span<const std::vector<std::uint8_t>> files) const override;
+    FontLoad load(std::span<const std::vector<std::uint8_t>> files) const override;
+    FontLoad loadFile(const std::string& path) const override;
 
     std::optional<std::vector<std::uint8_t>> head(std::uint64_t pictureSize,
                                                   std::uint64_t tailSize) const override;

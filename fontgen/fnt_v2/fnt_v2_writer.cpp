@@ -107,6 +107,15 @@ bool indexedPicture(const RasterImage& p) {
 
 }  // namespace
 
+std::optional<std::string> fntV2BankWarning(const RasterImage& picture,
+                                            std::optional<std::int32_t> colorsValue) {
+    const std::int32_t colors = std::clamp(colorsValue.value_or(0), 1, 255);
+    if (indexedPicture(picture) || paletteBankCount(colors) < 2) return std::nullopt;
+    return "the picture is true colour, so the font has no palette banks (Colors = " +
+           std::to_string(colors) + " would give " + std::to_string(paletteBankCount(colors)) +
+           "); convert it to 8 bits for banks";
+}
+
 FntV2Symbols readFntV2Symbols(std::string_view utf8) {
     FntV2Symbols out;
     std::vector<char32_t> unreached;
@@ -219,12 +228,8 @@ FntV2Files FntV2Writer::build(const RasterImage& picture, std::span<const GlyphE
     const bool indexed = indexedPicture(picture);
     const std::int32_t colors = std::clamp(properties.colors.value_or(0), 1, 255);
     const int banks = indexed ? paletteBankCount(colors) : 0;
-    if (!indexed && paletteBankCount(colors) > 1)
-        out.warnings.push_back(
-            "the picture is true colour, so the font has no palette banks "
-            "(Colors = " +
-            std::to_string(colors) + " would give " + std::to_string(paletteBankCount(colors)) +
-            "); convert it to 8 bits for banks");
+    if (std::optional<std::string> warning = fntV2BankWarning(picture, properties.colors))
+        out.warnings.push_back(std::move(*warning));
 
     std::vector<std::vector<std::uint8_t>> blobs;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> blobIndex;

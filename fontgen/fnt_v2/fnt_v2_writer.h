@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ struct FntV2Symbols {
 
 // The symbols box or file as UTF-8, one code point a glyph, checked for v2.
 FntV2Symbols readFntV2Symbols(std::string_view utf8);
+
+// For a true-colour picture whose Colors asks for palette banks: that the font has none.
+std::optional<std::string> fntV2BankWarning(const RasterImage& picture,
+                                            std::optional<std::int32_t> colors);
 
 struct FntV2Files {
     std::string def;                // the .def text

@@ -69,7 +69,11 @@ class SaveFileDialog : public QFileDialog {
     }
 };
 
-std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& initialName) {
+// Each dialog is made once, but is modal to whichever window asks this time: kept as the child
+// of the window that first asked (the face strip dialog, say), it would open over a hidden one.
+std::optional<QString> runFileDialog(QFileDialog& dialog, QWidget* owner,
+                                     const QString& initialName) {
+    if (owner && dialog.parentWidget() != owner) dialog.setParent(owner, dialog.windowFlags());
     dialog.setDirectory(QDir::current());
     dialog.selectFile(initialName);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -106,6 +110,7 @@ QStringList pictureDialogFilters() {
 }
 
 QtDialogProvider::~QtDialogProvider() {
+    delete faceDialog_.data();
     delete fontDialog_.data();
     delete saveDialog_.data();
     delete openDialog_.data();
@@ -121,7 +126,7 @@ std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
         openDialog_->setFileMode(QFileDialog::AnyFile);
         closeCompletionsWith(openDialog_);
     }
-    return runFileDialog(*openDialog_, initialName);
+    return runFileDialog(*openDialog_, owner, initialName);
 }
 
 std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
@@ -135,7 +140,7 @@ std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
         saveDialog_->setDefaultSuffix(QStringLiteral("fnt"));
         closeCompletionsWith(saveDialog_);
     }
-    return runFileDialog(*saveDialog_, initialName);
+    return runFileDialog(*saveDialog_, owner, initialName);
 }
 
 std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
@@ -146,7 +151,25 @@ std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
         fontDialog_->setFileMode(QFileDialog::ExistingFile);
         closeCompletionsWith(fontDialog_);
     }
-    return runFileDialog(*fontDialog_, QString());
+    return runFileDialog(*fontDialog_, owner, QString());
+}
+
+std::optional<QString> QtDialogProvider::chooseFaceFile(QWidget* owner,
+                                                        const QString& initialName) {
+    if (!faceDialog_) {
+        faceDialog_ = makeFileDialog(owner, QStringLiteral("Choose a face"), QString());
+        // What FreeType opens; a bitmap face often comes gzipped.
+        faceDialog_->setNameFilters(
+            {QStringLiteral("Font faces (*.ttf *.otf *.ttc *.otc *.pcf *.pcf.gz *.bdf *.bdf.gz "
+                            "*.pfb *.pfa *.woff *.fon)"),
+             QStringLiteral("All files (*)")});
+        faceDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        faceDialog_->setFileMode(QFileDialog::ExistingFile);
+        closeCompletionsWith(faceDialog_);
+    }
+    // A family name in the box is no file to start from.
+    const bool path = initialName.contains(QLatin1Char('/'));
+    return runFileDialog(*faceDialog_, owner, path ? initialName : QString());
 }
 
 std::optional<SplitColor> QtDialogProvider::chooseColor(QWidget* owner, SplitColor preselected) {

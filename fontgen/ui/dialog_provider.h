@@ -19,6 +19,9 @@ class DialogProvider : public ColorChooser {
     virtual std::optional<QString> chooseOutputFile(QWidget* owner, const QString& initialName) = 0;
     // A font to open, which must exist.
     virtual std::optional<QString> chooseFontFile(QWidget* owner) = 0;
+    // A TrueType, OpenType or bitmap face to draw a strip from, which must exist; `initialName` is
+    // the face box's text.
+    virtual std::optional<QString> chooseFaceFile(QWidget* owner, const QString& initialName) = 0;
 };
 
 // The open dialog's filters: "PCX Bitmap (*.pcx)" first, then every picture the loader reads,
@@ -33,12 +36,14 @@ class QtDialogProvider : public DialogProvider {
     std::optional<QString> chooseImageFile(QWidget* owner, const QString& initialName) override;
     std::optional<QString> chooseOutputFile(QWidget* owner, const QString& initialName) override;
     std::optional<QString> chooseFontFile(QWidget* owner) override;
+    std::optional<QString> chooseFaceFile(QWidget* owner, const QString& initialName) override;
     std::optional<SplitColor> chooseColor(QWidget* owner, SplitColor preselected) override;
 
   private:
     QPointer<QFileDialog> openDialog_;
     QPointer<QFileDialog> saveDialog_;
     QPointer<QFileDialog> fontDialog_;
+    QPointer<QFileDialog> faceDialog_;
     QtColorChooser colorChooser_;
 };
 

@@ -27,6 +27,7 @@
 #include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/glyph_findings.h"
+#include "fontgen/ui/face_strip_dialog.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "fontgen/ui/placed_label.h"
 #include "image/pcx_writer.h"
@@ -798,6 +799,33 @@ void MainPanel::generate() {
     preview_->finishLoading();
     if (preview_->hasPicture())
         prompts_->reportFailure(pictureChangedText(prepared.inputs->imagePath));
+}
+
+FaceStripDialog* MainPanel::makeStripFromFace() {
+    if (!faceStrip_) {
+        faceStrip_ = new FaceStripDialog(window());
+        connect(faceStrip_, &FaceStripDialog::stripWritten, this,
+                [this](const FaceStripMade& made) {
+                    symbolsBox_->setPlainText(made.symbols);
+                    setOutputPath(made.fontPath);
+                    setImagePath(made.stripPath);
+                    preview_->finishLoading();
+                    if (!preview_->hasPicture()) return;  // said by its refusal
+                    // After the picture, whose height would otherwise replace the Size height.
+                    fontProperties_->setFontProperties(made.properties);
+                    swatch_->setSplitColor(made.splitColor);
+                    // The colour before the strip's belongs to another picture.
+                    colorHistory_.clear();
+                    undoColorAction_->setEnabled(false);
+                });
+    }
+    const QString typed = symbolsBox_->toPlainText();
+    const std::optional<std::int32_t> colors = fontProperties_->fontProperties().colors;
+    faceStrip_->prepare(dialogs_.get(), typed.left(typed.indexOf(QLatin1Char('\n'))),
+                        readiness_.outputChosen ? outputFileBox_->text() : QString(),
+                        colors && *colors >= 1 && *colors <= 255 ? *colors : 255);
+    faceStrip_->open();
+    return faceStrip_;
 }
 
 bool MainPanel::confirmReplacingOpenedFont() {

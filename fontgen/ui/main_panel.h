@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -26,6 +27,8 @@
 #include "ui/status_line.h"
 
 namespace tessivane {
+
+class FaceStripDialog;
 
 // The "Error" message for a picture file that gives no picture: names the file and the reason.
 std::string refusalText(const std::string& path, const std::string& reason);
@@ -119,6 +122,11 @@ class MainPanel : public QWidget {
     void flushWarnings();
     // Every glyph of the picture for the current split colour, symbol or not.
     const std::vector<GlyphSpan>& glyphSpans() const { return spans_; }
+    // "Make strip from font...": the dialog that draws a face into a strip, made on first use as
+    // the window's own and kept, opened with the symbols box's first line, the file to save and
+    // the Colors. Its OK loads the strip into the preview, its symbols, split colour and [Def]
+    // values into their boxes, and makes its font the file to save.
+    FaceStripDialog* makeStripFromFace();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -216,6 +224,8 @@ class MainPanel : public QWidget {
     std::vector<std::string> warnings_;
     QTimer warningsTimer_;
     SampleFont sampleFont_;
+    // Owned by the window, its Qt parent; null until first asked for.
+    QPointer<FaceStripDialog> faceStrip_;
 };
 
 }  // namespace tessivane

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <functional>
 
 #include "app/startup.h"
+#include "fontgen/ui/face_strip_dialog.h"
 #include "fontgen/ui/message_box_prompts.h"
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
@@ -94,20 +96,21 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
 
     EXPECT_EQ(window.mainMenu()->title(), "Main menu");
     const QList<QAction*> items = window.mainMenu()->actions();
-    ASSERT_EQ(items.size(), 8);
+    ASSERT_EQ(items.size(), 9);
     EXPECT_EQ(items[0]->text(), "Help");
     EXPECT_EQ(items[1]->text(), "About");
     EXPECT_EQ(items[2]->text(), "Open font...");
-    EXPECT_EQ(items[3]->text(), "Sample text");
-    EXPECT_EQ(items[4], window.mainPanel()->undoColorAction());
-    EXPECT_EQ(items[4]->text(), "Undo split color");
-    EXPECT_EQ(items[4]->shortcut(), QKeySequence(QKeySequence::Undo));
-    EXPECT_FALSE(items[4]->isEnabled()) << "nothing to undo yet";
-    EXPECT_EQ(items[5]->text(), "Font sheet...");
-    EXPECT_TRUE(items[6]->isSeparator());
-    EXPECT_EQ(items[7]->text(), "Exit");
+    EXPECT_EQ(items[3]->text(), "Make strip from font...");
+    EXPECT_EQ(items[4]->text(), "Sample text");
+    EXPECT_EQ(items[5], window.mainPanel()->undoColorAction());
+    EXPECT_EQ(items[5]->text(), "Undo split color");
+    EXPECT_EQ(items[5]->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_FALSE(items[5]->isEnabled()) << "nothing to undo yet";
+    EXPECT_EQ(items[6]->text(), "Font sheet...");
+    EXPECT_TRUE(items[7]->isSeparator());
+    EXPECT_EQ(items[8]->text(), "Exit");
     for (QAction* item : items) {
-        if (item != items[4]) EXPECT_TRUE(item->shortcut().isEmpty());
+        if (item != items[5]) EXPECT_TRUE(item->shortcut().isEmpty());
     }
 
     EXPECT_EQ(window.centralWidget(), window.scrollBox());
@@ -269,6 +272,28 @@ TEST(MainWindow, OpenFontLoadsTheChosenFontIntoThePanel) {
     EXPECT_EQ(window.mainPanel()->symbolsBox()->toPlainText(), "12");
     EXPECT_EQ(window.mainPanel()->outputFileBox()->text().toStdString(), font);
     EXPECT_TRUE(window.mainPanel()->generateButton()->isEnabled());
+}
+
+// The dialog belongs to the window: made once, kept, and gone with it.
+TEST(MainWindow, MakeStripFromFontOpensTheWindowsOwnDialog) {
+    QPointer<FaceStripDialog> dialog;
+    {
+        MainWindow window;
+        window.show();
+        window.mainPanel()->setDialogProvider(std::make_unique<test::ScriptedDialogs>());
+        window.faceStripAction()->trigger();
+        const QList<FaceStripDialog*> made = window.findChildren<FaceStripDialog*>();
+        ASSERT_EQ(made.size(), 1);
+        dialog = made.front();
+        EXPECT_EQ(dialog->parentWidget(), &window);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialog->isModal());
+        dialog->reject();
+        window.faceStripAction()->trigger();
+        EXPECT_EQ(window.findChildren<FaceStripDialog*>(), made);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_TRUE(dialog.isNull());
 }
 
 TEST(MainWindow, AFileFromTheCommandLineIsLoadedAsAPictureOrOpenedAsAFont) {

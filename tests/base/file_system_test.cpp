@@ -22,8 +22,8 @@ TEST(FileSystem, ListsFoldersAndTheFilesAskedForLinksFollowed) {
     std::filesystem::create_directory_symlink("sub", dir.file("subLink"));
     std::filesystem::create_symlink("nowhere.fnt", dir.file("broken.fnt"));
     PosixFileSystem fs;
-    FolderListing listing = fs.listFolder(
-        dir.path(), [](std::string_view name) { return name.ends_with(".fnt"); });
+    FolderListing listing =
+        fs.listFolder(dir.path(), [](std::string_view name) { return name.ends_with(".fnt"); });
     ASSERT_EQ(listing.error, 0);
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
@@ -33,8 +33,7 @@ TEST(FileSystem, ListsFoldersAndTheFilesAskedForLinksFollowed) {
     // b.txt is not asked for, and the broken link leads to nothing.
     EXPECT_EQ(seen, (std::vector<std::string>{"a.fnt", "link.fnt", "sub/?", "subLink/?"}));
 
-    EXPECT_EQ(fs.listFolder(dir.file("none"), [](std::string_view) { return true; }).error,
-              ENOENT);
+    EXPECT_EQ(fs.listFolder(dir.file("none"), [](std::string_view) { return true; }).error, ENOENT);
     EXPECT_EQ(fs.listFolder(dir.file("a.fnt"), [](std::string_view) { return true; }).error,
               ENOTDIR);
 }

@@ -8,6 +8,8 @@
 #include "base/utf8.h"
 #include "cli_support.h"
 #include "fontgen/engine_render.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
+#include "fontgen/fnt_v2/fnt_v2_format.h"
 #include "tests/support/font_bytes.h"
 
 namespace tessivane::test {
@@ -180,6 +182,53 @@ TEST_F(Extract, ThePrintedGenerateMakesAFontThatDrawsEverySymbolAsTheOriginalDid
                 // variable, its glyphs already where that grid put them.
                 const RenderedText want = renderText(before, text, {bank, 1, true});
                 const RenderedText got = renderText(after, text, {bank, 1, false});
+                ASSERT_TRUE(want.image && got.image) << want.error << got.error;
+                EXPECT_EQ(got.image->width, want.image->width) << text;
+                EXPECT_EQ(got.image->height, want.image->height) << text;
+                EXPECT_TRUE(got.image->rgba == want.image->rgba)
+                    << "symbols \"" << text << "\" in bank " << bank;
+            }
+        }
+    }
+}
+
+// extract OLD.fnt, then its generate line with --output NEW.def: the FNT v2 font draws every
+// symbol as the FNT v1 font did, in every bank.
+TEST_F(Extract, ThePrintedGenerateWithADefOutputTurnsAnFntV1FontIntoAnEqualFntV2Font) {
+    for (const RoundTripCase& c : roundTripCases()) {
+        SCOPED_TRACE(c.name);
+        if (c.symbolsFile) continue;  // a zero-byte symbol, which no FNT v2 font holds
+        const std::string font = dir.file("my fonts/it's $HOME.fnt");
+        const std::string strip = dir.file("my fonts/strip \"1\".pcx");
+        const std::string converted = dir.file("my fonts/new font.def");
+        writeBytes(font, c.font);
+        const CliResult extracted = run({"extract", font, "--image", strip});
+        ASSERT_EQ(extracted.status, 0) << extracted.err;
+        std::string command = lastLine(extracted.out);
+        // The code page names bytes of an FNT v1 font; an FNT v2 font takes the characters.
+        if (const std::size_t at = command.find(" --codepage "); at != std::string::npos)
+            command.erase(at, command.find(" --output ") - at);
+        command = command.substr(0, command.rfind(" --output ")) + " --output '" + converted + "'";
+        const CliResult made = runProgram(
+            dir, {"/bin/sh", "-c",
+                  "'" TESSIVANE_CLI "'" + command.substr(std::string("tessivane-cli").size())});
+        ASSERT_EQ(made.status, 0) << command << "\n" << made.err;
+
+        const EngineFont before = load(font);
+        const FontLoad after = fntV2Format().loadFile(converted);
+        ASSERT_TRUE(after.fontV2) << after.error;
+        ASSERT_EQ(static_cast<int>(after.fontV2->banks().size()), before.bankCount());
+        std::string everything;
+        std::vector<std::string> texts;
+        for (const EngineMapLine& line : before.text().map) {
+            texts.push_back(utf8(line.code));
+            everything += texts.back();
+        }
+        texts.push_back(everything);
+        for (const std::string& text : texts) {
+            for (int bank = 0; bank < before.bankCount(); ++bank) {
+                const RenderedText want = renderText(before, text, {bank, 1, true});
+                const RenderedText got = renderTextV2(*after.fontV2, text, {bank, 1, false});
                 ASSERT_TRUE(want.image && got.image) << want.error << got.error;
                 EXPECT_EQ(got.image->width, want.image->width) << text;
                 EXPECT_EQ(got.image->height, want.image->height) << text;

@@ -30,8 +30,8 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome inspect(std::vector<std::string> args, std::shared_ptr<FileSystem> fs = nullptr) {
-    args.insert(args.begin(), {"tessivane-cli", "inspect"});
+Outcome run(std::vector<std::string> args, std::shared_ptr<FileSystem> fs = nullptr) {
+    args.insert(args.begin(), "tessivane-cli");
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
     std::istringstream in;
@@ -39,6 +39,11 @@ Outcome inspect(std::vector<std::string> args, std::shared_ptr<FileSystem> fs = 
     Console console{in, out, err, false, std::move(fs)};
     const int status = runCli(static_cast<int>(argv.size()), argv.data(), console);
     return {status, out.str(), err.str()};
+}
+
+Outcome inspect(std::vector<std::string> args, std::shared_ptr<FileSystem> fs = nullptr) {
+    args.insert(args.begin(), "inspect");
+    return run(std::move(args), std::move(fs));
 }
 
 const std::string kDigits = TESSIVANE_SOURCE_DIR "/tests/fonts/pcx_digits/expected.fnt";
@@ -235,6 +240,28 @@ TEST_F(Inspect, RecursiveChecksEveryFontUnderAFolder) {
     const Outcome empty = inspect({"-r", dir.file("empty")});
     EXPECT_EQ(empty.status, 1);
     EXPECT_NE(empty.err.find("no font in it"), std::string::npos) << empty.err;
+}
+
+// A .def that is an FNT v2 font is checked and drawn with the rest; the .def files of characters
+// and stages are no fonts and are passed over.
+TEST_F(Inspect, RecursiveTakesFntV2FontsAndPassesOverOtherDefFiles) {
+    const std::string pack = dir.file("pack");
+    std::filesystem::create_directories(pack + "/chars");
+    const Outcome made =
+        run({"generate", "--image", TESSIVANE_SOURCE_DIR "/examples/digits.pcx", "--symbols",
+             "0123456789", "--split-color", "#FF00FF", "--output", pack + "/digits.def"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    test::writeText(pack + "/chars/kfm.def", "[Info]\nname = \"kfm\"\n[Files]\ncmd = kfm.cmd\n");
+    writeBytes(pack + "/chars/fight.fnt", test::readBytes(kDigits));
+    const Outcome r = inspect({"-r", pack, "--sheet", dir.file("sheets")});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(pack + "/digits.def: readable, 0 errors"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("kfm.def"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 fonts: 2 without errors"), std::string::npos) << r.out;
+    EXPECT_EQ(glyphBoxes(readSheet(dir.file("sheets/digits.def.png"))).size(), 10u);
+    const Json array = Json::parse(inspect({"-r", pack, "--json"}).out);
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[1]["format"], "v2");
 }
 
 // One font keeps its single object, several make an array of such objects, and a file that

@@ -20,7 +20,9 @@
 
 #include "base/byte_fields.h"
 #include "base/file_system.h"
+#include "fontgen/fnt_v1/fnt_v1_format.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/fnt_v2/fnt_v2_format.h"
 #include "fontgen/font_format.h"
 #include "fontgen/generation_warnings.h"
 #include "fontgen/run_messages.h"
@@ -73,7 +75,7 @@ class GenerationRunTest : public ::testing::Test {
 
     GenerationInputs inputs(std::string symbols = "AB") const {
         GenerationInputs in;
-        in.symbols = std::move(symbols);
+        in.symbols = bytesAsSymbols(symbols);
         in.picture = HeldPicture{std::make_shared<const RasterImage>(twoGlyphPicture()), {}, {}};
         in.imagePath = imagePath();
         in.splitColor = makeSplitColor(255, 0, 255);
@@ -1021,8 +1023,8 @@ class TwoFileFormat final : public FontFormat {
         const std::string stem = outputPath.substr(0, outputPath.rfind('.'));
         return {stem + ".def", stem + ".sff"};
     }
-    EncodedSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override {
-        return tessivane::encodeSymbols(firstLine(typed), codePage);
+    FontSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override {
+        return fntV1Format().encodeSymbols(typed, codePage);
     }
     std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
         const FontContent& content) const override {
@@ -1032,7 +1034,8 @@ class TwoFileFormat final : public FontFormat {
         return std::vector<std::vector<std::uint8_t>>{
             {map.begin(), map.end()}, {content.pictureFile.begin(), content.pictureFile.end()}};
     }
-    EngineFontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
+    FontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
+    FontLoad loadFile(const std::string&) const override { return {}; }
 };
 
 // A format's files are written as one set: a failed write or move of the second leaves the old
@@ -1055,7 +1058,7 @@ TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
     fs->faults.diskFullAfter = 18 + 10;
     GenerationRun failing(fs);
     ScriptedPrompts told;
-    in.symbols = "BA";
+    in.symbols = U"BA";
     EXPECT_EQ(failing.run(in, told), RunOutcome::failed);
     EXPECT_EQ(told.calls, Calls{"reportFailure"});
     EXPECT_EQ(readBytes(def), kOldFont);
@@ -1073,6 +1076,59 @@ TEST_F(GenerationRunTest, AFormatOfTwoFilesWritesBothOrChangesNeither) {
     EXPECT_EQ(readBytes(def), kOldFont);
     EXPECT_EQ(readBytes(sff), kOldFont);
     EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"}));
+}
+
+// An FNT v2 font is its .def and its .sff: a failure anywhere in the second file, written or
+// moved into place, leaves both old files as they were and no temporary behind.
+TEST_F(GenerationRunTest, AnFntV2FontIsReplacedWholeOrNotAtAll) {
+    GenerationInputs in = inputs();
+    in.format = &fntV2Format();
+    in.outputPath = dir.file("font.def");
+    const std::string def = dir.file("font.def"), sff = dir.file("font.sff");
+    {
+        GenerationRun run;
+        ScriptedPrompts prompts;
+        ASSERT_EQ(run.run(in, prompts), RunOutcome::written);
+    }
+    const std::vector<std::uint8_t> newDef = readBytes(def), newSff = readBytes(sff);
+    ASSERT_GT(newSff.size(), 40u);
+    const FontLoad load =
+        fntV2Format().load(std::vector<std::vector<std::uint8_t>>{newDef, newSff});
+    ASSERT_TRUE(load.fontV2) << load.error;
+    EXPECT_TRUE(load.fontV2->glyph(0, 'A'));
+    EXPECT_TRUE(load.fontV2->glyph(0, 'B'));
+
+    const auto old = [&] {
+        writeBytes(def, kOldFont);
+        writeBytes(sff, kOldFont);
+    };
+    struct Case {
+        const char* what;
+        FileSystemFaults faults;
+    };
+    std::vector<Case> cases;
+    for (const std::size_t into :
+         {std::size_t{0}, std::size_t{1}, newSff.size() / 2, newSff.size() - 1}) {
+        FileSystemFaults full;
+        full.diskFullAfter = newDef.size() + into;
+        cases.push_back({"the disk fills up within the .sff", full});
+    }
+    FileSystemFaults locked;
+    locked.replacesBeforeRefusals = 1;
+    locked.replaceRefusals = kAlways;
+    cases.push_back({"the .sff cannot be moved into place", locked});
+    for (const Case& c : cases) {
+        old();
+        auto fs = std::make_shared<FaultyFileSystem>(c.faults);
+        GenerationRun run(fs);
+        ScriptedPrompts told;
+        in.symbols = U"BA";
+        EXPECT_EQ(run.run(in, told), RunOutcome::failed) << c.what;
+        EXPECT_EQ(told.calls, Calls{"reportFailure"}) << c.what;
+        EXPECT_EQ(readBytes(def), kOldFont) << c.what;
+        EXPECT_EQ(readBytes(sff), kOldFont) << c.what;
+        EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"})) << c.what;
+    }
 }
 
 }  // namespace

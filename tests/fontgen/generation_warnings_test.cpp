@@ -37,7 +37,7 @@ class GenerationWarnings : public ::testing::Test {
     }
     GenerationInputs inputs(const std::string& symbols = "A;C") const {
         GenerationInputs in;
-        in.symbols = symbols;
+        in.symbols = bytesAsSymbols(symbols);
         in.picture = HeldPicture{std::make_shared<const RasterImage>(strip()), {}, {}};
         in.imagePath = dir.file("strip.pcx");
         in.splitColor = kMagenta;
@@ -72,13 +72,13 @@ TEST_F(GenerationWarnings, EachCauseGivesItsWarningAndAGoodRunNone) {
           "glyph",
           "1 glyph, 3 symbols: 2 symbols without a glyph, the first is symbol 2 (\";\")"}},
         {"no symbols",
-         [](GenerationInputs& in) { in.symbols = ""; },
+         [](GenerationInputs& in) { in.symbols = U""; },
          {"no symbols were given, so the font maps no glyph"}},
         {"glyphs left over",
-         [](GenerationInputs& in) { in.symbols = "A"; },
+         [](GenerationInputs& in) { in.symbols = U"A"; },
          {"3 glyphs, 1 symbol: 2 glyphs without a symbol, the first at column 5"}},
         {"symbols left over",
-         [](GenerationInputs& in) { in.symbols = "ABCDE"; },
+         [](GenerationInputs& in) { in.symbols = U"ABCDE"; },
          {"3 glyphs, 5 symbols: 2 symbols without a glyph, the first is symbol 4 (\"D\")"}},
         {"a Size width of 0",
          [](GenerationInputs& in) { in.fontProperties.sizeWidth = 0; },
@@ -100,7 +100,7 @@ TEST_F(GenerationWarnings, EachCauseGivesItsWarningAndAGoodRunNone) {
          [&](GenerationInputs& in) {
              usePicture(in, crossing);
              in.splitColor = makeSplitColor(3, 252, 7);  // index 3, as in every row but the first
-             in.symbols = "A";
+             in.symbols = U"A";
          },
          {"the picture's runs cross line ends: the engine draws 6 of 15 pixels differently"}},
         {"two glyphs touching",
@@ -111,12 +111,12 @@ TEST_F(GenerationWarnings, EachCauseGivesItsWarningAndAGoodRunNone) {
              for (std::int32_t y = 0; y < 5; ++y)
                  for (int x : {0, 4, 8, 17, 21}) touching->row(y)[x] = 2;
              usePicture(in, *encodePcx(*touching));
-             in.symbols = "ABCD";
+             in.symbols = U"ABCD";
          },
          {"glyph 3, at column 9, 8 pixels wide, is much wider than most (3): two glyphs "
           "touching? A column of the split colour between them parts them"}},
         {"symbols no text can draw",
-         [](GenerationInputs& in) { in.symbols = "\x80;\x85"; },
+         [](GenerationInputs& in) { in.symbols = U"\x80;\x85"; },
          {"symbols 0x80 (\xE2\x82\xAC), 0x85 (\xE2\x80\xA6) can never be drawn from text: Ikemen "
           "GO looks each character of a text up by its Unicode code point, and U+0080 to U+009F "
           "are control codes, not the characters these bytes stand for in windows-1252"}},

@@ -8,7 +8,9 @@
 
 #include "fontgen/fnt_v1/fnt_v1_format.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/fnt_v2/fnt_v2_format.h"
 #include "fontgen/font_format.h"
+#include "fontgen/glyph_scan.h"
 #include "image/engine_ready.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
@@ -203,6 +205,10 @@ TEST(FontFormat, TheOutputsExtensionPicksTheFormat) {
         EXPECT_EQ(&fontFormatFor(path), &fntV1Format());
     }
     EXPECT_EQ(fntV1Format().outputFiles("dir/a.fnt"), std::vector<std::string>{"dir/a.fnt"});
+    for (const char* path : {"a.def", "dir.d/A.DEF"})
+        EXPECT_EQ(&fontFormatFor(path), &fntV2Format());
+    EXPECT_EQ(fntV2Format().outputFiles("dir.d/my font.def"),
+              (std::vector<std::string>{"dir.d/my font.def", "dir.d/my font.sff"}));
 }
 
 // Built whole or streamed (head, picture, tail), an FNT v1 font is the same bytes.
@@ -231,6 +237,79 @@ TEST(FontFormat, FntV1BuiltWholeIsItsHeadPictureAndTail) {
     EXPECT_EQ(layout->largestPicture(100), 0xFFFFFFFFu - 64 - 100);
     EXPECT_TRUE(layout->head(layout->largestPicture(100), 100));
     EXPECT_FALSE(layout->head(layout->largestPicture(100) + 1, 100));
+}
+
+// A .def output: the symbols are code points, any picture the loader reads makes sprites (no
+// engine-ready PCX needed), and the warnings name symbols by character.
+TEST(RunPreparation, AnFntV2RunTakesCodePointsAndAnyPicture) {
+    struct Case {
+        const char* what;
+        const char* symbols;
+        std::u32string stored;
+        std::vector<std::string> warnings;  // parts of the warnings, in order
+        const char* refusal = "";
+    };
+    const std::vector<Case> cases{
+        {"letters of several scripts", "A\u00C9\u0416", U"A\u00C9\u0416", {}},
+        {"a repeated symbol and a control character",
+         "\u00C9\u00C9\u0007",
+         U"\u00C9\u00C9\u0007",
+         {"symbol \"\u00C9\" (U+00C9) is mapped 2 times (glyphs 1, 2)",
+          "symbol (U+0007) is a control character"}},
+        {"more symbols than glyphs",
+         "ABCD",
+         U"ABCD",
+         {"3 glyphs, 4 symbols: 1 symbol without a glyph, the first is symbol 4 \"D\" (U+0044)"}},
+        {"a symbol the engines cannot look up",
+         "A\U0001F600",
+         U"",
+         {},
+         "(U+1F600) is above U+7FFF"},
+    };
+    // Three glyphs of a true-colour picture, which an FNT v1 font would refuse unconverted.
+    RasterImage strip = *RasterImage::create(7, 2, PixelFormat::rgb24);
+    for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < 7; ++x) {
+            std::uint8_t* px = strip.row(y) + 3 * x;
+            if (x % 2 == 0)
+                px[0] = 255, px[1] = 0, px[2] = 255;
+            else
+                px[0] = static_cast<std::uint8_t>(40 * x), px[1] = 9, px[2] = 99;
+        }
+    const auto picture = std::make_shared<const RasterImage>(strip);
+    const auto bytes = std::make_shared<const Bytes>(Bytes{'n', 'o', 't', ' ', 'p', 'c', 'x'});
+    for (const Case& c : cases) {
+        RunRequest r = request("strip.png", c.symbols);
+        r.outputPath = "font.def";
+        r.fontProperties.sizeWidth = 2;
+        r.fontProperties.colors = 255;
+        const PreparedRun prepared = prepareRun(r, {picture, bytes, false, nullptr});
+        if (*c.refusal) {
+            EXPECT_FALSE(prepared.inputs) << c.what;
+            EXPECT_NE(prepared.refusal.find(c.refusal), std::string::npos) << prepared.refusal;
+            continue;
+        }
+        ASSERT_TRUE(prepared.inputs) << c.what << prepared.refusal;
+        const GenerationInputs& in = *prepared.inputs;
+        EXPECT_EQ(in.format, &fntV2Format()) << c.what;
+        EXPECT_EQ(in.symbols, c.stored) << c.what;
+        EXPECT_EQ(in.pictureRefusal, "") << c.what;
+        EXPECT_EQ(in.pictureAdvice, "") << c.what;
+        ASSERT_EQ(in.warnings.size(), c.warnings.size())
+            << c.what << ": " << ::testing::PrintToString(in.warnings);
+        for (std::size_t i = 0; i < c.warnings.size(); ++i)
+            EXPECT_NE(in.warnings[i].find(c.warnings[i]), std::string::npos) << in.warnings[i];
+
+        // The font these inputs make, loaded in memory as a preview would.
+        const std::vector<GlyphEntry> glyphs = scanGlyphs(strip, in.symbols, test::kMagenta);
+        const FontLoad load =
+            loadInMemory(fntV2Format(), {in.fontProperties, glyphs, &strip, {}, in.outputPath});
+        ASSERT_TRUE(load.fontV2) << c.what << load.error;
+        const EngineGlyphV2* first = load.fontV2->glyph(0, static_cast<std::int32_t>(c.stored[0]));
+        ASSERT_TRUE(first) << c.what;
+        EXPECT_EQ(first->width, 1);
+        EXPECT_EQ(first->colorDepth, 32) << "true colour stays true colour";
+    }
 }
 
 }  // namespace

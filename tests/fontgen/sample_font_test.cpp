@@ -6,6 +6,7 @@
 
 #include "fontgen/code_page.h"
 #include "fontgen/engine_render.h"
+#include "fontgen/glyph_entry.h"
 #include "image/picture_loader.h"
 #include "tests/support/font_cases.h"
 #include "tests/support/temp_dir.h"
@@ -15,7 +16,7 @@ namespace {
 
 GenerationInputs inputsOf(const test::FontCase& c, const PictureFile& file) {
     GenerationInputs in;
-    in.symbols = *encodeSymbols(c.option("--symbols").value_or("")).bytes;
+    in.symbols = bytesAsSymbols(*encodeSymbols(c.option("--symbols").value_or("")).bytes);
     in.picture = HeldPicture{file.picture, file.bytes, {}};
     // The PCX cases name their split colour as magenta, in whichever form.
     in.splitColor = makeSplitColor(255, 0, 255);
@@ -53,7 +54,7 @@ TEST(SampleFont, SaysWhyWhenTheEngineLoadsNoPicture) {
         readPictureFile(TESSIVANE_SOURCE_DIR "/tests/fonts/bmp_alpha/picture.bmp");
     ASSERT_TRUE(bmp.picture);
     GenerationInputs in;
-    in.symbols = "ABC";
+    in.symbols = U"ABC";
     in.picture = HeldPicture{bmp.picture, bmp.bytes, {}};
     SampleFont sample;
     EXPECT_FALSE(sample.update(in));

@@ -616,7 +616,7 @@ TEST(ResourceLimits, TheWindowsRunComparesThePictureWithoutASecondCopy) {
     writePcx(picture, dir.file("strip.pcx"), 64 * kMiB);
     const auto bytes = std::make_shared<const Bytes>(test::readBytes(dir.file("strip.pcx")));
     GenerationInputs in;
-    in.symbols = "0123456789";
+    in.symbols = U"0123456789";
     in.picture = HeldPicture{std::make_shared<const RasterImage>(picture), bytes, {}};
     in.imagePath = dir.file("strip.pcx");
     in.splitColor = makeSplitColor(255, 0, 255);

@@ -17,8 +17,10 @@ class ScriptedDialogs : public DialogProvider, public ColorScript {
     std::deque<std::optional<QString>> imageAnswers;
     std::deque<std::optional<QString>> outputAnswers;
     std::deque<std::optional<QString>> fontAnswers;
+    std::deque<std::optional<QString>> faceAnswers;
     std::vector<QString> imageInitialNames;
     std::vector<QString> outputInitialNames;
+    std::vector<QString> faceInitialNames;
 
     std::optional<QString> chooseImageFile(QWidget*, const QString& initialName) override {
         imageInitialNames.push_back(initialName);
@@ -29,6 +31,10 @@ class ScriptedDialogs : public DialogProvider, public ColorScript {
         return takeFirst(outputAnswers);
     }
     std::optional<QString> chooseFontFile(QWidget*) override { return takeFirst(fontAnswers); }
+    std::optional<QString> chooseFaceFile(QWidget*, const QString& initialName) override {
+        faceInitialNames.push_back(initialName);
+        return takeFirst(faceAnswers);
+    }
     std::optional<SplitColor> chooseColor(QWidget*, SplitColor preselected) override {
         return answerColor(preselected);
     }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <vector>
+
 namespace tessivane {
 namespace {
 
@@ -12,6 +17,31 @@ TEST(OpenDialog, OffersPcxFirstThenEveryPictureTheLoaderReads) {
         "Windows icon (*.ico)", "JPEG (*.jpg *.jpeg)",
     };
     EXPECT_EQ(pictureDialogFilters(), expected);
+}
+
+// Each dialog is made once and kept, but belongs to the window that asks this time: the save
+// dialog first opened from the face strip dialog must not stay that hidden window's child.
+TEST(FileDialogs, EachOpeningIsModalToTheWindowThatAsks) {
+    QWidget first;
+    QWidget second;
+    QtDialogProvider dialogs;
+    std::vector<QWidget*> owners;
+    const auto cancelWhenOpen = [&owners] {
+        QTimer::singleShot(0, [&owners] {
+            auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            owners.push_back(open ? open->parentWidget() : nullptr);
+            if (open) open->reject();
+        });
+    };
+    cancelWhenOpen();
+    EXPECT_FALSE(dialogs.chooseOutputFile(&first, "a.fnt"));
+    cancelWhenOpen();
+    EXPECT_FALSE(dialogs.chooseOutputFile(&second, "a.fnt"));
+    cancelWhenOpen();
+    EXPECT_FALSE(dialogs.chooseFaceFile(&first, "DejaVu Sans"));
+    cancelWhenOpen();
+    EXPECT_FALSE(dialogs.chooseFaceFile(&second, "DejaVu Sans"));
+    EXPECT_EQ(owners, (std::vector<QWidget*>{&first, &second, &first, &second}));
 }
 
 }  // namespace

@@ -1041,7 +1041,7 @@ TEST(MainPanel, InputsAreTheBoxesAsTheyStandAtThePress) {
     std::string error;
     const auto inputs = f.panel.collectInputs(&error);
     ASSERT_TRUE(inputs) << error;
-    EXPECT_EQ(inputs->symbols, "wxyz");
+    EXPECT_EQ(inputs->symbols, U"wxyz");
     EXPECT_EQ(inputs->imagePath, f.dir.file("strip.pcx"));
     EXPECT_EQ(inputs->outputPath, f.dir.file("out.fnt"));
     EXPECT_EQ(inputs->splitColor, test::kMagenta);
