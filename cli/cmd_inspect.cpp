@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include "cli/font_walk.h"
 #include "cli/inspect_output.h"
 #include "cli/inspected_font.h"
+#include "cli/text_file.h"
 #include "cli/usage_errors.h"
 #include "fontgen/code_page.h"
 #include "fontgen/specimen_sheet.h"
@@ -57,7 +59,15 @@ class InspectRun {
     bool many() const { return o_.recursive || o_.fonts.size() > 1; }
 
     void say(const std::string& message) {
-        console_.err << "tessivane-cli inspect: " << cutLongWords(displayText(message)) << '\n';
+        console_.error("inspect", cutLongWords(displayText(message)));
+    }
+
+    // A path as named ("-": standard input, read once) inspected as its kind.
+    FontInspection inspectPath(const std::string& path) {
+        if (path != "-") return fontKindFor(path).inspect(path, o_.codePage);
+        FontFileBytes file = readFontInput(path, console_, "inspect");
+        if (!file.bytes) return {nullptr, std::move(file.error)};
+        return inspectFntV1Bytes(std::move(*file.bytes), o_.codePage);
     }
 
     // One font given alone: its whole report, as inspect has always printed it.
@@ -66,19 +76,23 @@ class InspectRun {
             say("--sheet " + o_.sheet + " is the font itself; name another file");
             return 1;
         }
-        const FontInspection inspected = fontKindFor(path).inspect(path, o_.codePage);
+        const auto start = std::chrono::steady_clock::now();
+        const FontInspection inspected = inspectPath(path);
+        const std::string name = inputName(path);
         if (!inspected.font) {
             if (o_.json) {
-                printReadErrorJson(console_.out, path, inspected.error);
+                printReadErrorJson(console_.out, name, inspected.error);
             } else {
                 say(inspected.error);
             }
             return 1;
         }
+        console_.verbose("inspect",
+                         "read and checked " + displayText(name) + " in " + elapsedSince(start));
         if (o_.json) {
-            inspected.font->printJson(console_.out, path);
+            inspected.font->printJson(console_.out, name);
         } else {
-            inspected.font->print(console_.out, path);
+            inspected.font->print(console_.out, name);
         }
         int status = inspected.font->readable() ? 0 : 1;
         if (!o_.sheet.empty()) {
@@ -109,10 +123,12 @@ class InspectRun {
                      say(folder + ": cannot be read (" + why + "); its fonts are not checked");
                  },
                  [&](const std::string& link) {
-                     say(link + ": leads to a folder already looked into; skipped");
+                     console_.note("tessivane-cli inspect: note: " + displayText(link) +
+                                   ": leads to a folder already looked into; skipped");
                  }});
             if (fonts_ == before) say(given + ": no font in it");
         }
+        if (console_.showsProgress()) console_.clearProgress();
         if (o_.json) {
             console_.out << (fonts_ ? "\n]\n" : "]\n");
         } else {
@@ -122,9 +138,12 @@ class InspectRun {
         return failed || fonts_ == 0 ? 1 : 0;
     }
 
-    void inspectListed(const std::string& path, const std::string& relative) {
+    void inspectListed(const std::string& given, const std::string& relative) {
         ++fonts_;
-        const FontInspection inspected = fontKindFor(path).inspect(path, o_.codePage);
+        if (console_.showsProgress())
+            console_.progress("inspect", std::to_string(fonts_) + " fonts: " + displayText(given));
+        const FontInspection inspected = inspectPath(given);
+        const std::string path = inputName(given);
         if (o_.json) {
             // The object as a font alone prints it, with the comma after its closing brace.
             std::ostringstream object;
@@ -267,8 +286,9 @@ void addInspectCommand(CLI::App& app, int& status, Console& console) {
         "will do wrong with it.");
     auto o = std::make_shared<InspectOptions>();
     cmd->add_option("FONT", o->fonts,
-                    "the .fnt files, or with --recursive also folders; with more than one font, a "
-                    "line and the findings of each and a summary")
+                    "the .fnt files (- reads one from standard input), or with --recursive also "
+                    "folders; with more than one font, a line and the findings of each and a "
+                    "summary")
         ->required()
         ->type_name("FONT.fnt");
     cmd->add_flag("-r,--recursive", o->recursive,
@@ -292,8 +312,9 @@ void addInspectCommand(CLI::App& app, int& status, Console& console) {
         "when it is an earlier sheet of the same font.");
     cmd->callback([o, &status, &console] {
         if (o->scale < 1 || o->scale > kMaxSheetScale) {
-            console.err << "tessivane-cli inspect: --scale " << o->scale << " is not 1 to "
-                        << kMaxSheetScale << " (see tessivane-cli inspect --help)\n";
+            console.error("inspect", "--scale " + std::to_string(o->scale) + " is not 1 to " +
+                                         std::to_string(kMaxSheetScale) +
+                                         " (see tessivane-cli inspect --help)");
             status = 2;
             return;
         }

@@ -16,12 +16,13 @@
 namespace tessivane::cli {
 namespace {
 
-// FNT v1: the report, and the file's bytes, from which the sheet loads the font as the engine
-// does.
+// FNT v1: the report, read as readFntFile reads a file (never the whole picture at once); the
+// sheet reads the file again only when it is asked for. From standard input the bytes are kept,
+// since they cannot be read twice.
 class InspectedFntV1 final : public InspectedFont {
   public:
-    InspectedFntV1(FntReport report, std::vector<std::uint8_t> bytes)
-        : report_(std::move(report)), bytes_(std::move(bytes)) {}
+    InspectedFntV1(FntReport report, std::string path, std::vector<std::uint8_t> bytes = {})
+        : report_(std::move(report)), path_(std::move(path)), bytes_(std::move(bytes)) {}
 
     std::span<const FntFinding> findings() const override { return report_.findings; }
     FindingCounts counts() const override {
@@ -40,21 +41,28 @@ class InspectedFntV1 final : public InspectedFont {
         printReportJson(out, path, report_);
     }
     SheetCells sheetCells() const override {
-        const EngineFontLoad load = loadEngineFont(bytes_);
+        FontFileBytes file;
+        if (path_.empty()) {
+            file.bytes = bytes_;
+        } else {
+            file = readFontFile(path_);
+            if (!file.bytes) return {{}, file.error};
+        }
+        const EngineFontLoad load = loadEngineFont(*file.bytes);
         if (!load.font) return {{}, fontLoadFailure(load)};
         return {fntSheetCells(*load.font, findingsByMapLine(report_.findings)), {}};
     }
 
   private:
     FntReport report_;
+    std::string path_;  // empty: the font came from `bytes_`
     std::vector<std::uint8_t> bytes_;
 };
 
 FontInspection inspectFntV1(const std::string& path, const std::string& codePage) {
-    FontFileBytes file = readFontFile(path);
-    if (!file.bytes) return {nullptr, std::move(file.error)};
-    FntReport report = readFnt(*file.bytes, codePage);
-    return {std::make_unique<InspectedFntV1>(std::move(report), std::move(*file.bytes)), {}};
+    FntFileRead read = readFntFile(path, codePage);
+    if (!read.report) return {nullptr, std::move(read.error)};
+    return {std::make_unique<InspectedFntV1>(std::move(*read.report), path), {}};
 }
 
 // FNT v2: the .def's report; the sheet loads the font from its two files as the engine does.
@@ -125,6 +133,12 @@ FindingCounts countFindings(std::span<const FntFinding> kept, std::uint64_t more
     counts.errors += moreErrors;
     counts.warnings += more - std::min(more, moreErrors);
     return counts;
+}
+
+FontInspection inspectFntV1Bytes(std::vector<std::uint8_t> bytes, const std::string& codePage) {
+    FntReport report = readFnt(bytes, codePage);
+    return {std::make_unique<InspectedFntV1>(std::move(report), std::string(), std::move(bytes)),
+            {}};
 }
 
 const FontKind* fontKindByName(std::string_view path) {

@@ -56,6 +56,9 @@ struct FontKind {
     FontInspection (*inspect)(const std::string& path, const std::string& codePage) = nullptr;
 };
 
+// An FNT v1 font from its bytes (standard input), kept for its sheet.
+FontInspection inspectFntV1Bytes(std::vector<std::uint8_t> bytes, const std::string& codePage);
+
 // The kinds by their extension (any case); null for a name that none has.
 const FontKind* fontKindByName(std::string_view path);
 // The kind a path given on the command line is read as: by its extension, else by what the file

@@ -644,6 +644,30 @@ std::string encodePng(PictureRows& rows, std::FILE* file) {
         layout.level = levelFor(first.rows, first.count * rows.stride());
         return writePng(file, layout, [&] { return bands.next(); });
     }
+    if (format == PixelFormat::rgba32) {
+        // Alpha is part of the picture as the program sees it (it decides what convert makes
+        // transparent), so it is written, not dropped as an RGB PNG would drop it.
+        layout.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        const auto width = static_cast<std::size_t>(rows.width());
+        std::vector<std::uint8_t> row(width * 4);
+        PictureRows::Band band;
+        std::size_t taken = 0;
+        return writePng(file, layout, [&]() -> const std::uint8_t* {
+            if (taken == band.count) {
+                band = rows.nextBand();
+                taken = 0;
+                if (band.count == 0) return nullptr;
+            }
+            const std::uint8_t* bgra = band.rows + taken++ * rows.stride();
+            for (std::size_t x = 0; x < width; ++x) {
+                row[4 * x] = bgra[4 * x + 2];
+                row[4 * x + 1] = bgra[4 * x + 1];
+                row[4 * x + 2] = bgra[4 * x];
+                row[4 * x + 3] = bgra[4 * x + 3];
+            }
+            return row.data();
+        });
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(rows.width()) * 3;
     // The thread that makes the bands judges the first and, for a picture to be stored, sums the
     // checksum of the zlib stream as it goes, which takes about as long as the rest of the

@@ -2,20 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <tuple>
 #include <utility>
 
+#include "base/system_message.h"
 #include "image/png_codec.h"
 #include "test_support.h"
 #include "tests/support/faulty_file_system.h"
@@ -92,6 +97,52 @@ TEST(ImageWriter, PpmBodyMatchesEveryPixel) {
     const PictureWriteResult failed = writePpm(sample(PixelFormat::rgb24), refusing);
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.error.rfind("cannot be written: ", 0), 0u) << failed.error;
+}
+
+// Standard output as a pipe is written by the decoding thread itself: every byte of several bands
+// in order, as to a file; a reader gone away is a failure with the system's reason.
+TEST(ImageWriter, PpmIntoAPipeOnStandardOutputIsWhole) {
+    test::TempDir dir;
+    std::mt19937 random(9);
+    RasterImage image = *RasterImage::create(1500, 800, PixelFormat::rgb24);
+    for (auto& b : image.bytes()) b = static_cast<std::uint8_t>(random());
+    ASSERT_TRUE(writePpm(image, dir.file("file.ppm")));
+    const test::Bytes expected = test::readBytes(dir.file("file.ppm"));
+
+    std::cout.flush();
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    void (*const oldHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
+    for (const bool readerStays : {true, false}) {
+        SCOPED_TRACE(readerStays);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        test::Bytes got;
+        std::thread reader([&] {
+            std::array<std::uint8_t, 65536> piece;
+            for (;;) {
+                const ssize_t n = ::read(ends[0], piece.data(), readerStays ? piece.size() : 10);
+                if (n <= 0) break;
+                got.insert(got.end(), piece.begin(), piece.begin() + n);
+                if (!readerStays) break;
+            }
+            ::close(ends[0]);
+        });
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+        const PictureWriteResult written = writePpm(image, std::cout);
+        ::dup2(saved, STDOUT_FILENO);
+        reader.join();
+        if (readerStays) {
+            EXPECT_TRUE(written) << written.error;
+            EXPECT_EQ(got, expected);
+        } else {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(written.error, "cannot be written: " + systemMessage(EPIPE));
+        }
+    }
+    std::signal(SIGPIPE, oldHandler);
+    ::close(saved);
 }
 
 TEST(ImageWriter, RgbaPngKeepsTransparency) {
@@ -203,6 +254,26 @@ TEST(ImageWriter, PngTakesThePicturesFormAndPacksWhatPacks) {
             runs.bytes()[i] = static_cast<std::uint8_t>(i / 1000);
         ASSERT_TRUE(writePng(runs, dir.file("runs.png")));
         EXPECT_LT(test::readBytes(dir.file("runs.png")).size(), raw / 20);
+    }
+}
+
+// A picture with alpha (a PNG strip with transparency) keeps it in the PNG decode writes.
+TEST(ImageWriter, PngOfAPictureWithAlphaKeepsIt) {
+    test::TempDir dir;
+    RasterImage picture = *RasterImage::create(3, 2, PixelFormat::rgba32);
+    // Blue, green, red, alpha a pixel.
+    const std::vector<std::uint8_t> bgra{0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0,
+                                         9, 8, 7,   1,   6, 5,   4, 200, 3,   2, 1, 255};
+    std::copy(bgra.begin(), bgra.end(), picture.bytes().begin());
+    ASSERT_TRUE(writePng(picture, dir.file("alpha.png")));
+    const auto back = decodePngRgba(test::readBytes(dir.file("alpha.png")));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->rgba.size(), bgra.size());
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+        EXPECT_EQ(back->rgba[i], bgra[i + 2]) << i;
+        EXPECT_EQ(back->rgba[i + 1], bgra[i + 1]) << i;
+        EXPECT_EQ(back->rgba[i + 2], bgra[i]) << i;
+        EXPECT_EQ(back->rgba[i + 3], bgra[i + 3]) << i;
     }
 }
 
