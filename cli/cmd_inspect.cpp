@@ -107,7 +107,7 @@ class InspectRun {
         if (o_.json) console_.out << "[";
         for (const std::string& given : o_.fonts) {
             if (!o_.recursive || !isFolder(given)) {
-                inspectListed(given, fileName(given));
+                inspectListed(given, given == "-" ? "standard-input" : fileName(given));
                 continue;
             }
             const std::size_t before = fonts_;
