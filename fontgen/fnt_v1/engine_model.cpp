@@ -112,12 +112,6 @@ std::int32_t symbolCode(std::string_view word) {
     return static_cast<std::uint8_t>(word[0]);
 }
 
-const std::string* defValue(const EngineText& text, std::string_view name) {
-    for (const EngineDefEntry& e : text.defEntries)
-        if (e.name == name) return &e.value;
-    return nullptr;
-}
-
 // Go's strings.Split(value, ",") with every part trimmed.
 std::vector<std::string_view> commaParts(std::string_view value) {
     std::vector<std::string_view> parts;

@@ -110,7 +110,9 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
     EXPECT_TRUE(items[7]->isSeparator());
     EXPECT_EQ(items[8]->text(), "Exit");
     for (QAction* item : items) {
-        if (item != items[5]) EXPECT_TRUE(item->shortcut().isEmpty());
+        if (item != items[5]) {
+            EXPECT_TRUE(item->shortcut().isEmpty());
+        }
     }
 
     EXPECT_EQ(window.centralWidget(), window.scrollBox());
