@@ -7,7 +7,8 @@
 #             redirect, nothing flushed) and `io_only X F SIZE` (the same reads, the same writes
 #             of the same size to a temporary, the same flush, rename and folder sync);
 #   redirect  `decode X --output - > F` against `pcxtoppm X > F` and `io_only X - SIZE > F`: all
-#             three write to a shell redirect and flush nothing, the like-for-like comparison.
+#             three write to a shell redirect and flush nothing, the like-for-like comparison;
+#   pipe      the same three into `cat > /dev/null` (goal within 1.25 x of io_only).
 # io_only decodes nothing: it reads X in 1 MiB blocks and writes SIZE bytes (the output's size)
 # in 1 MiB writes (see bench/io_only.cpp). Before every run the outputs are removed, so no run
 # waits on the previous one's pages still going to the disk. Goals: at least 4 x faster than
@@ -63,7 +64,11 @@ for kind in noise24 noise8 runs24 runs8; do
         -n tessivane-cli "sh -c '$cli decode $pcx --output - > $work/ours.ppm'" \
         -n pcxtoppm "sh -c 'pcxtoppm $pcx > $work/theirs.ppm'" \
         -n io_only "sh -c '$io_only $pcx - $outsize > $work/io.ppm'" >/dev/null
-    results+=("$work/$kind-file.json" "$work/$kind-redirect.json")
+    hyperfine -N --warmup 2 --min-runs 10 --style basic --export-json "$work/$kind-pipe.json" \
+        -n tessivane-cli "sh -c '$cli decode $pcx --output - | cat > /dev/null'" \
+        -n pcxtoppm "sh -c 'pcxtoppm $pcx | cat > /dev/null'" \
+        -n io_only "sh -c '$io_only $pcx - $outsize | cat > /dev/null'" >/dev/null
+    results+=("$work/$kind-file.json" "$work/$kind-redirect.json" "$work/$kind-pipe.json")
 done
 
 echo
@@ -141,6 +146,7 @@ echo "scan:          $(peak "$cli" scan "$work/big8.pcx" --symbols A --split-col
 echo "scan, strip:   $(peak "$cli" scan "$work/strip8.pcx" --symbols A --split-color '#FF00FF')"
 echo "generate:      $(peak "$cli" generate --image "$work/big8.pcx" --symbols A \
     --split-color pixel:0,0 --output "$work/big.fnt" --yes)"
+echo "inspect:       $(peak "$cli" inspect "$work/big.fnt") (the font generate made)"
 
 # generate of a 256-megapixel 8-bit PCX (16384 x 16384: the strip above, and grey noise, whose
 # escaped bytes make it a quarter larger) against io_only reading the same file and writing as

@@ -9,6 +9,7 @@
 
 #include "base/utf8.h"
 #include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
 #include "fontgen/fnt_v2/fnt_v2_writer.h"
 #include "fontgen/fnt_v2/font_report_v2.h"
@@ -345,6 +346,67 @@ void BM_InspectTenMegabyteSff(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InspectTenMegabyteSff)->Unit(benchmark::kMillisecond);
+
+// `inspect` of a 10 MB font against decoding its picture: 8000 x 1000 pixels of noise in 80
+// glyphs, so the run-length data barely packs, and three palette banks, so the report looks at
+// the colours of every glyph pixel. Both read their file from the disk's cache.
+struct TenMegabyteFont {
+    test::TempDir dir;
+    std::string font = dir.file("big.fnt");
+    std::string picture = dir.file("big.pcx");
+
+    TenMegabyteFont() {
+        RasterImage strip = *RasterImage::create(8000, 1000, PixelFormat::indexed8);
+        std::uint32_t seed = 1;
+        for (std::uint8_t& b : strip.bytes()) {
+            seed = seed * 1103515245 + 12345;
+            b = static_cast<std::uint8_t>(seed >> 24);
+        }
+        const std::vector<std::uint8_t> pcx = *encodePcx(strip);
+        TextBlock text = FntWriter::buildTextBlock({100, 1000, 0, 0, 64, 0, 0});
+        for (std::int32_t g = 0; g < 80; ++g)
+            text.append(
+                FntWriter::renderMapLine({static_cast<std::uint8_t>('0' + g), g * 100, 100}));
+        write(font, *FntWriter::writeFnt(pcx, text));
+        write(picture, pcx);
+    }
+    static void write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+const TenMegabyteFont& tenMegabyteFont() {
+    static const TenMegabyteFont files;
+    return files;
+}
+
+void BM_InspectTenMegabyteFont(benchmark::State& state) {
+    const TenMegabyteFont& f = tenMegabyteFont();
+    for (auto _ : state) {
+        const FntFileRead read = readFntFile(f.font);
+        if (!read.report || !read.report->picture || !read.report->picture->engineDecoded) {
+            state.SkipWithError("not read");
+            break;
+        }
+        benchmark::DoNotOptimize(read.report->findings.size());
+    }
+}
+BENCHMARK(BM_InspectTenMegabyteFont)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeTenMegabyteFontPicture(benchmark::State& state) {
+    const TenMegabyteFont& f = tenMegabyteFont();
+    for (auto _ : state) {
+        PcxReader reader;
+        if (!reader.loadFromFile(f.picture)) {
+            state.SkipWithError("not decoded");
+            break;
+        }
+        benchmark::DoNotOptimize(reader.image()->bytes().data());
+    }
+}
+BENCHMARK(BM_DecodeTenMegabyteFontPicture)->Unit(benchmark::kMillisecond);
 
 // The window's check for a split colour a JPEG has moved, at its worst: a 16384 x 2048 true-colour
 // picture all but the colour, every column near it to the last row, beside the cut it follows.

@@ -23,6 +23,15 @@ int runCli(int argc, const char* const* argv, Console& console) {
         "Exit status: 0 done, 1 failed or declined, 2 bad usage.\n"
         "Run 'tessivane-cli COMMAND --help' for the options of a command.";
     app.footer(footer);
+    // Before or after the command's name: the parent's options fall through to it.
+    app.fallthrough();
+    auto* quiet = app.add_flag_function(
+        "-q,--quiet", [&console](std::int64_t) { console.verbosity = Verbosity::quiet; },
+        "no warnings, notes or reports: only the results and errors");
+    app.add_flag_function(
+           "-v,--verbose", [&console](std::int64_t) { console.verbosity = Verbosity::verbose; },
+           "say what each step did, with sizes and times, on stderr")
+        ->excludes(quiet);
     int status = 0;
     // The command being read or run, for the start of a message: "tessivane-cli generate".
     const auto speaker = [&app] {

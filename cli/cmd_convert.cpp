@@ -1,3 +1,4 @@
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -5,6 +6,7 @@
 #include "base/file_output.h"
 #include "cli/commands.h"
 #include "cli/file_output.h"
+#include "cli/inspect_output.h"
 #include "cli/picture_input.h"
 #include "cli/values.h"
 #include "fontgen/engine_ready_conversion.h"
@@ -25,11 +27,12 @@ struct ConvertOptions {
     std::string output;
     std::string transparent;
     std::string splitColor;
+    std::string format;
     bool dither = false;
 };
 
 void say(Console& console, const std::string& message) {
-    console.err << "tessivane-cli convert: " << message << '\n';
+    console.error("convert", message);
 }
 
 int usage(Console& console, const std::string& message) {
@@ -68,12 +71,16 @@ int convert(const ConvertOptions& o, Console& console) {
     if (!readColor(console, "--transparent", o.transparent, transparent) ||
         !readColor(console, "--split-color", o.splitColor, split))
         return 2;
+    if (!acceptPictureFormat(o.format, console, "convert")) return 2;
     if (o.output.empty()) return usage(console, "OUTPUT is missing");
-    if (pictureExtension(o.output) != ".pcx") {
+    const bool toStdout = o.output == "-";
+    if (toStdout && !console.mayWriteData("convert")) return 1;
+    console.outCarriesData = toStdout;
+    if (!toStdout && pictureExtension(o.output) != ".pcx") {
         say(console, o.output + ": the output must end in .pcx");
         return 1;
     }
-    if (isSameFile(o.output, o.image)) {
+    if (!toStdout && isSameFile(o.output, comparedInput(o.image))) {
         say(console, o.output + " is the picture itself; name another file");
         return 1;
     }
@@ -103,31 +110,47 @@ int convert(const ConvertOptions& o, Console& console) {
             return 1;
         }
     }
+    // One step of the core, so the line names it rather than counting; only a picture large
+    // enough to take a while shows it.
+    if (static_cast<std::int64_t>(picture->width()) * picture->height() >= (1 << 20))
+        console.progress("convert", "converting a " + std::to_string(picture->width()) + " x " +
+                                        std::to_string(picture->height()) + " picture...");
+    const auto start = std::chrono::steady_clock::now();
     const EngineReadyResult result = convertToEngineReady(*picture, options);
+    console.clearProgress();
     if (!result.picture) {
-        say(console, o.image + ": cannot be converted: " + result.error);
+        say(console, inputName(o.image) + ": cannot be converted: " + result.error);
         return 1;
     }
     const EngineReadyPicture& converted = *result.picture;
-    for (const std::string& warning : converted.warnings) say(console, "warning: " + warning);
+    console.verbose("convert", "converted: " + std::to_string(converted.glyphColors) +
+                                   " glyph colours in " + elapsedSince(start));
+    for (const std::string& warning : converted.warnings) console.warn("convert", warning);
 
-    if (const AtomicWriteResult written =
-            writeFileAtomically(o.output, converted.pcx, writeOptions(console, "convert"));
-        !written) {
+    if (toStdout) {
+        if (const std::string why = console.writeData(converted.pcx); !why.empty()) {
+            say(console, "standard output: cannot be written: " + why);
+            return 1;
+        }
+    } else if (const AtomicWriteResult written =
+                   writeFileAtomically(o.output, converted.pcx, writeOptions(console, "convert"));
+               !written) {
         const bool created = written.failure == AtomicWriteResult::Failure::create;
         say(console, o.output + (created ? ": cannot be created: " : ": cannot be written: ") +
                          written.reason);
         return 1;
     }
-    console.out << "transparent (index 0): " << transparencyText(converted, transparent.has_value())
-                << '\n'
-                << "glyph colours: " << converted.glyphColors;
+    console.verbose("convert",
+                    "wrote " + (toStdout ? std::string("standard output") : displayText(o.output)) +
+                        ": " + byteCount(converted.pcx.size()));
+    console.info("transparent (index 0): " + transparencyText(converted, transparent.has_value()));
+    std::string colors = "glyph colours: " + std::to_string(converted.glyphColors);
     if (converted.glyphColors > 0) {
-        console.out << " (indexes " << 256 - converted.glyphColors
-                    << " to 255); Colors = " << smallestColorsFor(converted.glyphColors)
-                    << " keeps them in one bank";
+        colors += " (indexes " + std::to_string(256 - converted.glyphColors) +
+                  " to 255); Colors = " + std::to_string(smallestColorsFor(converted.glyphColors)) +
+                  " keeps them in one bank";
     }
-    console.out << '\n';
+    console.info(colors);
     return 0;
 }
 
@@ -137,11 +160,13 @@ void addConvertCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
         "convert", "Convert any picture into an engine-ready 8-bit PCX for a font.");
     auto o = std::make_shared<ConvertOptions>();
-    cmd->add_option("IMAGE", o->image, "the picture " + pictureExtensionsForHelp())
+    cmd->add_option("IMAGE", o->image,
+                    "the picture " + pictureExtensionsForHelp() + "; - reads standard input")
         ->required()
         ->type_name("PATH");
     auto* output =
-        cmd->add_option("OUTPUT", o->output, "the PCX file to write (or -o)")->type_name("OUT.pcx");
+        cmd->add_option("OUTPUT", o->output, "the PCX file to write (or -o); - for standard output")
+            ->type_name("OUT.pcx");
     cmd->add_option("-o,--output", o->output, "the PCX file to write")
         ->type_name("OUT.pcx")
         ->excludes(output);
@@ -153,6 +178,7 @@ void addConvertCommand(CLI::App& app, int& status, Console& console) {
                     "the separator colour: its columns are left out of that count and kept exact")
         ->type_name("COLOUR");
     cmd->add_flag("--dither", o->dither, "dither when more than 255 colours must be reduced");
+    addPictureFormatOption(*cmd, o->format);
     cmd->footer(
         "Glyph colours take the top of the palette (255 downward), where the engine's Colors "
         "banks recolour them. COLOUR is #RRGGBB, R,G,B or pixel:X,Y.");

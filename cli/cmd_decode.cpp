@@ -1,3 +1,4 @@
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,10 +19,14 @@ namespace {
 struct DecodeOptions {
     std::string image;
     std::string output;
+    std::string format;
 };
 
 int decode(const DecodeOptions& o, Console& console) {
     const bool toStdout = o.output == "-";
+    if (!acceptPictureFormat(o.format, console, "decode")) return 2;
+    if (toStdout && !console.mayWriteData("decode")) return 1;
+    console.outCarriesData = toStdout;
     const std::string ext = pictureExtension(o.output);
     if (!toStdout && ext != ".png" && ext != ".ppm") {
         console.err << "tessivane-cli decode: " << displayText(o.output)
@@ -29,7 +34,7 @@ int decode(const DecodeOptions& o, Console& console) {
                        "output\n";
         return 1;
     }
-    if (!toStdout && isSameFile(o.output, o.image)) {
+    if (!toStdout && isSameFile(o.output, comparedInput(o.image))) {
         console.err << "tessivane-cli decode: --output " << displayText(o.output)
                     << " is the picture itself; name another file\n";
         return 1;
@@ -46,14 +51,22 @@ int decode(const DecodeOptions& o, Console& console) {
     // A PCX is decoded as it is read and written a band at a time; the other formats whole.
     std::unique_ptr<PictureRows> rows = openPictureRowsOrSay(o.image, console, "decode");
     if (!rows) return 1;
+    const auto start = std::chrono::steady_clock::now();
     const PictureWriteResult written =
         toStdout ? writePpm(*rows, console.out) : writePicture(*rows, o.output, options);
     if (!written) {
-        console.err << "tessivane-cli decode: "
-                    << (toStdout ? "standard output" : displayText(o.output)) << ": "
-                    << written.error << '\n';
+        console.error("decode",
+                      (toStdout ? std::string("standard output") : displayText(o.output)) + ": " +
+                          written.error);
         return 1;
     }
+    console.clearProgress();
+    if (console.isVerbose())
+        console.verbose("decode", "wrote " +
+                                      (toStdout ? std::string("standard output")
+                                                : displayText(o.output) + ": " +
+                                                      byteCount(fileSize(o.output))) +
+                                      " in " + elapsedSince(start));
     sayPictureWarnings(o.image, rows->warnings(), console, "decode");
     return 0;
 }
@@ -65,7 +78,9 @@ void addDecodeCommand(CLI::App& app, int& status, Console& console) {
                                    "Decode a picture as the program sees it and write "
                                    "its pixels as PNG or PPM.");
     auto o = std::make_shared<DecodeOptions>();
-    cmd->add_option("IMAGE", o->image, "the picture to decode " + pictureExtensionsForHelp())
+    cmd->add_option(
+           "IMAGE", o->image,
+           "the picture to decode " + pictureExtensionsForHelp() + "; - reads standard input")
         ->required()
         ->type_name("PATH");
     cmd->add_option("-o,--output", o->output,
@@ -73,6 +88,7 @@ void addDecodeCommand(CLI::App& app, int& status, Console& console) {
                     "standard output")
         ->required()
         ->type_name("OUT.png|OUT.ppm|-");
+    addPictureFormatOption(*cmd, o->format);
     cmd->callback([o, &status, &console] { status = decode(*o, console); });
 }
 

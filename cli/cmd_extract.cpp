@@ -8,6 +8,7 @@
 #include "cli/file_output.h"
 #include "cli/inspect_output.h"
 #include "cli/shell_words.h"
+#include "cli/text_file.h"
 #include "fontgen/fnt_v2/font_extract_v2.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/font_format.h"
@@ -17,6 +18,8 @@
 
 namespace tessivane::cli {
 namespace {
+
+constexpr char kStdinFontName[] = "font.fnt";
 
 struct ExtractOptions {
     std::string font;
@@ -34,12 +37,22 @@ struct ExtractedStrip {
 };
 
 template <typename Say>
-std::optional<ExtractedStrip> extractV1(const ExtractOptions& o, const Say& say) {
-    const FontExtraction extraction = extractFontFile(o.font);
+std::optional<ExtractedStrip> extractV1(const ExtractOptions& o, const Say& say, Console& console) {
+    FontExtraction extraction;
+    if (o.font == "-") {
+        const FontFileBytes file = readFontInput(o.font, console, "extract");
+        if (!file.bytes) return say(file.error), std::nullopt;
+        const EngineFontLoad load = loadEngineFont(*file.bytes);
+        if (!load.font) return say("standard input: " + fontLoadFailure(load)), std::nullopt;
+        extraction = extractFont(*load.font);
+        if (!extraction.font) extraction.error = "standard input: " + extraction.error;
+    } else {
+        extraction = extractFontFile(o.font);
+    }
     if (!extraction.font) return say(extraction.error), std::nullopt;
     const ExtractedFont& font = *extraction.font;
     if (o.symbolsFile.empty() && font.symbols.find('\0') != std::string::npos) {
-        say(o.font +
+        say(inputName(o.font) +
             ": the symbol 0x00 cannot be given on a command line; name a "
             "--symbols-file to write the symbols to");
         return std::nullopt;
@@ -61,7 +74,7 @@ std::optional<ExtractedStrip> extractV2(const ExtractOptions& o, const Say& say)
     ExtractedFontV2& font = *extraction.font;
     const bool indexed = font.strip.pixelFormat() == PixelFormat::indexed8;
     const std::string_view wanted = indexed ? ".pcx" : ".png";
-    if (pictureExtension(o.image) != wanted) {
+    if (o.image != "-" && pictureExtension(o.image) != wanted) {
         say(o.image + (indexed ? ": the font's glyphs are 8-bit of one palette, so extract writes "
                                  "the strip as PCX; name it .pcx"
                                : ": the font's glyphs are true colour, so extract writes the strip "
@@ -91,35 +104,45 @@ std::optional<ExtractedStrip> extractV2(const ExtractOptions& o, const Say& say)
 
 int extract(const ExtractOptions& o, Console& console) {
     const auto say = [&](const std::string& message) {
-        console.err << "tessivane-cli extract: " << cutLongWords(displayText(message)) << '\n';
+        console.error("extract", cutLongWords(displayText(message)));
         return 1;
     };
     const bool toFile = !o.symbolsFile.empty();
+    const bool toStdout = o.image == "-";
+    if (toStdout && !console.mayWriteData("extract")) return 1;
+    console.outCarriesData = toStdout;
+    if (o.symbolsFile == "-")
+        return say("--symbols-file - : the symbols are written to a file; name one");
     for (const std::string* path : {&o.font, &o.image, &o.symbolsFile}) {
         if (path->find('\n') != std::string::npos)
             return say(*path +
                        " holds a line feed, which the command printed on one line "
                        "cannot carry");
     }
-    if (isSameFile(o.image, o.font)) {
+    const bool fromStdin = o.font == "-";
+    if (!toStdout && isSameFile(o.image, comparedInput(o.font))) {
         return say("--image " + o.image + " is the font itself; name another file");
     }
-    if (toFile && isSameFile(o.symbolsFile, o.font)) {
+    if (toFile && isSameFile(o.symbolsFile, comparedInput(o.font))) {
         return say("--symbols-file " + o.symbolsFile + " is the font itself; name another file");
     }
-    if (toFile && isSameFile(o.symbolsFile, o.image)) {
+    if (toFile && !toStdout && isSameFile(o.symbolsFile, o.image)) {
         return say("--symbols-file " + o.symbolsFile + " is the strip's file; name another one");
     }
     const bool v2 = isFntV2Path(o.font);
-    if (!v2 && pictureExtension(o.image) != ".pcx") {
-        return say(o.image + ": extract writes the strip as PCX; name it .pcx");
+    if (!v2 && !toStdout && pictureExtension(o.image) != ".pcx") {
+        return say(o.image +
+                   ": extract writes the strip as PCX; name it .pcx, or - for standard "
+                   "output");
     }
 
-    std::optional<ExtractedStrip> extracted = v2 ? extractV2(o, say) : extractV1(o, say);
+    std::optional<ExtractedStrip> extracted = v2 ? extractV2(o, say) : extractV1(o, say, console);
     if (!extracted) return 1;
     ExtractedStrip& font = *extracted;
+    // A font that came through a pipe has no name to be written back to.
+    const std::string fontPath = fromStdin ? std::string(kStdinFontName) : o.font;
     const std::optional<std::string> command = shellCommand(generateArguments(
-        font.properties, font.splitColor, font.symbols, o.image, o.font, o.symbolsFile));
+        font.properties, font.splitColor, font.symbols, o.image, fontPath, o.symbolsFile));
     if (!command) return say("the generate command cannot be written for a shell");
     const std::vector<std::uint8_t>& strip = font.strip;
 
@@ -132,16 +155,31 @@ int extract(const ExtractOptions& o, Console& console) {
             return error != 0 ? systemMessage(error) : std::string();
         };
     };
-    std::vector<OutputFile> files{{o.image, bytesOf(strip)}};
+    std::vector<OutputFile> files;
+    if (!toStdout) files.push_back({o.image, bytesOf(strip)});
     if (toFile) files.push_back({o.symbolsFile, bytesOf({textBytes, text.size()})});
-    if (const AtomicWriteResult written = writeFileSet(files, writeOptions(console, "extract"));
-        !written) {
-        return say(written.path + ": cannot be written: " + written.reason +
-                   (toFile ? " (neither file was written)" : ""));
+    if (!files.empty()) {
+        if (const AtomicWriteResult written = writeFileSet(files, writeOptions(console, "extract"));
+            !written) {
+            return say(written.path + ": cannot be written: " + written.reason +
+                       (files.size() > 1 ? " (neither file was written)" : ""));
+        }
     }
-    for (const std::string& note : font.notes)
-        console.err << "tessivane-cli extract: note: " << note << '\n';
-    console.out << "tessivane-cli " << *command << '\n';
+    if (toStdout) {
+        if (const std::string why = console.writeData(strip); !why.empty())
+            return say("standard output: cannot be written: " + why);
+    }
+    console.verbose("extract",
+                    "wrote " + (toStdout ? std::string("standard output") : displayText(o.image)) +
+                        ": " + byteCount(strip.size()));
+    for (const std::string& note : font.notes) console.note("tessivane-cli extract: note: " + note);
+    if (fromStdin)
+        console.note(std::string("tessivane-cli extract: note: the font came from standard input; "
+                                 "the command writes it to ") +
+                     kStdinFontName);
+    // The command is part of the result, which --quiet keeps; beside a strip on standard output
+    // it goes to stderr.
+    (toStdout ? console.err : console.out) << "tessivane-cli " << *command << '\n';
     return 0;
 }
 
@@ -153,10 +191,12 @@ void addExtractCommand(CLI::App& app, int& status, Console& console) {
         "Turn a font back into a strip picture, and print the generate command that makes the "
         "font again from it.");
     auto o = std::make_shared<ExtractOptions>();
-    cmd->add_option("FONT", o->font, "the .fnt or .def file")->required()->type_name("FONT");
+    cmd->add_option("FONT", o->font, "the .fnt or .def file; - reads an .fnt from standard input")
+        ->required()
+        ->type_name("FONT");
     cmd->add_option("-o,--output,--image", o->image,
                     "the strip to write: every glyph in map order, each followed by one column of "
-                    "a split colour no glyph uses")
+                    "a split colour no glyph uses; - for standard output")
         ->required()
         ->type_name("OUT.pcx|OUT.png");
     cmd->add_option("--symbols-file", o->symbolsFile,

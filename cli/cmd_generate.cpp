@@ -1,14 +1,18 @@
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "base/file_output.h"
 #include "base/file_read.h"
+#include "base/file_system.h"
 #include "cli/commands.h"
 #include "cli/face_strip.h"
 #include "cli/inspect_output.h"
 #include "cli/picture_input.h"
+#include "cli/standard_output.h"
 #include "cli/terminal_prompts.h"
 #include "cli/text_file.h"
 #include "cli/values.h"
@@ -17,6 +21,7 @@
 #include "fontgen/run_preparation.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_writer.h"
+#include "image/picture_formats.h"
 
 namespace tessivane::cli {
 namespace {
@@ -45,6 +50,7 @@ struct GenerateOptions {
     std::string outline;
     std::string shadow;
     bool spacingGiven = false;
+    std::string format;
     bool convert = false;
     bool yes = false;
 };
@@ -72,11 +78,66 @@ bool readPair(Console& console, const char* option, const std::string& text,
 // cannot be read.
 std::optional<std::string> typedSymbols(const GenerateOptions& o, Console& console) {
     if (o.symbolsFile.empty()) return o.symbols;
-    TextFile file = readTextFile(o.symbolsFile, kMaxSymbolsFileBytes, "at most 1 MiB");
+    TextFile file = readTextFile(o.symbolsFile, kMaxSymbolsFileBytes, "at most 1 MiB", console);
     if (file.text) return std::move(file.text);
-    console.err << "tessivane-cli generate: " << displayText(o.symbolsFile) << ": " << file.error
-                << '\n';
+    console.err << "tessivane-cli generate: " << displayText(inputName(o.symbolsFile)) << ": "
+                << file.error << '\n';
     return std::nullopt;
+}
+
+// The run's output: the font file, or for "-" standard output.
+std::string outputPathOf(const GenerateOptions& o) {
+    return o.output == "-" ? StandardOutputFileSystem::kOutputPath : o.output;
+}
+
+GenerationRun runFor(const GenerateOptions& o, Console& console) {
+    if (o.output == "-") return GenerationRun(std::make_shared<StandardOutputFileSystem>(console));
+    return console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
+}
+
+// The real file system, but the run's reads of the new font, where the picture is decoded as its
+// copy arrives, show how far it has come. They come from this thread; the copy's own, from its
+// thread, are left alone.
+class ProgressFileSystem final : public PosixFileSystem {
+  public:
+    ProgressFileSystem(std::uint64_t fontBytes, Console& console)
+        : fontBytes_(std::max<std::uint64_t>(fontBytes, 1)), console_(console) {}
+    ReadPiece readAt(int handle, std::uint8_t* into, std::size_t count,
+                     std::uint64_t offset) override {
+        const ReadPiece piece = PosixFileSystem::readAt(handle, into, count, offset);
+        const std::uint64_t done = std::min(fontBytes_, offset + piece.count);
+        console_.progress("generate", "copying the picture into the font: " +
+                                          std::to_string(done * 100 / fontBytes_) + "%");
+        return piece;
+    }
+
+  private:
+    std::uint64_t fontBytes_;  // about: the picture and the head before it
+    Console& console_;
+};
+
+// The run, with what it did said under --verbose, and a progress line on a terminal while a
+// large picture is copied into the font.
+int runAndSay(GenerationRun& run, const GenerationInputs& inputs, RunPrompts& prompts,
+              Console& console) {
+    const auto start = std::chrono::steady_clock::now();
+    // A streamed picture shows how much of it was read; a held one only that the font is made.
+    const HeldPicture* held = inputs.held();
+    const std::uint64_t pictureBytes =
+        held && held->bytes ? held->bytes->size() : fileSize(inputs.imagePath);
+    if (held && pictureBytes >= (std::uint64_t{1} << 22))
+        console.progress("generate",
+                         "writing a font of a " + byteCount(pictureBytes) + " picture...");
+    const RunOutcome outcome = run.run(inputs, prompts);
+    console.clearProgress();
+    if (outcome == RunOutcome::written && console.isVerbose()) {
+        const bool toStdout = inputs.outputPath == StandardOutputFileSystem::kOutputPath;
+        console.verbose("generate",
+                        "wrote " + displayText(inputs.outputPath) +
+                            (toStdout ? "" : ": " + byteCount(fileSize(inputs.outputPath))) +
+                            " in " + elapsedSince(start));
+    }
+    return outcome == RunOutcome::written ? 0 : 1;
 }
 
 // --font: the face drawn as rasterize draws it, and the strip embedded as it is, with the Size,
@@ -150,23 +211,24 @@ int generateFromFace(const GenerateOptions& o, const std::string& typed, FontPro
     request.codePage = o.codePage;
     // The face's path, so that the font is never written over it.
     request.imagePath = face->facePath;
-    request.outputPath = o.output;
+    request.outputPath = outputPathOf(o);
     request.fontProperties = p;
     request.splitColor = face->drawn.splitColor;
     request.colorsField = "--colors";
     PreparedRun prepared =
         prepareRun(request, {std::make_shared<const RasterImage>(std::move(face->drawn.strip)),
                              std::make_shared<const std::vector<std::uint8_t>>(std::move(*pcx)),
-                             false, nullptr});
+                             false,
+                             nullptr,
+                             {}});
     if (!prepared.inputs) {
         console.err << "tessivane-cli generate: " << prepared.refusal << '\n';
         return 1;
     }
-    for (const std::string& warning : prepared.inputs->warnings)
-        console.err << "tessivane-cli generate: warning: " << warning << '\n';
-    GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
+    for (const std::string& warning : prepared.inputs->warnings) console.warn("generate", warning);
+    GenerationRun run = runFor(o, console);
     TerminalPrompts prompts(console, o.yes);
-    return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
+    return runAndSay(run, *prepared.inputs, prompts, console);
 }
 
 int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, bool codePageGiven,
@@ -187,6 +249,21 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, bool c
     if (!symbolsGiven && o.symbolsFile.empty()) {
         usage(console, "--symbols or --symbols-file is missing");
         return 2;
+    }
+    if (!acceptPictureFormat(o.format, console, "generate")) return 2;
+    if (o.image == "-" && o.symbolsFile == "-") {
+        usage(console, "--image - and --symbols-file - cannot both read standard input");
+        return 2;
+    }
+    // The run knows the picture only by its bytes; the file a shell gave it must stay.
+    if (o.image == "-" && o.output != "-" && isSameFile(o.output, comparedInput(o.image))) {
+        console.err << "tessivane-cli generate: --output " << displayText(o.output)
+                    << " is the picture itself; name another file\n";
+        return 1;
+    }
+    if (o.output == "-") {
+        if (!console.mayWriteData("generate")) return 1;
+        console.outCarriesData = true;
     }
     FontProperties p;
     if (sizeGiven && !readPair(console, "--size", o.size, p.sizeWidth, p.sizeHeight)) return 2;
@@ -222,31 +299,31 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, bool c
     request.typedSymbols = *typed;
     request.codePage = o.codePage;
     request.imagePath = o.image;
-    request.outputPath = o.output;
+    request.outputPath = outputPathOf(o);
     request.fontProperties = p;
     request.sizeGiven = sizeGiven;
     request.convert = o.convert;
     request.colorsField = "--colors";
     request.pictureAdvice = "add --convert to embed an engine-ready copy";
     const auto warn = [&console](const std::vector<std::string>& warnings) {
-        for (const std::string& warning : warnings)
-            console.err << "tessivane-cli generate: warning: " << warning << '\n';
+        for (const std::string& warning : warnings) console.warn("generate", warning);
     };
     const auto refused = [&](const PreparedRun& prepared) {
         if (prepared.inputs) return false;
         console.err << "tessivane-cli generate: ";
         if (prepared.refusal.empty())
-            console.err << displayText(o.image)
+            console.err << displayText(inputName(o.image))
                         << ": cannot be converted: " << prepared.conversionError << '\n';
         else
             console.err << prepared.refusal << '\n';
         return true;
     };
-    GenerationRun run = console.fileSystem ? GenerationRun(console.fileSystem) : GenerationRun();
+    GenerationRun run = runFor(o, console);
     TerminalPrompts prompts(console, o.yes);
 
     // A .pcx that holds another format is decoded whole, as that format.
-    if (streamsPicture(request) && streamsAsPcx(o.image)) {
+    // A font for standard output is made in memory, from a picture held whole.
+    if (streamsPicture(request) && streamsAsPcx(o.image) && o.output != "-") {
         // The run reads the picture itself, a band at a time as it copies it into the font, so
         // neither the file nor the picture is held whole; only the header and palette are read
         // here (and the rows down to a pixel that names the split colour).
@@ -263,15 +340,27 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, bool c
         }
         const std::int32_t height = probe->height();
         probe.reset();
+        if (const std::uint64_t bytes = fileSize(o.image);
+            !console.fileSystem && console.showsProgress() && bytes >= (std::uint64_t{1} << 20))
+            run = GenerationRun(std::make_shared<ProgressFileSystem>(bytes + 64, console));
         PreparedRun prepared = prepareStreamedRun(request, height, warn);
         if (refused(prepared)) return 1;
-        return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
+        return runAndSay(run, *prepared.inputs, prompts, console);
     }
 
     // Read once: the bytes decoded and scanned here are the bytes the font carries. What is wrong
     // with the picture is said first, as the run that reads it itself says it.
     PictureFile file = readPictureOrSay(o.image, console, "generate", {}, false);
     if (!file.picture) return 1;
+    if (o.image == "-") {
+        // Named in messages as what it is; carried as a file of the format its content shows.
+        request.imagePath = inputName(o.image);
+        const std::span<const std::uint8_t> head(
+            file.bytes->data(), std::min(file.bytes->size(), kPictureSignatureBytes));
+        const PictureFormat* format = pictureFormatOfContent(head);
+        if (!format) format = pictureFormatForName(o.format);
+        if (format) request.imageFormat = std::string(format->extensions[0]);
+    }
     warn(file.warnings);
     const std::size_t pictureWarnings = file.warnings.size();
     std::string error;
@@ -297,7 +386,7 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, bool c
                                   prepared.inputs->warnings.end());
     if (prepared.bankWarning) told.pop_back();
     warn(told);
-    return run.run(*prepared.inputs, prompts) == RunOutcome::written ? 0 : 1;
+    return runAndSay(run, *prepared.inputs, prompts, console);
 }
 
 }  // namespace
@@ -310,7 +399,8 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     auto o = std::make_shared<GenerateOptions>();
     auto* image = cmd->add_option("--image", o->image,
                                   "the picture of the glyphs; an engine-ready PCX is copied into "
-                                  "the font as it is, anything else is converted with --convert")
+                                  "the font as it is, anything else is converted with --convert; "
+                                  "- reads standard input")
                       ->type_name("PATH");
     auto* symbols =
         cmd->add_option("--symbols", o->symbols,
@@ -323,7 +413,8 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
                                   "colour of the separator columns: #RRGGBB, R,G,B or pixel:X,Y")
                       ->type_name("COLOUR");
     cmd->add_option("-o,--output", o->output,
-                    "the font file to write: NAME.fnt, or NAME.def (and NAME.sff beside it)")
+                    "the font file to write: NAME.fnt, or NAME.def (and NAME.sff beside it); - "
+                    "for an FNT v1 font on standard output")
         ->required()
         ->type_name("PATH");
     auto* size = cmd->add_option("--size", o->size, "character size (default 0,<picture height>)")
@@ -376,6 +467,7 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
                     "with --font: a drop shadow DX pixels right and DY down (default colour black)")
         ->needs(font)
         ->type_name("DX,DY[,#RRGGBB]");
+    addPictureFormatOption(*cmd, o->format);
     cmd->add_flag("--yes", o->yes,
                   "answer yes when asked to retry replacing the output (at most 5 times)");
     cmd->footer(

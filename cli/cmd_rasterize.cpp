@@ -55,6 +55,15 @@ int usage(Console& console, const std::string& message) {
 
 std::optional<std::string> symbolsLine(const RasterizeOptions& o, Console& console) {
     if (o.symbolsFile.empty()) return std::string(firstLine(o.symbols));
+    if (o.symbolsFile == "-") {
+        const InputBytes input = console.readInput(
+            kMaxSymbolsFileBytes, "larger than any symbols (at most 1 MiB)", "rasterize");
+        if (input.bytes)
+            return std::string(firstLine(std::string_view(
+                reinterpret_cast<const char*>(input.bytes->data()), input.bytes->size())));
+        console.err << kSpeaker << "standard input: " << input.error << '\n';
+        return std::nullopt;
+    }
     FileBytes file = readBounded(o.symbolsFile, kMaxSymbolsFileBytes);
     if (file)
         return std::string(firstLine(
@@ -167,12 +176,13 @@ std::optional<FaceStrip> drawFaceStrip(const std::string& face, std::optional<st
     }
     FaceStrip out{named.path, std::move(*drawn.strip), {}};
     for (const char32_t c : out.drawn.symbols) appendUtf8(out.symbols, c);
-    for (const std::string& note : out.drawn.notes) say("note: " + note);
+    const std::string speaker = "tessivane-cli " + std::string(command) + ": ";
+    for (const std::string& note : out.drawn.notes) console.note(speaker + "note: " + note);
     if (!out.drawn.skipped.empty()) {
         std::string list;
         for (const char32_t c : out.drawn.skipped)
             list += (list.empty() ? "" : ", ") + symbolName(c);
-        say("left out, for want of a glyph: " + list);
+        console.note(speaker + "left out, for want of a glyph: " + list);
     }
     return out;
 }
@@ -271,7 +281,7 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     const RasterImage& image = strip.strip;
     std::vector<std::string> words{"generate", "--image", o.output};
     // The file's own line serves when it is exactly the symbols drawn (none left out or repeated).
-    if (!o.symbolsFile.empty() && kept == *line) {
+    if (!o.symbolsFile.empty() && o.symbolsFile != "-" && kept == *line) {
         words.insert(words.end(), {"--symbols-file", o.symbolsFile});
     } else {
         words.insert(words.end(), {"--symbols", kept});
@@ -309,9 +319,9 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
             return say(displayText(o.output) + ": cannot be written: " + written.reason);
     }
     if (!strip.skipped.empty()) console.out << "symbols: " << displayText(kept) << '\n';
-    console.out << displayText(o.output) << ": " << strip.symbols.size() << " cells, "
-                << image.width() << " x " << image.height() << ", baseline below row "
-                << strip.baseline - 1 << '\n';
+    console.info(displayText(o.output) + ": " + std::to_string(strip.symbols.size()) + " cells, " +
+                 std::to_string(image.width()) + " x " + std::to_string(image.height()) +
+                 ", baseline below row " + std::to_string(strip.baseline - 1));
     console.out << "tessivane-cli " << *command << '\n';
     return 0;
 }

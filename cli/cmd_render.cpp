@@ -1,11 +1,16 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "base/file_output.h"
+#include "base/system_message.h"
 #include "cli/commands.h"
 #include "cli/file_output.h"
 #include "cli/inspect_output.h"
+#include "cli/picture_input.h"
 #include "cli/text_file.h"
 #include "fontgen/engine_render.h"
 #include "fontgen/fnt_v1/engine_model.h"
@@ -13,6 +18,7 @@
 #include "fontgen/font_format.h"
 #include "image/image_writer.h"
 #include "image/picture_loader.h"
+#include "image/png_codec.h"
 
 namespace tessivane::cli {
 namespace {
@@ -27,6 +33,28 @@ struct RenderCommandOptions {
     bool honourType = false;
 };
 
+struct PngBytes {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+};
+
+// The PNG a file of that name would hold, byte for byte, in memory for standard output.
+PngBytes pngBytesOf(const RgbaPixels& image) {
+    PngBytes png;
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&data, &size);
+    if (!memory) {
+        png.error = systemMessage(errno);
+        return png;
+    }
+    png.error = encodePngRgba(image, memory);
+    if (std::fclose(memory) != 0 && png.error.empty()) png.error = systemMessage(errno);
+    if (png.error.empty()) png.bytes.assign(data, data + size);
+    std::free(data);
+    return png;
+}
+
 // Long samples come from a file; a megabyte is more text than any image may be wide.
 constexpr std::uint64_t kMaxTextFileBytes = 1 << 20;
 
@@ -34,16 +62,21 @@ int written(const RenderedText& drawn, const RenderCommandOptions& o, Console& c
 
 int render(RenderCommandOptions o, bool textGiven, Console& console) {
     const auto say = [&](const std::string& message) {
-        console.err << "tessivane-cli render: " << cutLongWords(displayText(message)) << '\n';
+        console.error("render", cutLongWords(displayText(message)));
     };
     if (!textGiven && o.textFile.empty()) {
         say("--text or --text-file is missing (see tessivane-cli render --help)");
         return 2;
     }
+    if (o.font == "-" && o.textFile == "-") {
+        say("FONT - and --text-file - cannot both read standard input (see tessivane-cli render "
+            "--help)");
+        return 2;
+    }
     if (!o.textFile.empty()) {
-        TextFile file = readTextFile(o.textFile, kMaxTextFileBytes, "at most 1 MiB");
+        TextFile file = readTextFile(o.textFile, kMaxTextFileBytes, "at most 1 MiB", console);
         if (!file.text) {
-            say(o.textFile + ": " + file.error);
+            say(inputName(o.textFile) + ": " + file.error);
             return 1;
         }
         // One line end after the text is the file's, not the sample's.
@@ -61,11 +94,14 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
             std::to_string(kMaxRenderScale) + " (see tessivane-cli render --help)");
         return 2;
     }
-    if (pictureExtension(o.output) != ".png") {
-        say(o.output + ": render writes PNG; name the output .png");
+    const bool toStdout = o.output == "-";
+    if (toStdout && !console.mayWriteData("render")) return 1;
+    console.outCarriesData = toStdout;
+    if (!toStdout && pictureExtension(o.output) != ".png") {
+        say(o.output + ": render writes PNG; name the output .png, or - for standard output");
         return 1;
     }
-    if (isSameFile(o.output, o.font)) {
+    if (!toStdout && isSameFile(o.output, comparedInput(o.font))) {
         say("--output " + o.output + " is the font itself; name another file");
         return 1;
     }
@@ -73,7 +109,24 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
     options.bank = o.bank;
     options.scale = o.scale;
     options.honourType = o.honourType;
-    const FontLoad load = fontFormatOf(o.font).loadFile(o.font);
+    const std::string fontName = inputName(o.font);
+    FontLoad load;
+    if (o.font == "-") {
+        // A font through a pipe is one file: FNT v1.
+        const FontFileBytes file = readFontInput(o.font, console, "render");
+        if (!file.bytes) {
+            say(file.error);
+            return 1;
+        }
+        EngineFontLoad v1 = loadEngineFont(*file.bytes);
+        if (!v1.font) {
+            say(fontName + ": " + fontLoadFailure(v1));
+            return 1;
+        }
+        load.font = std::move(v1.font);
+    } else {
+        load = fontFormatOf(o.font).loadFile(o.font);
+    }
     if (!load.loaded()) {
         say(load.error);
         return 1;
@@ -81,19 +134,34 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
     if (load.fontV2) return written(renderTextV2(*load.fontV2, o.text, options), o, console);
     if (const std::string limit = keptLimitMessage(load.font->text()); !limit.empty()) {
         // Drawn all the same: the symbols beyond the limit are drawn as characters the font lacks.
-        say("warning: " + o.font + ": " + limit + "; render draws those as characters the font " +
-            "lacks");
+        console.warn("render", cutLongWords(displayText(fontName + ": " + limit +
+                                                        "; render draws those as characters the "
+                                                        "font lacks")));
     }
     return written(renderText(*load.font, o.text, options), o, console);
 }
 
 int written(const RenderedText& drawn, const RenderCommandOptions& o, Console& console) {
     const auto say = [&](const std::string& message) {
-        console.err << "tessivane-cli render: " << cutLongWords(displayText(message)) << '\n';
+        console.error("render", cutLongWords(displayText(message)));
     };
+    const bool toStdout = o.output == "-";
     if (!drawn.image) {
         say(drawn.error);
         return 1;
+    }
+    console.verbose("render", "drew " + std::to_string(drawn.image->width) + " x " +
+                                  std::to_string(drawn.image->height));
+    if (toStdout) {
+        const PngBytes png = pngBytesOf(*drawn.image);
+        std::string why = png.error;
+        if (why.empty()) why = console.writeData(png.bytes);
+        if (!why.empty()) {
+            say("standard output: cannot be written: " + why);
+            return 1;
+        }
+        console.verbose("render", "wrote standard output: " + byteCount(png.bytes.size()));
+        return 0;
     }
     const PictureWriteResult written =
         writePng(*drawn.image, o.output, writeOptions(console, "render"));
@@ -101,6 +169,8 @@ int written(const RenderedText& drawn, const RenderCommandOptions& o, Console& c
         say(o.output + ": " + written.error);
         return 1;
     }
+    console.verbose("render",
+                    "wrote " + displayText(o.output) + ": " + byteCount(fileSize(o.output)));
     return 0;
 }
 
@@ -110,14 +180,18 @@ void addRenderCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd =
         app.add_subcommand("render", "Draw a text with a font as the engine draws it, into a PNG.");
     auto o = std::make_shared<RenderCommandOptions>();
-    cmd->add_option("FONT", o->font, "the .fnt or .def file")->required()->type_name("FONT");
+    cmd->add_option("FONT", o->font, "the .fnt or .def file; - reads an .fnt from standard input")
+        ->required()
+        ->type_name("FONT");
     auto* text = cmd->add_option("--text", o->text,
                                  "the text, UTF-8; each character is looked up by its code "
                                  "point, as Ikemen GO does");
     cmd->add_option("--text-file", o->textFile, "read the text from this UTF-8 file instead")
         ->type_name("PATH")
         ->excludes(text);
-    cmd->add_option("-o,--output", o->output, "the PNG to write")->required()->type_name("OUT.png");
+    cmd->add_option("-o,--output", o->output, "the PNG to write; - for standard output")
+        ->required()
+        ->type_name("OUT.png");
     cmd->add_option("--bank", o->bank,
                     "palette bank (for an FNT v2 font of BankType = sprite, the sprite group)")
         ->capture_default_str()

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ struct ScanOptions {
     std::string symbols;
     std::string splitColor;
     std::string codePage{kDefaultCodePage};
+    std::string format;
 };
 
 // The symbols as typed, one UTF-8 character each, so the left-over ones print as typed. The text
@@ -80,6 +82,7 @@ std::optional<ColumnScan> scanPicture(const std::string& path, const ColorChoice
 }
 
 int scan(const ScanOptions& o, Console& console) {
+    if (!acceptPictureFormat(o.format, console, "scan")) return 2;
     const ColorChoice color = parseColor(o.splitColor);
     if (!color.valid) {
         console.err << "tessivane-cli scan: --split-color \"" << cutLongWords(o.splitColor)
@@ -93,8 +96,11 @@ int scan(const ScanOptions& o, Console& console) {
         console.err << "tessivane-cli scan: " << cutLongWords(symbols.error) << '\n';
         return 1;
     }
+    const auto start = std::chrono::steady_clock::now();
     const std::optional<ColumnScan> columns = scanPicture(o.image, color, console);
     if (!columns) return 1;
+    console.verbose("scan", "scanned: " + std::to_string(columns->glyphs().size()) + " glyphs in " +
+                                elapsedSince(start));
     for (const GlyphEntry& glyph : columns->entries(*symbols.bytes)) {
         console.out << FntWriter::renderMapLine(glyph) << '\n';
     }
@@ -110,7 +116,7 @@ int scan(const ScanOptions& o, Console& console) {
         }
     }
     const std::string summary = pairingSummary(glyphs, given, left);
-    console.err << "tessivane-cli scan: " << summary << '\n';
+    console.note("tessivane-cli scan: " + summary);
     return 0;
 }
 
@@ -120,7 +126,10 @@ void addScanCommand(CLI::App& app, int& status, Console& console) {
     auto* cmd = app.add_subcommand(
         "scan", "Print the map lines a generate would write, and how glyphs and symbols pair up.");
     auto o = std::make_shared<ScanOptions>();
-    cmd->add_option("IMAGE", o->image, "the picture of the glyphs")->required()->type_name("PATH");
+    cmd->add_option("IMAGE", o->image, "the picture of the glyphs; - reads standard input")
+        ->required()
+        ->type_name("PATH");
+    addPictureFormatOption(*cmd, o->format);
     cmd->add_option("--symbols", o->symbols, "the symbols in picture order (first line counts)")
         ->required();
     cmd->add_option("--split-color,--split-colour", o->splitColor,

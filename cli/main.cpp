@@ -52,10 +52,13 @@ int main(int argc, char** argv) {
     StandardOutput standardOutput;
     std::cout.rdbuf(&standardOutput);
     tessivane::cli::Console console{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1, {}};
+    console.outIsTerminal = isatty(STDOUT_FILENO) == 1;
+    console.errIsTerminal = isatty(STDERR_FILENO) == 1;
+    console.outError = [&standardOutput] { return standardOutput.error(); };
     int status = tessivane::cli::runCli(argc, argv, console);
     std::cout.flush();
     if (const int error = standardOutput.error(); error != 0) {
-        // A command that failed said why already (decode's PPM names standard output itself).
+        // A command that failed said why already (a file's bytes on standard output name it).
         // EPIPE only where the signal could not end us: the reader has gone, nobody to tell.
         if (status == 0 && error != EPIPE) {
             std::cerr << "tessivane-cli: standard output cannot be written: "

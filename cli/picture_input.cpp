@@ -1,7 +1,10 @@
 #include "cli/picture_input.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include "base/file_read.h"
@@ -51,9 +54,101 @@ std::vector<std::uint8_t> firstBytesOf(const std::string& path) {
     return head;
 }
 
+// A picture on standard input, read once, and the format its content (or --format) shows; a
+// null format after saying why not.
+struct StandardPicture {
+    std::vector<std::uint8_t> bytes;
+    const PictureFormat* format = nullptr;
+    std::string warning;  // --format named another format than the content shows
+};
+
+StandardPicture readStandardPicture(Console& console, const std::string& command) {
+    const std::string prefix = prefixOf(command);
+    StandardPicture picture;
+    const auto start = std::chrono::steady_clock::now();
+    InputBytes input = console.readInput(RasterImage::kMaxFileBytes,
+                                         "the file is larger than any picture Tessivane can hold");
+    if (!input.bytes) {
+        console.err << prefix << "standard input: " << input.error << '\n';
+        return picture;
+    }
+    picture.bytes = std::move(*input.bytes);
+    console.verbose(command, "read standard input: " + byteCount(picture.bytes.size()) + " in " +
+                                 elapsedSince(start));
+    const PictureFormat* named =
+        console.pictureFormat.empty() ? nullptr : pictureFormatForName(console.pictureFormat);
+    const PictureFormat* held = pictureFormatOfContent(
+        std::span(picture.bytes).first(std::min(picture.bytes.size(), kPictureSignatureBytes)));
+    if (held && named && held != named)
+        picture.warning = "it holds " + std::string(held->article) + ", not what --format " +
+                          console.pictureFormat + " says";
+    picture.format = held ? held : named;
+    if (!picture.format) {
+        console.err << prefix
+                    << (picture.bytes.empty()
+                            ? std::string("standard input: it is empty")
+                            : "standard input: its format cannot be told from its content; name "
+                              "it with --format (" +
+                                  pictureFormatNames() + ")")
+                    << '\n';
+    }
+    return picture;
+}
+
+// "decoded standard input: 13 x 5, PCX in 0.2 ms".
+void sayDecoded(Console& console, const std::string& command, const std::string& path,
+                const RasterImage& picture, std::chrono::steady_clock::time_point start) {
+    if (!console.isVerbose()) return;
+    console.verbose(command, "decoded " + displayText(inputName(path)) + ": " +
+                                 std::to_string(picture.width()) + " x " +
+                                 std::to_string(picture.height()) + " in " + elapsedSince(start));
+}
+
 }  // namespace
 
+const PictureFormat* pictureFormatForName(const std::string& name) {
+    std::string lower;
+    for (const char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return lower.empty() || lower[0] == '.' ? nullptr : pictureFormatForExtension("." + lower);
+}
+
+std::string pictureFormatNames() {
+    std::string names;
+    for (const PictureFormat& format : pictureFormats())
+        for (std::string_view extension : format.extensions)
+            if (!extension.empty())
+                names += (names.empty() ? "" : ", ") + std::string(extension.substr(1));
+    return names;
+}
+
+void addPictureFormatOption(CLI::App& command, std::string& format) {
+    command
+        .add_option("--format", format,
+                    "the format of a picture on standard input whose first bytes do not tell it (" +
+                        pictureFormatNames() + ")")
+        ->type_name("NAME");
+}
+
+bool acceptPictureFormat(const std::string& format, Console& console, const std::string& command) {
+    if (!format.empty() && !pictureFormatForName(format)) {
+        std::string names = pictureFormatNames();
+        names.replace(names.rfind(", "), 2, " or ");
+        console.err << prefixOf(command) << "--format \"" << displayText(format) << "\" is not "
+                    << names << " (see tessivane-cli " << command << " --help)\n";
+        return false;
+    }
+    console.pictureFormat = format;
+    return true;
+}
+
+std::uint64_t fileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
 bool streamsAsPcx(const std::string& path) {
+    if (path == "-") return false;
     return pictureExtension(path) == ".pcx" &&
            choosePictureFormat(".pcx", firstBytesOf(path), nullptr) == &pictureFormats().front();
 }
@@ -61,22 +156,36 @@ bool streamsAsPcx(const std::string& path) {
 std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& console,
                                             const std::string& command) {
     const std::string prefix = prefixOf(command);
-    if (const std::string why = unopenable(path); !why.empty()) {
-        console.err << prefix << displayText(path) << ": " << why << '\n';
-        return std::nullopt;
-    }
-    PictureDelivery delivery = loadPictureFile(path);
-    if (!delivery.delivered) {
-        sayNotAPictureFile(prefix, path, console);
-        return std::nullopt;
+    const auto start = std::chrono::steady_clock::now();
+    PictureDelivery delivery;
+    if (path == "-") {
+        StandardPicture input = readStandardPicture(console, command);
+        if (!input.format) return std::nullopt;
+        DecodedPicture decoded = decodePictureAs(*input.format, input.bytes);
+        delivery.picture = std::move(decoded.picture);
+        delivery.limit = decoded.limit;
+        if (!input.warning.empty()) delivery.warnings.push_back(input.warning);
+        for (std::string& warning : decoded.warnings)
+            delivery.warnings.push_back(std::move(warning));
+    } else {
+        if (const std::string why = unopenable(path); !why.empty()) {
+            console.err << prefix << displayText(path) << ": " << why << '\n';
+            return std::nullopt;
+        }
+        delivery = loadPictureFile(path);
+        if (!delivery.delivered) {
+            sayNotAPictureFile(prefix, path, console);
+            return std::nullopt;
+        }
     }
     if (!delivery.picture || delivery.picture->empty()) {
-        console.err << prefix << displayText(path) << ": "
+        console.err << prefix << displayText(inputName(path)) << ": "
                     << (delivery.limit.empty() ? std::string("the picture does not decode")
                                                : "it is too large: " + std::string(delivery.limit))
                     << '\n';
         return std::nullopt;
     }
+    sayDecoded(console, command, path, *delivery.picture, start);
     sayPictureWarnings(path, delivery.warnings, console, command);
     return std::move(delivery.picture);
 }
@@ -84,8 +193,7 @@ std::optional<RasterImage> loadPictureOrSay(const std::string& path, Console& co
 void sayPictureWarnings(const std::string& path, const std::vector<std::string>& warnings,
                         Console& console, const std::string& command) {
     for (const std::string& warning : warnings)
-        console.err << prefixOf(command) << "warning: " << displayText(path) << ": " << warning
-                    << '\n';
+        console.warn(command, displayText(inputName(path)) + ": " + warning);
 }
 
 namespace {
@@ -105,6 +213,57 @@ class OwnedRasterRows final : public PictureRows {
     RasterRows rows_;
 };
 
+// Rows handed on as they come, the share of them done shown on the terminal's progress line.
+class ProgressRows final : public PictureRows {
+  public:
+    ProgressRows(std::unique_ptr<PictureRows> rows, Console& console, std::string command)
+        : rows_(std::move(rows)), console_(console), command_(std::move(command)) {}
+    ~ProgressRows() override { console_.clearProgress(); }
+    std::int32_t width() const override { return rows_->width(); }
+    std::int32_t height() const override { return rows_->height(); }
+    PixelFormat pixelFormat() const override { return rows_->pixelFormat(); }
+    const std::vector<Rgb>& palette() const override { return rows_->palette(); }
+    Band nextBand() override { return counted(rows_->nextBand()); }
+    Band nextRgbBand() override { return counted(rows_->nextRgbBand()); }
+    Band nextRgbSource() override { return counted(rows_->nextRgbSource()); }
+    std::size_t rgbSourceStride() const override { return rows_->rgbSourceStride(); }
+    RgbRowMaker rgbRowMaker() const override { return rows_->rgbRowMaker(); }
+    std::vector<std::string> warnings() override {
+        console_.clearProgress();
+        return rows_->warnings();
+    }
+
+  private:
+    Band counted(Band band) {
+        done_ += band.count;
+        const std::int64_t all = std::max<std::int64_t>(height(), 1);
+        if (band.count == 0) {
+            console_.clearProgress();
+        } else {
+            console_.progress(command_, "rows " + std::to_string(done_) + " of " +
+                                            std::to_string(all) + " (" +
+                                            std::to_string(done_ * 100 / all) + "%)");
+        }
+        return band;
+    }
+
+    std::unique_ptr<PictureRows> rows_;
+    Console& console_;
+    std::string command_;
+    std::int64_t done_ = 0;
+};
+
+// Large enough that decoding it takes a moment: smaller pictures show no progress at all.
+constexpr std::int64_t kProgressPixels = 1 << 20;
+
+std::unique_ptr<PictureRows> withProgress(std::unique_ptr<PictureRows> rows, Console& console,
+                                          const std::string& command) {
+    if (!rows || !console.showsProgress() ||
+        static_cast<std::int64_t>(rows->width()) * rows->height() < kProgressPixels)
+        return rows;
+    return std::make_unique<ProgressRows>(std::move(rows), console, command);
+}
+
 }  // namespace
 
 std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Console& console,
@@ -112,7 +271,8 @@ std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Conso
     if (!streamsAsPcx(path)) {
         std::optional<RasterImage> picture = loadPictureOrSay(path, console, command);
         if (!picture) return nullptr;
-        return std::make_unique<OwnedRasterRows>(std::move(*picture));
+        return withProgress(std::make_unique<OwnedRasterRows>(std::move(*picture)), console,
+                            command);
     }
     const std::string prefix = prefixOf(command);
     if (const std::string why = unopenable(path); !why.empty()) {
@@ -126,8 +286,12 @@ std::unique_ptr<PictureRows> openPictureRowsOrSay(const std::string& path, Conso
                     << (limit.empty() ? std::string("the picture does not decode")
                                       : "it is too large: " + std::string(limit))
                     << '\n';
+        return nullptr;
     }
-    return stream;
+    console.verbose(
+        command, "opened " + displayText(path) + ": " + std::to_string(stream->width()) + " x " +
+                     std::to_string(stream->height()) + ", decoded a band at a time as it is read");
+    return withProgress(std::move(stream), console, command);
 }
 
 std::unique_ptr<PcxRowStream> openPcxOrSay(const std::string& path, Console& console,
@@ -152,7 +316,14 @@ std::unique_ptr<PcxRowStream> openPcxOrSay(const std::string& path, Console& con
         why = "the picture is empty";
         stream.reset();
     }
-    if (!stream) console.err << prefix << displayText(path) << ": " << why << '\n';
+    if (!stream) {
+        console.err << prefix << displayText(path) << ": " << why << '\n';
+        return nullptr;
+    }
+    console.verbose(command, "opened " + displayText(path) + ": " +
+                                 std::to_string(stream->width()) + " x " +
+                                 std::to_string(stream->height()) + ", " +
+                                 byteCount(fileSize(path)) + ", read a band at a time");
     return stream;
 }
 
@@ -177,22 +348,36 @@ SplitColor pixelColorOf(PictureRows& rows, std::int32_t x, std::int32_t y) {
 PictureFile readPictureOrSay(const std::string& path, Console& console, const std::string& command,
                              const PictureSizeCheck& refuseSize, bool sayWarnings) {
     const std::string prefix = prefixOf(command);
-    if (const std::string why = unopenable(path); !why.empty()) {
-        console.err << prefix << displayText(path) << ": " << why << '\n';
-        return {};
+    const auto start = std::chrono::steady_clock::now();
+    PictureFile file;
+    if (path == "-") {
+        StandardPicture input = readStandardPicture(console, command);
+        if (!input.format) return {};
+        file = decodePictureBytes(input.format->extensions[0], std::move(input.bytes), refuseSize);
+        if (!input.warning.empty()) file.warnings.insert(file.warnings.begin(), input.warning);
+    } else {
+        if (const std::string why = unopenable(path); !why.empty()) {
+            console.err << prefix << displayText(path) << ": " << why << '\n';
+            return {};
+        }
+        const std::string ext = pictureExtension(path);
+        if (!readsPictureExtension(ext)) {
+            sayNotAPictureFile(prefix, path, console);
+            return {};
+        }
+        file = readPictureFile(path, refuseSize);
     }
-    const std::string ext = pictureExtension(path);
-    if (!readsPictureExtension(ext)) {
-        sayNotAPictureFile(prefix, path, console);
-        return {};
-    }
-    PictureFile file = readPictureFile(path, refuseSize);
-    if (!file.picture) {
+    if (file.picture) {
+        if (file.bytes && console.isVerbose() && path != "-")
+            console.verbose(command,
+                            "read " + displayText(path) + ": " + byteCount(file.bytes->size()));
+        sayDecoded(console, command, path, *file.picture, start);
+    } else {
         // The loader's sentence, in the command line's lower-case style.
         std::string why = file.failure;
         if (!why.empty() && why.back() == '.') why.pop_back();
         if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] + 32);
-        console.err << prefix << displayText(path) << ": " << why << '\n';
+        console.err << prefix << displayText(inputName(path)) << ": " << why << '\n';
     }
     if (sayWarnings) sayPictureWarnings(path, file.warnings, console, command);
     return file;

@@ -1,6 +1,7 @@
 // Decoding the picture a command was given, with one clear line when that cannot be done.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,22 @@
 #include "image/raster_image.h"
 
 namespace tessivane::cli {
+
+// A path of "-" is standard input, read once; its format is the one its first bytes show, or
+// the one named by --format (Console::pictureFormat) where they show none.
+
+// The format --format names ("png", "PCX", "jpeg"); null for none.
+const PictureFormat* pictureFormatForName(const std::string& name);
+// "pcx, png, bmp, ico, jpg, jpeg": the names --format takes.
+std::string pictureFormatNames();
+
+// --format NAME on a command that reads a picture, and its check: false after saying that the
+// name is none of pictureFormatNames() (bad usage); a good one is kept in the console.
+void addPictureFormatOption(CLI::App& command, std::string& format);
+bool acceptPictureFormat(const std::string& format, Console& console, const std::string& command);
+
+// The size of the file at `path` as written, for verbose lines; 0 when it cannot be told.
+std::uint64_t fileSize(const std::string& path);
 
 // Whether the file is read as a PCX a band at a time: named .pcx and no other format inside
 // (a .pcx that holds a PNG is decoded whole, as a PNG).

@@ -15,6 +15,7 @@ constexpr char kSpeaker[] = "tessivane-cli generate: ";
 }  // namespace
 
 bool TerminalPrompts::confirmRetry(const RetryQuestion& question) {
+    console_.clearProgress();
     ++asked_;
     console_.err << kSpeaker << withLineFeeds(retryText(question.reason)) << " [y/N] ";
     // Trying again changes nothing until someone gives the owner write permission; --yes must
@@ -43,14 +44,16 @@ bool TerminalPrompts::confirmRetry(const RetryQuestion& question) {
 }
 
 void TerminalPrompts::reportImageMissing(const std::string& path) {
+    console_.clearProgress();
     console_.err << kSpeaker << imageMissingText(path) << '\n';
 }
 
 void TerminalPrompts::reportWritten(const std::vector<std::string>&) {
-    console_.out << kWrittenLine << '\n';
+    console_.info(kWrittenLine);
 }
 
 void TerminalPrompts::reportFailure(const std::string& message) {
+    console_.clearProgress();
     console_.err << kSpeaker << withLineFeeds(message) << '\n';
 }
 

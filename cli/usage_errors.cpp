@@ -65,7 +65,11 @@ std::string usageMessage(const CLI::ParseError& error, const CLI::App& command) 
     // otherwise be reported as the missing option it was meant to be.
     if (is(static_cast<const CLI::ExtrasError*>(nullptr)) ||
         is(static_cast<const CLI::RequiredError*>(nullptr))) {
-        const std::vector<std::string> extras = command.remaining();
+        std::vector<std::string> extras = command.remaining();
+        // What a command does not take falls through to the program's own options (--quiet after
+        // the command's name), and is left over there.
+        if (extras.empty() && command.get_parent() != nullptr)
+            extras = command.get_parent()->remaining();
         if (!extras.empty() && command.get_parent() == nullptr && extras[0][0] != '-') {
             std::vector<std::string> names;
             for (const CLI::App* c : command.get_subcommands([](const CLI::App*) { return true; }))

@@ -71,7 +71,9 @@ PreparedRun prepareRun(const RunRequest& request, const PictureAtHand& picture, 
 
     // Looked at only where it decides something: it costs a pass over the file.
     const auto asItIs = [&] {
-        return picture.fileBytes && carriedAsItIs(request.imagePath, *picture.fileBytes);
+        return picture.fileBytes &&
+               carriedAsItIs(request.imageFormat.empty() ? request.imagePath : request.imageFormat,
+                             *picture.fileBytes);
     };
     HeldPicture held{picture.image, picture.fileBytes,
                      picture.loadedEarlier ? picture.fileBytes : nullptr};

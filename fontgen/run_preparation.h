@@ -23,6 +23,9 @@ struct RunRequest {
     std::string typedSymbols;  // UTF-8 as typed; only the first line counts
     std::string codePage{kDefaultCodePage};
     std::string imagePath;
+    // The picture's format as an extension (".pcx") where imagePath names none: a picture read
+    // from standard input. Empty: imagePath's extension.
+    std::string imageFormat;
     std::string outputPath;
     FontProperties fontProperties;
     // Unset: the Size becomes 0 and the picture's height, as the window's fields do on loading.

@@ -1,9 +1,12 @@
 #include "image/engine_pcx.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "base/byte_fields.h"
+#include "image/pcx_reader.h"
+#include "image/pcx_unpacker.h"
 
 namespace tessivane {
 namespace {
@@ -166,7 +169,343 @@ bool comparable(const RasterImage& ours, std::int32_t width, std::int32_t height
            ours.height() == height;
 }
 
+// The streaming pass. The engine's data is the block between the header and the palette; ours is
+// what decodePcx unpacks from. Both are unpacked by the vector unpacker, the engine's a line at a
+// time with the rest of a run dropped at each line end. While no run has crossed a line end and
+// neither has reached the end of its data, both give the same bytes, so one unpacker serves both;
+// where they part, ours goes on from that point with an unpacker of its own.
+
+constexpr std::size_t kStreamBandBytes = 256 << 10;
+constexpr std::uint64_t kFetchBytes = 1 << 20;
+
+// A stretch [begin, end) of the block, fed to an unpacker a piece at a time.
+class PackedInput {
+  public:
+    PackedInput(const PcxBlockFetch& fetch, std::uint64_t begin, std::uint64_t end, bool final)
+        : fetch_(fetch), windowStart_(begin), end_(std::max(begin, end)), final_(final) {}
+
+    // Starts `u` on the stretch; a run it carries goes on.
+    void start(PcxUnpacker& u) { refill(u); }
+    // The block's offset of the next byte `u` takes.
+    std::uint64_t consumed(const PcxUnpacker& u) const {
+        return window_.empty() ? windowStart_ : windowStart_ + (u.position() - window_.data());
+    }
+    std::uint64_t end() const { return end_; }
+    void extend(std::uint64_t end) { end_ = std::max(end_, end); }
+    // A count byte whose value lies past the stretch, once it is used up.
+    const std::uint8_t* pendingCount(const PcxUnpacker& u) const {
+        return consumed(u) < windowStart_ + window_.size() ? u.position() : nullptr;
+    }
+    bool readShort() const { return readShort_; }
+
+    // Unpacks into [out, outEnd) as far as the stretch reaches; returns the end of what was
+    // written, outEnd once a final stretch is used up (the rest zero).
+    std::uint8_t* unpack(PcxUnpacker& u, std::uint8_t* out, std::uint8_t* outEnd) {
+        for (;;) {
+            out = u.unpack(out, outEnd);
+            if (out == outEnd || !refill(u)) return out;
+        }
+    }
+
+  private:
+    // The next piece from the byte `u` stopped at (a count byte left waiting is taken again).
+    bool refill(PcxUnpacker& u) {
+        const std::uint64_t from = consumed(u);
+        const std::uint64_t had = windowStart_ + window_.size();
+        const std::uint64_t want = std::min(end_ - std::min(end_, from), kFetchBytes);
+        std::span<const std::uint8_t> got;
+        if (want > 0) got = fetch_(from, want, scratch_);
+        if (got.size() < want) {
+            end_ = from + got.size();
+            readShort_ = true;
+        }
+        const bool last = final_ && from + got.size() >= end_;
+        if (from + got.size() <= had && !(last && !fedLast_) && !window_.empty()) return false;
+        if (got.empty() && window_.empty() && !last && fedOnce_) return false;
+        window_ = got;
+        windowStart_ = from;
+        fedLast_ = last;
+        fedOnce_ = true;
+        u.feed(got, last);
+        return true;
+    }
+
+    const PcxBlockFetch& fetch_;
+    std::vector<std::uint8_t> scratch_;
+    std::span<const std::uint8_t> window_;
+    std::uint64_t windowStart_;
+    std::uint64_t end_;
+    bool final_;
+    bool fedLast_ = false;
+    bool fedOnce_ = false;
+    bool readShort_ = false;
+};
+
+class StreamPass {
+  public:
+    StreamPass(std::uint64_t blockSize, const PcxBlockFetch& fetch,
+               const std::function<void(const EngineRowBand&)>& visit)
+        : blockSize_(blockSize), fetch_(fetch), visit_(visit) {}
+
+    EngineStreamComparison run() {
+        std::vector<std::uint8_t> scratch;
+        const std::span<const std::uint8_t> header =
+            fetch_(0, std::min<std::uint64_t>(blockSize_, kHeaderSize), scratch);
+        std::array<std::uint8_t, kHeaderSize> head{};
+        std::copy(header.begin(), header.end(), head.begin());
+        EngineStreamComparison& r = result_;
+        std::optional<PcxShape> ours;
+        if (header.size() == kHeaderSize) ours = pcxShape(head);
+        r.oursDecodes = ours.has_value();
+        const std::optional<EngineLayout> l = headerLayoutAsEngine(header, blockSize_, r.engine);
+        if (!l) return r;
+        l_ = *l;
+        dataEnd_ = blockSize_ - kPaletteBytes;
+        comparing_ = ours && ours->format == PixelFormat::indexed8 && ours->width == l_.width &&
+                     ours->height == l_.height;
+        if (comparing_)
+            oursEnd_ = kHeaderSize + std::min(blockSize_ - kHeaderSize, 2 * ours->unpackedSize);
+        try {
+            if (r.engine.notes.unpacked) {
+                runRaw();
+            } else {
+                runPacked();
+            }
+        } catch (const std::bad_alloc&) {
+            r.engine.error = "there is not enough memory to decode the picture";
+        }
+        if (!r.engine.error.empty()) return r;
+        r.width = l_.width;
+        r.height = l_.height;
+        if (comparing_) r.differing = differing_;
+        return r;
+    }
+
+    bool readShort() const { return readShort_; }
+
+  private:
+    std::size_t bandRows(std::size_t stride) const {
+        return std::clamp<std::size_t>(kStreamBandBytes / std::max<std::size_t>(1, stride), 1,
+                                       static_cast<std::size_t>(l_.height));
+    }
+
+    void compareBand(const std::uint8_t* engine, const std::uint8_t* ours, std::size_t stride,
+                     std::size_t rows) {
+        const auto width = static_cast<std::size_t>(l_.width);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::uint8_t* a = engine + r * stride;
+            const std::uint8_t* b = ours + r * stride;
+            if (std::memcmp(a, b, width) == 0) continue;
+            for (std::size_t x = 0; x < width; ++x) differing_ += a[x] != b[x];
+        }
+    }
+
+    void hand(const std::uint8_t* rows, std::size_t stride, std::int32_t first, std::size_t count) {
+        if (visit_) visit_({rows, stride, first, static_cast<std::int32_t>(count)});
+    }
+
+    // Taken unpacked: the picture's pixels are the data's first width x height bytes.
+    void runRaw() {
+        const auto width = static_cast<std::size_t>(l_.width);
+        const std::size_t rows = bandRows(width);
+        std::vector<std::uint8_t> scratch, oursBand;
+        PcxUnpacker oursUnpacker;
+        std::optional<PackedInput> oursInput;
+        if (comparing_) {
+            oursBand.resize(rows * width);
+            oursInput.emplace(fetch_, kHeaderSize, oursEnd_, true);
+            oursInput->start(oursUnpacker);
+        }
+        for (std::int32_t y = 0; y < l_.height; y += static_cast<std::int32_t>(rows)) {
+            const auto count = std::min<std::size_t>(rows, static_cast<std::size_t>(l_.height - y));
+            const std::span<const std::uint8_t> band =
+                fetch_(kHeaderSize + static_cast<std::uint64_t>(y) * width, count * width, scratch);
+            if (band.size() < count * width) {
+                readShort_ = true;
+                return;
+            }
+            if (comparing_) {
+                // Ours unpacks lines of bytesPerLine; its rows are their first width bytes.
+                for (std::size_t r = 0; r < count; ++r) {
+                    oursLine_.resize(l_.bytesPerLine);
+                    oursInput->unpack(oursUnpacker, oursLine_.data(),
+                                      oursLine_.data() + oursLine_.size());
+                    std::memcpy(oursBand.data() + r * width, oursLine_.data(), width);
+                }
+                compareBand(band.data(), oursBand.data(), width, count);
+            }
+            hand(band.data(), width, y, count);
+        }
+        if (oursInput && oursInput->readShort()) readShort_ = true;
+    }
+
+    // The engine's data has ended: it repeats its last byte for every pixel still to come,
+    // unless that is a run of length 0.
+    bool reachEnd(std::uint8_t* p, std::uint8_t* end) {
+        if (lastByte_ == 0xC0) {
+            result_.engine.error =
+                "the picture's data ends in a run of length 0 before the picture is full; the "
+                "engine never finishes loading it";
+            return false;
+        }
+        result_.engine.notes.dataRanOut = true;
+        resting_ = true;
+        std::memset(p, lastByte_, static_cast<std::size_t>(end - p));
+        return true;
+    }
+
+    // The next `n` bytes of a line of bytesPerLine (n is less for the picture's last line only);
+    // false once the engine gives up. `bandStart` is where the band of this line starts.
+    bool engineLine(std::uint8_t* out, std::size_t n, std::uint8_t* bandStart) {
+        std::uint8_t* const end = out + n;
+        if (resting_) {
+            std::memset(out, lastByte_, n);
+            return true;
+        }
+        std::uint8_t* p = out;
+        for (;;) {
+            if (!ended_) p = input_->unpack(unpacker_, p, end);
+            if (p == end) break;
+            if (syncing_ && input_->end() < lastAt_ && !ended_ && !input_->readShort()) {
+                // Ours reaches the end of its data first.
+                fork(bandStart, p);
+                input_->extend(lastAt_);
+                continue;
+            }
+            if (input_->readShort()) readShort_ = true;
+            if (syncing_) fork(bandStart, p);
+            if (ended_) return reachEnd(p, end);
+            ended_ = true;
+            // A count byte just before the last byte takes the last byte as its value.
+            if (const std::uint8_t* count = input_->pendingCount(unpacker_)) {
+                const std::size_t length = *count & 0x3Fu;
+                const std::size_t take = std::min(length, static_cast<std::size_t>(end - p));
+                std::memset(p, lastByte_, take);
+                p += take;
+                if (p == end) {
+                    if (length - take > l_.bytesPerLine - n) ++result_.engine.notes.runsCut;
+                    return true;
+                }
+            }
+            return reachEnd(p, end);
+        }
+        if (syncing_ && unpacker_.runLeft() > 0) fork(bandStart, end);
+        if (unpacker_.dropRun() > l_.bytesPerLine - n) ++result_.engine.notes.runsCut;
+        return true;
+    }
+
+    // Ours goes on alone from here: the band so far is the engine's, the rest of it to come.
+    void fork(std::uint8_t* bandStart, std::uint8_t* at) {
+        syncing_ = false;
+        oursUnpacker_ = unpacker_;
+        oursInput_.emplace(fetch_, input_->consumed(unpacker_), oursEnd_, true);
+        oursInput_->start(oursUnpacker_);
+        oursResume_ = static_cast<std::size_t>(at - bandStart);
+        std::memcpy(oursBand_.data(), bandStart, oursResume_);
+    }
+
+    void runPacked() {
+        const std::uint64_t lastAt = lastAt_ = dataEnd_ - 1;
+        std::vector<std::uint8_t> scratch;
+        const std::span<const std::uint8_t> last = fetch_(lastAt, 1, scratch);
+        if (last.empty()) {
+            readShort_ = true;
+            return;
+        }
+        lastByte_ = last[0];
+        syncing_ = comparing_;
+        input_.emplace(fetch_, kHeaderSize, comparing_ ? std::min(lastAt, oursEnd_) : lastAt,
+                       false);
+        input_->start(unpacker_);
+        const std::size_t bpl = l_.bytesPerLine;
+        const auto width = static_cast<std::size_t>(l_.width);
+        if (bpl < width) return runShortLines();
+        const std::size_t rows = bandRows(bpl);
+        std::vector<std::uint8_t> band(rows * bpl);
+        if (comparing_) oursBand_.resize(band.size());
+        for (std::int32_t y = 0; y < l_.height; y += static_cast<std::int32_t>(rows)) {
+            const auto count = std::min<std::size_t>(rows, static_cast<std::size_t>(l_.height - y));
+            for (std::size_t r = 0; r < count; ++r) {
+                const bool lastLine = y + static_cast<std::int32_t>(r) == l_.height - 1;
+                if (!engineLine(band.data() + r * bpl, lastLine ? width : bpl, band.data())) return;
+            }
+            if (comparing_ && !syncing_) {
+                oursInput_->unpack(oursUnpacker_, oursBand_.data() + oursResume_,
+                                   oursBand_.data() + count * bpl);
+                oursResume_ = 0;
+                compareBand(band.data(), oursBand_.data(), bpl, count);
+            }
+            hand(band.data(), bpl, y, count);
+        }
+        if (oursInput_ && oursInput_->readShort()) readShort_ = true;
+    }
+
+    // Fewer bytes per line than pixels: every line gives bytesPerLine pixels, one after another,
+    // so lines and rows fall apart. Never compared (our reader refuses such a picture).
+    void runShortLines() {
+        const std::size_t bpl = l_.bytesPerLine;
+        const auto width = static_cast<std::size_t>(l_.width);
+        const std::size_t rows = bandRows(width);
+        std::vector<std::uint8_t> band(rows * width), line(bpl);
+        std::uint64_t left = l_.total;  // pixels still to come
+        std::size_t inBand = 0;         // pixels of the band so far
+        std::int32_t first = 0;
+        while (left > 0) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bpl, left));
+            if (!engineLine(line.data(), n, line.data())) return;
+            left -= n;
+            for (std::size_t taken = 0; taken < n;) {
+                const std::size_t room = rows * width - inBand;
+                const std::size_t step = std::min(room, n - taken);
+                std::memcpy(band.data() + inBand, line.data() + taken, step);
+                inBand += step;
+                taken += step;
+                if (inBand == rows * width || (left == 0 && taken == n)) {
+                    const std::size_t count = inBand / width;
+                    hand(band.data(), width, first, count);
+                    first += static_cast<std::int32_t>(count);
+                    inBand = 0;
+                }
+            }
+        }
+    }
+
+    std::uint64_t blockSize_;
+    const PcxBlockFetch& fetch_;
+    const std::function<void(const EngineRowBand&)>& visit_;
+    EngineStreamComparison result_;
+    EngineLayout l_;
+    std::uint64_t dataEnd_ = 0;  // the engine's data ends at the palette
+    std::uint64_t lastAt_ = 0;   // its last byte, which it never moves on from
+    std::uint64_t oursEnd_ = 0;
+    bool comparing_ = false;
+    bool syncing_ = false;  // ours is the engine's so far
+    bool ended_ = false;    // the engine's data is used up
+    bool resting_ = false;  // every pixel from here on is the last byte
+    bool readShort_ = false;
+    std::uint8_t lastByte_ = 0;
+    std::optional<PackedInput> input_, oursInput_;
+    PcxUnpacker unpacker_, oursUnpacker_;
+    std::vector<std::uint8_t> oursBand_, oursLine_;
+    std::size_t oursResume_ = 0;
+    std::uint64_t differing_ = 0;
+};
+
 }  // namespace
+
+EngineStreamComparison streamPcxAsEngine(std::uint64_t blockSize, const PcxBlockFetch& fetch,
+                                         const std::function<void(const EngineRowBand&)>& visit) {
+    return StreamPass(blockSize, fetch, visit).run();
+}
+
+PcxBlockFetch fetchFromMemory(std::span<const std::uint8_t> block) {
+    return [block](std::uint64_t offset, std::uint64_t count, std::vector<std::uint8_t>&) {
+        if (offset >= block.size()) return std::span<const std::uint8_t>{};
+        return block.subspan(
+            static_cast<std::size_t>(offset),
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size() - offset)));
+    };
+}
 
 EnginePcx decodePcxAsEngine(std::span<const std::uint8_t> block) {
     EnginePcx out;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +70,37 @@ struct EngineComparison {
                                              // pictures are not alike enough to compare
 };
 EngineComparison comparePcxAsEngine(std::span<const std::uint8_t> block, const RasterImage& ours);
+
+// A picture block read a piece at a time: up to `count` bytes of it from `offset` on, in
+// `scratch` (resized as needed) or wherever they already lie; fewer where the block ends or a read
+// fails, none past its end.
+using PcxBlockFetch = std::function<std::span<const std::uint8_t>(
+    std::uint64_t offset, std::uint64_t count, std::vector<std::uint8_t>& scratch)>;
+
+// Rows of the engine's picture as the streaming decode hands them out, a band at a time.
+struct EngineRowBand {
+    const std::uint8_t* rows = nullptr;  // `count` rows of `width` pixels, `stride` bytes apart
+    std::size_t stride = 0;
+    std::int32_t first = 0;  // the band's first row
+    std::int32_t count = 0;
+};
+
+struct EngineStreamComparison {
+    EnginePcx engine;                        // its error and notes; never a picture
+    std::int32_t width = 0, height = 0;      // the engine's picture, when it loads one
+    bool oursDecodes = false;                // this program's reader takes the block (decodePcx)
+    std::optional<std::uint64_t> differing;  // as comparePcxAsEngine, against decodePcx's picture
+};
+
+// decodePcxAsEngine, decodePcx and pixelsDrawnDifferently in one pass over a block of
+// `blockSize` bytes, band by band: what it holds is a band of each picture and a piece of the
+// block, whatever the picture's size. `visit` (if given) sees every band of the engine's picture
+// in order; after an error of the engine's the bands already seen are all there are.
+EngineStreamComparison streamPcxAsEngine(
+    std::uint64_t blockSize, const PcxBlockFetch& fetch,
+    const std::function<void(const EngineRowBand&)>& visit = {});
+// The fetch for a block in memory.
+PcxBlockFetch fetchFromMemory(std::span<const std::uint8_t> block);
 
 // Why they differ, for a message: "runs cross line ends", and the like.
 std::string differenceReasons(const EnginePcxNotes& notes);

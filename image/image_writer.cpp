@@ -1,6 +1,8 @@
 #include "image/image_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -51,7 +54,9 @@ using Put = std::function<bool(const std::uint8_t*, std::size_t)>;
 // enough that a wake-up is a small part of its time, and a waiting thread takes no processor.
 class BackgroundPut {
   public:
-    explicit BackgroundPut(const Put& put) : put_(put) {
+    // Without `threaded` every piece goes to `put` at once, on the caller's thread.
+    BackgroundPut(const Put& put, bool threaded) : put_(put) {
+        if (!threaded) return;
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
@@ -141,9 +146,9 @@ class BackgroundPut {
 // still in the cache.
 constexpr std::size_t kPieceBytes = 1 << 20;
 
-// The PPM bytes of the picture, a band of rows at a time, handed to `put`; empty on success,
-// else the system's reason for the failed put.
-std::string ppmBytes(PictureRows& rows, const Put& put) {
+// The PPM bytes of the picture, a band of rows at a time, handed to `put`, on a second thread
+// with `overlap`; empty on success, else the system's reason for the failed put.
+std::string ppmBytes(PictureRows& rows, const Put& put, bool overlap = true) {
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(rows.width());
     const std::string header =
         "P6\n" + std::to_string(rows.width()) + " " + std::to_string(rows.height()) + "\n255\n";
@@ -169,7 +174,7 @@ std::string ppmBytes(PictureRows& rows, const Put& put) {
     };
     // The bands alternate between two buffers (see nextRgbBand): one is written while the next
     // is made in the other. With a maker a piece is a band's rows and their count.
-    BackgroundPut writer(makeRow ? makeAndPut : put);
+    BackgroundPut writer(makeRow ? makeAndPut : put, overlap);
     bool taken = true;
     for (PictureRows::Band band = rows.nextRgbSource(); taken && band.count > 0;
          band = rows.nextRgbSource())
@@ -259,12 +264,35 @@ PictureWriteResult writePpm(PictureRows& rows, std::ostream& out) {
     if (rows.width() < 1 || rows.height() < 1)
         return {false, "the picture is empty; nothing to write"};
     errno = 0;
-    std::string failure = ppmBytes(rows, [&out](const std::uint8_t* bytes, std::size_t n) {
-        return static_cast<bool>(
-            out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n)));
-    });
-    if (failure.empty() && !out.flush())
-        failure = errno ? systemMessage(errno) : "the bytes were refused";
+    std::string failure;
+    struct stat target {};
+    if (&out == &std::cout && out.flush() && ::fstat(STDOUT_FILENO, &target) == 0 &&
+        S_ISFIFO(target.st_mode)) {
+        // Into a pipe the decoding thread writes itself: the system copies each band into the
+        // pipe about as fast as a second thread could be woken to do it. A pipe of 1 MiB (the
+        // most it may have unasked) takes a few bands before the reader must catch up.
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+        failure = ppmBytes(
+            rows,
+            [](const std::uint8_t* bytes, std::size_t n) {
+                while (n > 0) {
+                    const ssize_t done = ::write(STDOUT_FILENO, bytes, n);
+                    if (done < 0 && errno == EINTR) continue;
+                    if (done <= 0) return false;
+                    bytes += done;
+                    n -= static_cast<std::size_t>(done);
+                }
+                return true;
+            },
+            false);
+    } else {
+        failure = ppmBytes(rows, [&out](const std::uint8_t* bytes, std::size_t n) {
+            return static_cast<bool>(
+                out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n)));
+        });
+        if (failure.empty() && !out.flush())
+            failure = errno ? systemMessage(errno) : "the bytes were refused";
+    }
     if (!failure.empty()) return {false, "cannot be written: " + failure};
     return {true, {}};
 }

@@ -12,6 +12,7 @@
 #include "base/byte_fields.h"
 #include "base/file_read.h"
 #include "image/huge_pages.h"
+#include "image/pcx_unpacker.h"
 #include "image/rgb_interleave.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
@@ -287,10 +288,10 @@ const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supp
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
 #endif
 
-// As many whole blocks as the input and the room in the output allow, the fastest way the
-// processor knows.
-void unpackBlocks(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out,
-                  std::uint8_t* outEnd) {
+}  // namespace
+
+void unpackPcxBlocks(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out,
+                     std::uint8_t* outEnd) {
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(TESSIVANE_NO_SIMD)
 #ifndef TESSIVANE_NO_AVX512
     if (kHaveAvx512) return unpackBlocksAvx512(in, inEnd, out, outEnd);
@@ -300,77 +301,9 @@ void unpackBlocks(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8
     unpackBlocksPortable(in, inEnd, out, outEnd);
 }
 
-// The packed data as one continuous byte sequence, handed out in pieces: a run cut at the end of
-// one piece carries on at the start of the next. The bytes may come in blocks as a file is read
-// (feed); a count byte whose value is still to come waits for the next block.
-class Unpacker {
-  public:
-    Unpacker() = default;
-    explicit Unpacker(std::span<const std::uint8_t> packed) { feed(packed, true); }
+namespace {
 
-    // The input from where the last one was left (see position) on; `last` when nothing follows.
-    void feed(std::span<const std::uint8_t> packed, bool last) {
-        in_ = packed.data();
-        inEnd_ = packed.data() + packed.size();
-        last_ = last;
-    }
-    const std::uint8_t* position() const { return in_; }
-
-    // The next outEnd - out unpacked bytes; those the data does not reach are zero.
-    void fill(std::uint8_t* out, std::uint8_t* outEnd) { unpack(out, outEnd); }
-
-    // As fill, as far as the input fed reaches: returns the end of what was written, outEnd once
-    // the last input is fed.
-    std::uint8_t* unpack(std::uint8_t* out, std::uint8_t* outEnd) {
-        std::uint8_t* const start = out;
-        const std::size_t carried = std::min(runLeft_, static_cast<std::size_t>(outEnd - out));
-        std::memset(out, runValue_, carried);
-        out += carried;
-        runLeft_ -= carried;
-        const std::uint8_t* in = in_;
-        unpackBlocks(in, inEnd_, out, outEnd);
-        while (out < outEnd && in < inEnd_) {
-            const std::uint8_t c = *in;
-            if (c < 0xC0) {
-                *out++ = c;
-                ++in;
-                continue;
-            }
-            if (in + 1 == inEnd_) {
-                if (last_) ++in;  // a count byte with no data byte ends the data
-                break;
-            }
-            const std::uint8_t v = in[1];
-            in += 2;
-            std::size_t n = c & 0x3F;
-            const auto room = static_cast<std::size_t>(outEnd - out);
-            if (n > room) {
-                runValue_ = v;
-                runLeft_ = n - room;
-                n = room;
-            }
-            std::memset(out, v, n);
-            out += n;
-        }
-        in_ = in;
-        written_ += static_cast<std::uint64_t>(out - start);
-        if (!last_) return out;
-        // Where the data ended early this also clears what the blocks stored ahead.
-        if (out < outEnd) std::memset(out, 0, static_cast<std::size_t>(outEnd - out));
-        return outEnd;
-    }
-
-    // How many bytes the data itself has given so far, without the zeros after its end.
-    std::uint64_t written() const { return written_; }
-
-  private:
-    const std::uint8_t* in_ = nullptr;
-    const std::uint8_t* inEnd_ = nullptr;
-    bool last_ = true;
-    std::uint8_t runValue_ = 0;
-    std::size_t runLeft_ = 0;
-    std::uint64_t written_ = 0;
-};
+using Unpacker = PcxUnpacker;
 
 // Pixel k (0..7) of a plane byte, most significant bit first, moved to bit 0 of nibble k of a
 // big-endian 32-bit word of four output bytes.
@@ -526,6 +459,13 @@ std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data, std::st
     const auto tail =
         data.size() >= kPaletteTail ? data.last(kPaletteTail) : std::span<const std::uint8_t>{};
     return decodeBody(*layout, data.data(), data.subspan(kHeaderSize, take), tail, warnings);
+}
+
+std::optional<PcxShape> pcxShape(std::span<const std::uint8_t, 128> header,
+                                 std::string_view* limit) {
+    const std::optional<PcxLayout> l = parseHeader(header, limit);
+    if (!l) return std::nullopt;
+    return PcxShape{l->width, l->height, l->format, l->planes, l->bytesPerLine, l->unpackedSize};
 }
 
 std::vector<std::string> pcxWarnings(std::span<const std::uint8_t> data) {

@@ -26,6 +26,20 @@ std::optional<RasterImage> decodePcx(std::span<const std::uint8_t> data,
                                      std::string_view* limit = nullptr,
                                      std::vector<std::string>* warnings = nullptr);
 
+// What decodePcx makes of a PCX header: the picture's size and pixel format and how its data is
+// laid out; nothing when decodePcx refuses it (`limit` as there). It unpacks from the bytes after
+// the header, at most twice unpackedSize of them.
+struct PcxShape {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    PixelFormat format = PixelFormat::indexed8;
+    std::uint32_t planes = 1;
+    std::uint32_t bytesPerLine = 0;
+    std::uint64_t unpackedSize = 0;
+};
+std::optional<PcxShape> pcxShape(std::span<const std::uint8_t, 128> header,
+                                 std::string_view* limit = nullptr);
+
 // The warnings decodePcx gives for these bytes, without making the picture: a hook for what
 // reads an embedded PCX (inspect, the generation warnings). Empty for bytes that do not decode.
 std::vector<std::string> pcxWarnings(std::span<const std::uint8_t> data);

@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/byte_fields.h"
 #include "base/file_read.h"
+#include "base/system_message.h"
 #include "fontgen/code_page.h"
 
 namespace tessivane {
@@ -585,26 +586,28 @@ std::string fontLoadFailure(const EngineFontLoad& load) {
            load.error;
 }
 
+std::string fontFileError(const std::string& path, int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return path + ": no such file";
+        case EISDIR:
+        case ENODEV:
+            return path + ": not a regular file";
+        case EFBIG:
+            return path + ": larger than any font (at most 1 GiB)";
+        default:
+            return path + ": " + systemMessage(error);
+    }
+}
+
 FontFileBytes readFontFile(const std::string& path) {
     FontFileBytes result;
     FileBytes file = readBounded(path, kMaxFontFileBytes);
-    switch (file.error) {
-        case 0:
-            result.bytes = std::move(file.bytes);
-            break;
-        case ENOENT:
-        case ENOTDIR:
-            result.error = path + ": no such file";
-            break;
-        case EISDIR:
-        case ENODEV:
-            result.error = path + ": not a regular file";
-            break;
-        case EFBIG:
-            result.error = path + ": larger than any font (at most 1 GiB)";
-            break;
-        default:
-            result.error = path + ": " + file.message;
+    if (file.error == 0) {
+        result.bytes = std::move(file.bytes);
+    } else {
+        result.error = fontFileError(path, file.error);
     }
     return result;
 }

@@ -224,6 +224,10 @@ struct FontFileBytes {
     std::string error;  // when there are none: "PATH: no such file", "PATH: Permission denied"
 };
 
+// What a failure to read the font file at `path` with the errno value `error` is called: "PATH:
+// no such file", "PATH: larger than any font (at most 1 GiB)".
+std::string fontFileError(const std::string& path, int error);
+
 // The bytes of a font file. Only a regular file is read, so a pipe or a device is refused at once.
 FontFileBytes readFontFile(const std::string& path);
 

@@ -1,12 +1,18 @@
 #include "fontgen/fnt_v1/fnt_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
 #include "base/ascii.h"
 #include "base/byte_fields.h"
-#include "image/pcx_reader.h"
+#include "base/file_read.h"
+#include "image/engine_pcx.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessivane {
 namespace {
@@ -127,34 +133,98 @@ bool checkBlock(const char* name, std::uint64_t offset, std::uint64_t size, std:
     return true;
 }
 
-// Returns the picture as the engine decodes it, when it does.
-std::optional<EnginePicture> readPicture(std::span<const std::uint8_t> block, FntReport& report,
-                                         Findings& findings) {
+// What the report needs of the engine's picture: its size and, where palette banks matter, the
+// palette indexes its glyph pixels use.
+struct EngineView {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::array<bool, 256> used{};  // among the columns some glyph covers; with banks only
+};
+
+// The columns some glyph covers as runs [from, to), through a difference array: one pass over the
+// map however many glyphs there are.
+std::vector<std::pair<std::int32_t, std::int32_t>> coveredColumns(const FntReport& report,
+                                                                  std::int32_t width) {
+    std::vector<std::int32_t> cover(static_cast<std::size_t>(width) + 1, 0);
+    for (const EngineMapLine& line : report.text.map) {
+        const GlyphCut cut = report.shownCut(line);
+        const std::int64_t from = std::clamp<std::int64_t>(cut.x, 0, width);
+        const std::int64_t to = std::clamp<std::int64_t>(cut.x + cut.width, 0, width);
+        if (from >= to) continue;
+        ++cover[static_cast<std::size_t>(from)];
+        --cover[static_cast<std::size_t>(to)];
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+    std::int32_t depth = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+        const bool was = depth > 0;
+        depth += cover[static_cast<std::size_t>(x)];
+        if (depth > 0 && !was) runs.push_back({x, x + 1});
+        if (depth > 0) runs.back().second = x + 1;
+    }
+    return runs;
+}
+
+// Marks the palette indexes of the pixels in [p, p + n) that are below `limit` (index 0, never
+// drawn, aside); `missing` counts those not yet seen. Most glyph pixels of a font made for banks
+// lie in the top entries, so 16 pixels at a time are first asked whether any is below the limit.
+void markIndexes(const std::uint8_t* p, std::size_t n, int limit, std::array<bool, 256>& used,
+                 int& missing) {
+    auto mark = [&](std::uint8_t b) {
+        if (!used[b] && b != 0 && b < limit) --missing;
+        used[b] = true;
+    };
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i high = _mm_set1_epi8(static_cast<char>(limit - 2));  // index - 1, as bytes
+    for (; x + 16 <= n && missing > 0; x += 16) {
+        const __m128i v =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)), one);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, high), high)))
+            for (std::size_t k = 0; k < 16; ++k) mark(p[x + k]);
+    }
+#endif
+    for (; x < n && missing > 0; ++x) mark(p[x]);
+}
+
+// Judges the picture block (`blockSize` bytes, read through `fetch`) as the engine and as this
+// program's reader decode it, in one pass; returns what the report needs of the engine's picture,
+// when it loads one.
+std::optional<EngineView> readPicture(std::uint64_t blockSize, const PcxBlockFetch& fetch,
+                                      FntReport& report, Findings& findings,
+                                      EngineStreamComparison& streamed) {
     FntPicture pic;
-    if (const char* format = otherFormat(block)) {
+    std::vector<std::uint8_t> scratch;
+    const std::span<const std::uint8_t> head =
+        fetch(0, std::min<std::uint64_t>(blockSize, kPcxHeaderSize), scratch);
+    const std::vector<std::uint8_t> header(head.begin(), head.end());
+    if (const char* format = otherFormat(header)) {
         pic.format = format;
-        pic.manufacturer = block[0];
+        pic.manufacturer = header[0];
         findings.error(std::string("the picture block is a ") + format +
                        " file; engines read only PCX");
         report.picture = pic;
         return std::nullopt;
     }
-    if (block.size() < kPcxHeaderSize) {
-        findings.error("PCX block is " + std::to_string(block.size()) +
+    if (header.size() < kPcxHeaderSize) {
+        findings.error("PCX block is " + std::to_string(blockSize) +
                        " bytes, too short for a PCX header");
         return std::nullopt;
     }
-    const std::uint8_t* p = block.data();
+    const std::uint8_t* p = header.data();
     pic.manufacturer = p[0];
     pic.version = p[1];
     pic.encoding = p[2];
     pic.bitsPerPixel = p[3];
-    pic.width = std::int32_t{readLe16(block, 8)} - std::int32_t{readLe16(block, 4)} + 1;
-    pic.height = std::int32_t{readLe16(block, 10)} - std::int32_t{readLe16(block, 6)} + 1;
+    pic.width = std::int32_t{readLe16(header, 8)} - std::int32_t{readLe16(header, 4)} + 1;
+    pic.height = std::int32_t{readLe16(header, 10)} - std::int32_t{readLe16(header, 6)} + 1;
     pic.planes = p[65];
-    pic.bytesPerLine = readLe16(block, 66);
-    if (block.size() > kPaletteTail + kPcxHeaderSize - 1)
-        pic.paletteMarker = block[block.size() - kPaletteTail];
+    pic.bytesPerLine = readLe16(header, 66);
+    if (blockSize > kPaletteTail + kPcxHeaderSize - 1) {
+        const std::span<const std::uint8_t> marker = fetch(blockSize - kPaletteTail, 1, scratch);
+        if (!marker.empty()) pic.paletteMarker = marker[0];
+    }
     if (pic.manufacturer != 10) {
         findings.error("embedded picture is not a PCX file (first byte " +
                        std::to_string(pic.manufacturer) + ", not 10)");
@@ -187,44 +257,61 @@ std::optional<EnginePicture> readPicture(std::span<const std::uint8_t> block, Fn
                        " bytes per line, fewer than its width of " + std::to_string(pic.width));
         decodable = false;
     }
-    std::optional<RasterImage> ours;
-    if (decodable) {
-        // Run-length data can give at most 63 bytes for every two, so a header asking for more
-        // than that is damaged; refusing it keeps a hostile header from costing memory.
-        const std::uint64_t unpacked =
-            std::uint64_t{pic.bytesPerLine} * pic.planes * static_cast<std::uint64_t>(pic.height);
-        const std::uint64_t reachable = (block.size() - kPcxHeaderSize) / 2 * 63 + 1;
-        if (unpacked > reachable) {
-            findings.error("embedded picture's data is far too short for its " +
-                           std::to_string(pic.width) + " x " + std::to_string(pic.height) +
-                           " pixels");
-        } else {
-            ours = decodePcx(block);
-            pic.decoded = ours.has_value();
-            if (!pic.decoded) findings.error("embedded picture does not decode as PCX");
+    // Run-length data can give at most 63 bytes for every two, so a header asking for more than
+    // that is damaged; our reader is not asked to decode it.
+    const std::uint64_t unpacked =
+        std::uint64_t{pic.bytesPerLine} * pic.planes * static_cast<std::uint64_t>(pic.height);
+    const std::uint64_t reachable = (blockSize - kPcxHeaderSize) / 2 * 63 + 1;
+    const bool oursAsked = decodable && unpacked <= reachable;
+
+    // The palette indexes of glyph pixels matter only with banks, and only below the top entries.
+    const int banks = report.textReadable ? paletteBankCount(report.text.def.colors) : 0;
+    const int limit = 256 - paletteBankSize(report.text.def.colors);
+    EngineView view;
+    std::vector<std::pair<std::int32_t, std::int32_t>> columns;
+    int missing = limit - 1;
+    if (banks >= 2) {
+        // The engine's width: its sides in 16 bits.
+        const auto width =
+            static_cast<std::uint16_t>(readLe16(header, 8) - readLe16(header, 4) + 1);
+        columns = coveredColumns(report, width);
+    }
+    streamed = streamPcxAsEngine(blockSize, fetch, [&](const EngineRowBand& band) {
+        for (std::int32_t r = 0; r < band.count && missing > 0 && !columns.empty(); ++r) {
+            const std::uint8_t* row = band.rows + static_cast<std::size_t>(r) * band.stride;
+            for (const auto& [from, to] : columns)
+                markIndexes(row + from, static_cast<std::size_t>(to - from), limit, view.used,
+                            missing);
         }
+    });
+    if (oursAsked) {
+        pic.decoded = streamed.oursDecodes;
+        if (!pic.decoded) findings.error("embedded picture does not decode as PCX");
+    } else if (decodable) {
+        findings.error("embedded picture's data is far too short for its " +
+                       std::to_string(pic.width) + " x " + std::to_string(pic.height) + " pixels");
     }
 
-    EnginePcx engine = decodePcxAsEngine(block);
-    if (!engine.picture) {
+    if (!streamed.engine.error.empty()) {
         if (pic.bitsPerPixel == 8)
-            findings.error("the engine cannot load the picture: " + engine.error);
+            findings.error("the engine cannot load the picture: " + streamed.engine.error);
         report.picture = pic;
         return std::nullopt;
     }
     pic.engineDecoded = true;
-    if (const auto differing =
-            ours ? pixelsDrawnDifferently(*ours, *engine.picture) : std::nullopt) {
-        pic.pixelsDrawnDifferently = *differing;
+    if (pic.decoded && streamed.differing) {
+        pic.pixelsDrawnDifferently = *streamed.differing;
         if (pic.pixelsDrawnDifferently) {
             findings.error("the engine draws " + std::to_string(pic.pixelsDrawnDifferently) +
                            " of " +
                            std::to_string(std::uint64_t(pic.width) * std::uint64_t(pic.height)) +
-                           " pixels differently: " + differenceReasons(engine.notes));
+                           " pixels differently: " + differenceReasons(streamed.engine.notes));
         }
     }
     report.picture = pic;
-    return std::move(engine.picture);
+    view.width = streamed.width;
+    view.height = streamed.height;
+    return view;
 }
 
 // Numbers of a [Def] line that the engine reads otherwise than they are written.
@@ -318,28 +405,11 @@ void checkDef(const EngineText& t, Findings& findings) {
 }
 
 // The indexes that glyph pixels use outside the top entries that the banks replace.
-void checkBanks(const FntReport& report, const EnginePicture& picture, Findings& findings) {
+void checkBanks(const FntReport& report, const EngineView& picture, Findings& findings) {
     const int banks = paletteBankCount(report.text.def.colors);
     const int top = paletteBankSize(report.text.def.colors);
     if (banks < 2) return;
-    // Columns any glyph covers, through a difference array: one pass over the map, one over the
-    // picture, however many glyphs there are.
-    std::vector<std::int32_t> cover(static_cast<std::size_t>(picture.width) + 1, 0);
-    for (const EngineMapLine& line : report.text.map) {
-        const GlyphCut cut = report.shownCut(line);
-        const std::int64_t from = std::min<std::int64_t>(cut.x, picture.width);
-        const std::int64_t to = std::min<std::int64_t>(cut.x + cut.width, picture.width);
-        if (from >= to) continue;
-        ++cover[static_cast<std::size_t>(from)];
-        --cover[static_cast<std::size_t>(to)];
-    }
-    std::array<bool, 256> used{};
-    std::int32_t depth = 0;
-    for (std::int32_t x = 0; x < picture.width; ++x) {
-        depth += cover[static_cast<std::size_t>(x)];
-        if (depth <= 0) continue;
-        for (std::int32_t y = 0; y < picture.height; ++y) used[picture.index(x, y)] = true;
-    }
+    const std::array<bool, 256>& used = picture.used;
     std::vector<int> outside;
     for (int i = 1; i < 256 - top; ++i)
         if (used[static_cast<std::size_t>(i)]) outside.push_back(i);
@@ -378,7 +448,7 @@ class LineFindings {
 };
 
 void checkMap(const FntReport& report, std::string_view block,
-              const std::optional<EnginePicture>& picture, Findings& findings) {
+              const std::optional<EngineView>& picture, Findings& findings) {
     const EngineText& t = report.text;
     const bool fixed = t.def.fixed();
     const std::int64_t pictureWidth = picture ? picture->width
@@ -532,8 +602,8 @@ void checkMap(const FntReport& report, std::string_view block,
         findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage));
 }
 
-void checkText(FntReport& report, std::string_view block,
-               const std::optional<EnginePicture>& picture, Findings& findings) {
+void checkText(FntReport& report, std::string_view block, const std::optional<EngineView>& picture,
+               Findings& findings) {
     const EngineText& t = report.text;
     if (const std::string limit = keptLimitMessage(t); !limit.empty()) findings.warning(limit);
     if (!t.hasDef)
@@ -585,56 +655,118 @@ GlyphCut FntReport::shownCut(const EngineMapLine& line) const {
     return glyphCut(text, line, true);
 }
 
-FntReport readFnt(std::span<const std::uint8_t> bytes, std::string_view codePage) {
+namespace {
+
+// A font read from `fetch`, which gives the bytes of a file of `size` bytes by offset (the whole
+// count asked for, unless the file or a read ends first).
+FntReport readFntFrom(std::uint64_t size, const PcxBlockFetch& fetch, std::string_view codePage) {
     FntReport report;
     report.codePage = codePage;
     Findings findings(report);
-    report.fileSize = bytes.size();
-    if (bytes.size() < kFntHeaderSize) {
-        findings.error("file is " + std::to_string(bytes.size()) +
+    report.fileSize = static_cast<std::size_t>(size);
+    if (size < kFntHeaderSize) {
+        findings.error("file is " + std::to_string(size) +
+                       " bytes, shorter than the 64-byte header");
+        return report;
+    }
+    std::vector<std::uint8_t> scratch;
+    const std::span<const std::uint8_t> head = fetch(0, kFntHeaderSize, scratch);
+    if (head.size() < kFntHeaderSize) {
+        findings.error("file is " + std::to_string(head.size()) +
                        " bytes, shorter than the 64-byte header");
         return report;
     }
     report.headerComplete = true;
-    readHeader(bytes, report, findings);
+    readHeader(head, report, findings);
 
     const FntHeader& h = report.header;
-    std::optional<EnginePicture> picture;
-    if (checkBlock("PCX", h.pcxOffset, h.pcxSize, bytes.size(), findings))
-        picture = readPicture(bytes.subspan(h.pcxOffset, h.pcxSize), report, findings);
-    if (checkBlock("text", h.textOffset, h.textSize, bytes.size(), findings)) {
+    const std::uint64_t pcxEnd = std::uint64_t{h.pcxOffset} + h.pcxSize;
+    const std::uint64_t textEnd = std::uint64_t{h.textOffset} + h.textSize;
+    // The text is read first, as the picture's banks are judged by the glyphs it cuts; where it
+    // lies in the header the engine reads it all the same, for whether it loads the font.
+    std::vector<std::uint8_t> textBytes;
+    std::string_view block;
+    bool textRead = false;
+    if (textEnd <= size) {
+        const std::span<const std::uint8_t> text = fetch(h.textOffset, h.textSize, textBytes);
+        block = {reinterpret_cast<const char*>(text.data()), text.size()};
+        textRead = true;
+    }
+    EngineText text = textRead ? readEngineText(block) : EngineText{};
+    const bool textHasDef = text.hasDef;
+    if (textRead && h.textOffset >= kFntHeaderSize) {
         report.textReadable = true;
-        const std::uint64_t pcxEnd = std::uint64_t{h.pcxOffset} + h.pcxSize;
+        report.text = std::move(text);
+    }
+    const PcxBlockFetch pcxFetch = [&](std::uint64_t offset, std::uint64_t count,
+                                       std::vector<std::uint8_t>& into) {
+        const std::uint64_t left = offset < h.pcxSize ? h.pcxSize - offset : 0;
+        return fetch(h.pcxOffset + offset, std::min(count, left), into);
+    };
+
+    std::optional<EngineView> picture;
+    EngineStreamComparison streamed;
+    bool judged = false;  // the engine's decode of the block is known
+    if (checkBlock("PCX", h.pcxOffset, h.pcxSize, size, findings)) {
+        picture = readPicture(h.pcxSize, pcxFetch, report, findings, streamed);
+        judged =
+            report.picture && (report.picture->engineDecoded || report.picture->manufacturer == 10);
+    }
+    if (checkBlock("text", h.textOffset, h.textSize, size, findings)) {
         if (h.textOffset != pcxEnd) {
             findings.warning("text block starts at " + std::to_string(h.textOffset) +
                              ", not right after the PCX block (" + std::to_string(pcxEnd) + ")");
         }
-        const std::uint64_t textEnd = std::uint64_t{h.textOffset} + h.textSize;
-        if (textEnd < bytes.size()) {
-            findings.warning(std::to_string(bytes.size() - textEnd) +
-                             " bytes follow the text block");
+        if (textEnd < size) {
+            findings.warning(std::to_string(size - textEnd) + " bytes follow the text block");
         }
-        const std::string_view block(reinterpret_cast<const char*>(bytes.data()) + h.textOffset,
-                                     h.textSize);
-        report.text = readEngineText(block);
         checkText(report, block, picture, findings);
     }
-    // A picture the engine decoded here is the one it loads, and the rest is known; without one
-    // (a block in the header, a first byte other than 10, which the engine does not look at, or
-    // a picture it cannot load) the font is loaded as the engine loads it, to tell.
-    report.loads = picture ? h.signatureRight() && report.textReadable && report.text.hasDef
-                           : loadEngineFont(bytes).font.has_value();
+    // A picture the engine decoded here is the one it loads, and the rest is known. Without one
+    // the font is loaded as the engine loads it, to tell: a block in the header, or one whose first
+    // bytes (which the engine does not look at) are not a PCX's, is decoded all the same.
+    if (picture) {
+        report.loads = h.signatureRight() && report.textReadable && report.text.hasDef;
+    } else if (h.signatureRight() && std::uint64_t{h.pcxOffset} + 128 <= size &&
+               !(h.pcxSize >= 896 && pcxEnd > size) && textRead && textHasDef) {
+        if (!judged) {
+            const std::uint64_t inside = std::min<std::uint64_t>(h.pcxSize, size - h.pcxOffset);
+            streamed = streamPcxAsEngine(inside, pcxFetch);
+        }
+        report.loads = streamed.engine.error.empty();
+    }
     return report;
+}
+
+}  // namespace
+
+FntReport readFnt(std::span<const std::uint8_t> bytes, std::string_view codePage) {
+    return readFntFrom(bytes.size(), fetchFromMemory(bytes), codePage);
 }
 
 FntFileRead readFntFile(const std::string& path, std::string_view codePage) {
     FntFileRead result;
-    FontFileBytes file = readFontFile(path);
-    if (!file.bytes) {
-        result.error = std::move(file.error);
+    const ReadableFile file(path);
+    if (file.error() != 0 || file.size() > kMaxFontFileBytes) {
+        result.error = fontFileError(path, file.error() != 0 ? file.error() : EFBIG);
         return result;
     }
-    result.report = readFnt(*file.bytes, codePage);
+    // The picture is read a piece at a time as it is judged; nothing holds the whole file.
+    int readError = 0;
+    const PcxBlockFetch fetch = [&](std::uint64_t offset, std::uint64_t count,
+                                    std::vector<std::uint8_t>& into) {
+        const std::uint64_t left = offset < file.size() ? file.size() - offset : 0;
+        into.resize(static_cast<std::size_t>(std::min(count, left)));
+        const ReadPiece piece = file.readAt(into.data(), into.size(), offset);
+        if (piece.error != 0 && readError == 0) readError = piece.error;
+        return std::span<const std::uint8_t>(into.data(), piece.count);
+    };
+    FntReport report = readFntFrom(file.size(), fetch, codePage);
+    if (readError != 0) {
+        result.error = fontFileError(path, readError);
+        return result;
+    }
+    result.report = std::move(report);
     return result;
 }
 

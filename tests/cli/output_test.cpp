@@ -266,6 +266,11 @@ TEST_F(Output, AStandardOutputThatCannotBeWrittenIsAFailure) {
         {"convert", strip, dir.file("ready.pcx")},
         {"extract", font, "--image", extracted},
         {"decode", strip, "--output", "-"},
+        {"render", font, "--text", "CA", "--output", "-"},
+        {"convert", strip, "-"},
+        {"extract", font, "--output", "-"},
+        {"generate", "--image", strip, "--symbols", "AC", "--split-color", "#FF00FF", "--output",
+         "-"},
         {"--help"},
     };
     for (const Args& args : commands) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "image/pcx_reader.h"
 #include "test_support.h"
 #include "tests/support/font_bytes.h"
@@ -138,6 +141,121 @@ TEST(EnginePcx, WhatTheEngineCannotLoadIsSaid) {
             EXPECT_FALSE(compared.differing);
         }
     }
+}
+
+// The one streaming pass must say all that the engine's whole decode, our reader and the count of
+// differing pixels say, and hand out the engine's picture row for row.
+void expectStreamAgrees(const Bytes& bytes, const PcxBlockFetch& fetch) {
+    const EnginePcx engine = decodePcxAsEngine(bytes);
+    const std::optional<RasterImage> ours = decodePcx(bytes);
+    Bytes seen;
+    std::int32_t nextRow = 0;
+    const EngineStreamComparison streamed =
+        streamPcxAsEngine(bytes.size(), fetch, [&](const EngineRowBand& band) {
+            EXPECT_EQ(band.first, nextRow);
+            nextRow += band.count;
+            for (std::int32_t r = 0; r < band.count; ++r) {
+                const std::uint8_t* row = band.rows + static_cast<std::size_t>(r) * band.stride;
+                seen.insert(seen.end(), row, row + (engine.picture ? engine.picture->width : 0));
+            }
+        });
+    EXPECT_EQ(streamed.engine.error, engine.error);
+    EXPECT_EQ(streamed.engine.limitOfOurs, engine.limitOfOurs);
+    EXPECT_EQ(streamed.engine.notes.unpacked, engine.notes.unpacked);
+    EXPECT_EQ(streamed.engine.notes.encoding, engine.notes.encoding);
+    EXPECT_EQ(streamed.engine.notes.runsCut, engine.notes.runsCut);
+    EXPECT_EQ(streamed.engine.notes.dataRanOut, engine.notes.dataRanOut);
+    EXPECT_FALSE(streamed.engine.picture);
+    EXPECT_EQ(streamed.oursDecodes, ours.has_value());
+    if (!engine.picture) return;
+    EXPECT_EQ(streamed.width, engine.picture->width);
+    EXPECT_EQ(streamed.height, engine.picture->height);
+    EXPECT_EQ(seen, engine.picture->indexes);
+    EXPECT_EQ(streamed.differing,
+              ours ? pixelsDrawnDifferently(*ours, *engine.picture) : std::nullopt);
+}
+
+// Blocks of every shape the engine and our reader part over: runs of any length (0 among them)
+// crossing line ends, padding, fewer bytes per line than pixels, other encodings, data that ends
+// early or goes on past the picture, a count byte just before the palette.
+TEST(EnginePcx, StreamingPassSaysWhatTheWholeDecodesSay) {
+    std::mt19937 random(7);
+    auto pick = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    std::map<std::string, int> met;  // that the blocks reach every path
+    for (int i = 0; i < 4000; ++i) {
+        SCOPED_TRACE(i);
+        const int width = pick(1, 24), height = pick(1, 6);
+        Block b = Block().size(width, height).lineBytes(std::max(0, width + pick(-3, 3)));
+        if (pick(0, 9) == 0) b.encodingByte(static_cast<std::uint8_t>(pick(0, 2)));
+        Bytes data;
+        const int packed = pick(0, 2 * width * height + 8);
+        while (static_cast<int>(data.size()) < packed) {
+            if (pick(0, 2) == 0) {
+                data.push_back(static_cast<std::uint8_t>(0xC0 + pick(0, 63)));
+                data.push_back(static_cast<std::uint8_t>(pick(0, 255)));
+            } else {
+                data.push_back(static_cast<std::uint8_t>(pick(0, 0xBF)));
+            }
+        }
+        if (pick(0, 3) == 0 && !data.empty()) data.back() = 0xC0 | data.back();
+        b.data(data).markerByte(
+            static_cast<std::uint8_t>(pick(0, 3) == 0 ? 0xC0 + pick(0, 3) : 12));
+        if (pick(0, 7) == 0) b.bits(4);
+        if (pick(0, 15) == 0) b.planes = 3;
+        const Bytes bytes = block(b);
+        expectStreamAgrees(bytes, fetchFromMemory(bytes));
+        const EnginePcx engine = decodePcxAsEngine(bytes);
+        const std::optional<RasterImage> ours = decodePcx(bytes);
+        met["refused"] += !engine.picture;
+        met["runs cut"] += engine.notes.runsCut > 0;
+        met["ran out"] += engine.notes.dataRanOut;
+        met["unpacked"] += engine.notes.unpacked && engine.picture;
+        met["short lines"] += engine.picture && b.bytesPerLine != 0 && b.bytesPerLine < width;
+        met["alike"] +=
+            ours && engine.picture && pixelsDrawnDifferently(*ours, *engine.picture) == 0u;
+        met["different"] +=
+            ours && engine.picture && pixelsDrawnDifferently(*ours, *engine.picture) > 0u;
+    }
+    for (const char* path :
+         {"refused", "runs cut", "ran out", "unpacked", "short lines", "alike", "different"})
+        EXPECT_GT(met[path], 20) << path;
+}
+
+// A picture of several MiB, its runs crossing line ends now and then, read through a fetch that
+// copies as a file read does: the pass reads it in pieces and the two decodes part midway.
+TEST(EnginePcx, StreamingPassReadsALargeBlockInPieces) {
+    std::mt19937 random(3);
+    const int width = 3001, height = 1500;
+    Bytes data;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width;) {
+            const int n = std::min(width - x, static_cast<int>(random() % 70));
+            if (n >= 2) {
+                data.push_back(static_cast<std::uint8_t>(0xC0 + std::min(n, 63)));
+                data.push_back(static_cast<std::uint8_t>(random()));
+                x += std::min(n, 63);
+            } else {
+                data.push_back(static_cast<std::uint8_t>(random() % 0xC0));
+                ++x;
+            }
+        }
+        if (y == 900) data.push_back(0xC5), data.push_back(9);  // into the next line
+    }
+    const Bytes bytes = block(Block().size(width, height).lineBytes(width).data(data));
+    std::uint64_t fetched = 0;
+    const PcxBlockFetch copying = [&](std::uint64_t offset, std::uint64_t count, Bytes& scratch) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count, offset < bytes.size() ? bytes.size() - offset : 0));
+        scratch.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + n));
+        fetched += n;
+        return std::span<const std::uint8_t>(scratch);
+    };
+    expectStreamAgrees(bytes, copying);
+    EXPECT_GT(decodePcxAsEngine(bytes).notes.runsCut, 0u);
+    EXPECT_NE(pixelsDrawnDifferently(*decodePcx(bytes), *decodePcxAsEngine(bytes).picture), 0u);
 }
 
 }  // namespace

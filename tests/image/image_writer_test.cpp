@@ -2,20 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <tuple>
 #include <utility>
 
+#include "base/system_message.h"
 #include "image/png_codec.h"
 #include "test_support.h"
 #include "tests/support/faulty_file_system.h"
@@ -92,6 +97,52 @@ TEST(ImageWriter, PpmBodyMatchesEveryPixel) {
     const PictureWriteResult failed = writePpm(sample(PixelFormat::rgb24), refusing);
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.error.rfind("cannot be written: ", 0), 0u) << failed.error;
+}
+
+// Standard output as a pipe is written by the decoding thread itself: every byte of several bands
+// in order, as to a file; a reader gone away is a failure with the system's reason.
+TEST(ImageWriter, PpmIntoAPipeOnStandardOutputIsWhole) {
+    test::TempDir dir;
+    std::mt19937 random(9);
+    RasterImage image = *RasterImage::create(1500, 800, PixelFormat::rgb24);
+    for (auto& b : image.bytes()) b = static_cast<std::uint8_t>(random());
+    ASSERT_TRUE(writePpm(image, dir.file("file.ppm")));
+    const test::Bytes expected = test::readBytes(dir.file("file.ppm"));
+
+    std::cout.flush();
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    void (*const oldHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
+    for (const bool readerStays : {true, false}) {
+        SCOPED_TRACE(readerStays);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        test::Bytes got;
+        std::thread reader([&] {
+            std::array<std::uint8_t, 65536> piece;
+            for (;;) {
+                const ssize_t n = ::read(ends[0], piece.data(), readerStays ? piece.size() : 10);
+                if (n <= 0) break;
+                got.insert(got.end(), piece.begin(), piece.begin() + n);
+                if (!readerStays) break;
+            }
+            ::close(ends[0]);
+        });
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+        const PictureWriteResult written = writePpm(image, std::cout);
+        ::dup2(saved, STDOUT_FILENO);
+        reader.join();
+        if (readerStays) {
+            EXPECT_TRUE(written) << written.error;
+            EXPECT_EQ(got, expected);
+        } else {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(written.error, "cannot be written: " + systemMessage(EPIPE));
+        }
+    }
+    std::signal(SIGPIPE, oldHandler);
+    ::close(saved);
 }
 
 TEST(ImageWriter, RgbaPngKeepsTransparency) {

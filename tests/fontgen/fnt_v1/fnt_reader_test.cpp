@@ -10,6 +10,7 @@
 #include "base/byte_fields.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
 #include "image/pcx_writer.h"
+#include "tests/support/font_bytes.h"
 #include "tests/support/strips.h"
 #include "tests/support/temp_dir.h"
 
@@ -349,6 +350,38 @@ TEST(FntReader, SaysWhetherTheEngineLoadsTheFontAtAll) {
         if (!c.finding.empty())
             EXPECT_TRUE(hasFinding(r, c.severity, c.finding)) << c.name << ":\n" << allFindings(r);
     }
+}
+
+// A font of a few MiB is read from its file a piece at a time: the report is the one of its
+// bytes in memory, with the pixels the engine draws otherwise (a run crosses a line end midway)
+// and the palette indexes its glyphs use below the banks.
+TEST(FntReader, ALargeFontFromItsFileGivesTheReportOfItsBytes) {
+    std::mt19937 random(11);
+    const int width = 2000, height = 1200;
+    Bytes data;
+    for (int y = 0; y < height; ++y) {
+        const int literals = y == 600 ? width - 1 : width;
+        for (int x = 0; x < literals; ++x)
+            data.push_back(static_cast<std::uint8_t>(random() % 0xC0));
+        if (y == 600) data.push_back(0xC3), data.push_back(200);  // 2 of 3 into the next line
+    }
+    const Bytes pcx = test::pcxBlock(test::PcxBlock().size(width, height).data(data));
+    const Bytes font =
+        fontWithText("[Def]\nSize = 100,1200\nColors = 64\n[Map]\nA 0 100\nB 1000 100\n", pcx);
+    test::TempDir dir;
+    test::writeBytes(dir.file("big.fnt"), font);
+
+    const FntReport memory = readFnt(font);
+    const FntFileRead file = readFntFile(dir.file("big.fnt"));
+    ASSERT_TRUE(file.report) << file.error;
+    EXPECT_EQ(allFindings(*file.report), allFindings(memory));
+    ASSERT_TRUE(memory.picture && file.report->picture);
+    EXPECT_EQ(file.report->picture->pixelsDrawnDifferently, memory.picture->pixelsDrawnDifferently);
+    EXPECT_EQ(file.report->loads, memory.loads);
+    EXPECT_GT(memory.picture->pixelsDrawnDifferently, 0u);
+    EXPECT_TRUE(hasFinding(memory, FindingSeverity::error, "runs cross line ends"));
+    EXPECT_TRUE(
+        hasFinding(memory, FindingSeverity::warning, "glyph pixels use palette indexes 1, 2"));
 }
 
 TEST(FntReader, FileThatCannotBeReadSaysWhy) {
