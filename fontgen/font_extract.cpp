@@ -216,17 +216,18 @@ namespace {
 
 constexpr int kStripNames = 100;
 
-std::string stripName(const std::string& fontPath, int n) {
+std::string stripName(const std::string& fontPath, int n, std::string_view extension) {
     const std::filesystem::path font(fontPath);
     const std::string stem = (font.parent_path() / font.stem()).string();
-    return stem + "-strip" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".pcx";
+    return stem + "-strip" + (n == 1 ? std::string() : "-" + std::to_string(n)) +
+           std::string(extension);
 }
 
 }  // namespace
 
-std::string freeStripPath(const std::string& fontPath) {
+std::string freeStripPath(const std::string& fontPath, std::string_view extension) {
     for (int n = 1; n <= kStripNames; ++n) {
-        const std::string candidate = stripName(fontPath, n);
+        const std::string candidate = stripName(fontPath, n, extension);
         struct stat info {};
         // A dangling link is a taken name too: writing there would create its target.
         if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) return candidate;
@@ -235,10 +236,10 @@ std::string freeStripPath(const std::string& fontPath) {
 }
 
 std::string stripPathFor(const std::string& fontPath, std::span<const std::uint8_t> strip,
-                         bool* reused) {
+                         bool* reused, std::string_view extension) {
     if (reused) *reused = false;
     for (int n = 1; n <= kStripNames; ++n) {
-        const std::string candidate = stripName(fontPath, n);
+        const std::string candidate = stripName(fontPath, n, extension);
         struct stat info {};
         if (::lstat(candidate.c_str(), &info) != 0) {
             if (errno == ENOENT) continue;
@@ -253,7 +254,7 @@ std::string stripPathFor(const std::string& fontPath, std::span<const std::uint8
             return candidate;
         }
     }
-    return freeStripPath(fontPath);
+    return freeStripPath(fontPath, extension);
 }
 
 SymbolsText symbolsText(std::string_view bytes) {

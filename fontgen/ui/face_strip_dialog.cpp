@@ -17,7 +17,9 @@
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/font_format.h"
 #include "image/pcx_writer.h"
+#include "image/png_codec.h"
 #include "ui/classic_font.h"
 
 namespace tessivane {
@@ -151,13 +153,11 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
                        QStringLiteral("Anti-aliased: a ramp of palette entries at the top of the "
                                       "palette, recoloured by Colors banks"),
                        Qt::ToolTipRole);
-    // A color strip is an RGBA picture for FNT v2 fonts, which the window does not write.
+    // A color strip is an RGBA picture, which only an FNT v2 font (.def) keeps as it is.
     mode_->setItemData(2,
-                       QStringLiteral("For FNT v2 fonts, which the window does not write yet: "
-                                      "tessivane-cli rasterize --mode color makes one"),
+                       QStringLiteral("Anti-aliased: the coverage as alpha of a PNG strip, for an "
+                                      "FNT v2 font (.def)"),
                        Qt::ToolTipRole);
-    if (auto* items = qobject_cast<QStandardItemModel*>(mode_->model()))
-        items->item(2)->setEnabled(false);
     color_ = swatch(this, makeSplitColor(255, 255, 255), "Glyph color");
     outline_ = spinBox(this, 0, kMaxRasterOutline, 0, "Outline");
     outline_->setSuffix(QStringLiteral(" px"));
@@ -241,7 +241,11 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
     connect(&settle_, &QTimer::timeout, this, [this] { redraw(); });
     connect(face_, &QLineEdit::textChanged, this, [this] { schedule(); });
     connect(symbols_, &QLineEdit::textChanged, this, [this] { schedule(); });
-    connect(fontFile_, &QLineEdit::textChanged, this, [this] { schedule(); });
+    enableModes();
+    connect(fontFile_, &QLineEdit::textChanged, this, [this] {
+        enableModes();
+        schedule();
+    });
     for (QSpinBox* box : {pixelSize_, outline_, shadowX_, shadowY_})
         connect(box, &QSpinBox::valueChanged, this, [this] { schedule(); });
     connect(mode_, &QComboBox::currentIndexChanged, this, [this] { schedule(); });
@@ -298,6 +302,16 @@ void FaceStripDialog::chooseFontFile() {
                   QString::number(pixelSize_->value()) + QStringLiteral(".fnt");
     }
     if (auto path = dialogs_->chooseOutputFile(this, initial)) fontFile_->setText(*path);
+}
+
+bool FaceStripDialog::fontKeepsAlpha() const {
+    const std::string fontPath = localPath(fontFile_->text());
+    return !fontPath.empty() && fontFormatFor(fontPath).unicodeSymbols();
+}
+
+void FaceStripDialog::enableModes() {
+    if (auto* items = qobject_cast<QStandardItemModel*>(mode_->model()))
+        items->item(2)->setEnabled(fontKeepsAlpha());
 }
 
 RasterOptions FaceStripDialog::rasterOptions() const {
@@ -371,8 +385,9 @@ void FaceStripDialog::redraw() {
     probe.setPlainText(drawnSymbols);
     const std::string fontPath = localPath(fontFile_->text());
     QString problem;
-    if (const EncodedSymbols encoded = encodeSymbols(utf8); !encoded.bytes) {
-        problem = QString::fromStdString(encoded.error);
+    const FontFormat& format = fontFormatFor(fontPath);
+    if (const FontSymbols stored = format.encodeSymbols(utf8, kDefaultCodePage); !stored.symbols) {
+        problem = QString::fromStdString(stored.error);
     } else if (probe.toPlainText() != drawnSymbols) {
         problem = QStringLiteral(
             "a symbol cannot stand in the symbols box (a no-break space, a "
@@ -383,6 +398,10 @@ void FaceStripDialog::redraw() {
             "it.");
     } else if (isSameFile(fontPath, named_.path)) {
         problem = shown(fontPath) + QStringLiteral(" is the face itself; choose another font.");
+    } else if (strip_->strip.pixelFormat() == PixelFormat::rgba32 && !fontKeepsAlpha()) {
+        problem = QStringLiteral(
+            "A color strip is for an FNT v2 font (.def): FNT v1 has one 8-bit palette. Choose a "
+            ".def font, or mono or gray.");
     }
     finish(problem);
 }
@@ -436,15 +455,20 @@ void FaceStripDialog::accept() {
     const auto refuse = [this](const std::string& why) {
         message_->setPlainText(QString::fromStdString(why));
     };
-    const std::optional<std::vector<std::uint8_t>> pcx = encodePcx(strip_->strip);
-    if (!pcx) return refuse("the strip cannot be written as PCX");
+    // A color strip keeps its alpha in a PNG; the palette strips are PCX, as the engines read them.
+    const bool color = strip_->strip.pixelFormat() == PixelFormat::rgba32;
+    const std::optional<std::vector<std::uint8_t>> file =
+        color ? encodePngRgbaBytes(colorStripPixels(strip_->strip)) : encodePcx(strip_->strip);
+    if (!file)
+        return refuse(color ? "the strip cannot be written as PNG"
+                            : "the strip cannot be written as PCX");
     // The same strip made again is the one already beside the font, not one more copy.
     bool reused = false;
-    const std::string stripPath = stripPathFor(fontPath, *pcx, &reused);
+    const std::string stripPath = stripPathFor(fontPath, *file, &reused, color ? ".png" : ".pcx");
     if (stripPath.empty())
         return refuse(shownName(fontPath) + ": every name for its strip beside it is taken");
     if (!reused) {
-        if (const AtomicWriteResult written = writeFileAtomically(stripPath, *pcx); !written)
+        if (const AtomicWriteResult written = writeFileAtomically(stripPath, *file); !written)
             return refuse("Cannot write the strip <" + shownName(stripPath) +
                           ">: " + written.reason);
     }
@@ -452,8 +476,11 @@ void FaceStripDialog::accept() {
     std::string symbols;
     for (const char32_t c : strip_->symbols) appendUtf8(symbols, c);
     const FaceStripMade made{QFile::decodeName(QByteArray::fromStdString(stripPath)),
-                             fontFile_->text(), QString::fromStdString(symbols), strip_->splitColor,
-                             stripFontProperties(*strip_, rasterOptions())};
+                             fontFile_->text(),
+                             QString::fromStdString(symbols),
+                             strip_->splitColor,
+                             stripFontProperties(*strip_, rasterOptions()),
+                             color};
     QDialog::accept();
     emit stripWritten(made);
 }

@@ -814,6 +814,8 @@ FaceStripDialog* MainPanel::makeStripFromFace() {
                     // After the picture, whose height would otherwise replace the Size height.
                     fontProperties_->setFontProperties(made.properties);
                     swatch_->setSplitColor(made.splitColor);
+                    // Converted, a color strip would lose the alpha FNT v2 keeps.
+                    if (made.color) convertBox_->setChecked(false);
                     // The colour before the strip's belongs to another picture.
                     colorHistory_.clear();
                     undoColorAction_->setEnabled(false);

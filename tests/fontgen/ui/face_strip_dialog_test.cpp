@@ -7,10 +7,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <filesystem>
 
 #include "fontgen/ui/main_panel.h"
+#include "image/png_codec.h"
 #include "tests/support/face_drawing.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
@@ -235,6 +237,72 @@ TEST(FaceStripDialog, OkFillsThePanelAndGenerateWritesWhatTheCommandLineWrites) 
     EXPECT_EQ(p.panel.imageFileBox()->text().toStdString(), strip);
     EXPECT_EQ(p.dir.names("my font-strip"),
               (std::vector<std::string>{"my font-strip-2.pcx", "my font-strip.pcx"}));
+}
+
+// Color is for an FNT v2 font, whose sprites keep the alpha: only with a .def font to save may it
+// be chosen, and OK then writes a PNG strip, from which Generate makes the font the command line
+// makes.
+TEST(FaceStripDialog, ColorIsForAnFntV2FontAndItsStripIsAPng) {
+    if (auto why = test::missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
+    Panel p;
+    QTest::keyClicks(p.panel.symbolsBox(), "Hello, World!");
+    FaceStripDialog* dialog = p.panel.makeStripFromFace();
+    ASSERT_NE(dialog, nullptr);
+    dialog->faceBox()->setText(QString::fromStdString(kDejaVuSans));
+    dialog->pixelSizeBox()->setValue(14);
+    const auto colorOffered = [&] {
+        auto* items = qobject_cast<QStandardItemModel*>(dialog->modeBox()->model());
+        return items && items->item(2)->isEnabled();
+    };
+    dialog->fontFileBox()->setText(p.dir.qfile("hello.fnt"));
+    EXPECT_FALSE(colorOffered());
+    // Chosen anyway (or before the font was changed to .fnt): said, and OK stays off.
+    dialog->modeBox()->setCurrentIndex(2);
+    dialog->flushPreview();
+    EXPECT_NE(dialog->message().toStdString().find("A color strip is for an FNT v2 font (.def)"),
+              std::string::npos)
+        << dialog->message().toStdString();
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+
+    const std::string font = p.dir.file("hello.def");
+    dialog->fontFileBox()->setText(QString::fromStdString(font));
+    EXPECT_TRUE(colorOffered());
+    dialog->flushPreview();
+    ASSERT_TRUE(dialog->okButton()->isEnabled()) << dialog->message().toStdString();
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    const std::string strip = p.dir.file("hello-strip.png");
+    ASSERT_EQ(p.panel.imageFileBox()->text().toStdString(), strip);
+    const std::optional<RgbaPixels> written = decodePngRgba(test::readBytes(strip));
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(dialog->strip());
+    EXPECT_EQ(written->rgba, colorStripPixels(dialog->strip()->strip).rgba);
+    ASSERT_TRUE(p.panel.generateButton()->isEnabled());
+    QTest::mouseClick(p.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(p.prompts->calls, std::vector<std::string>{"reportWritten"})
+        << (p.prompts->failures.empty() ? "" : p.prompts->failures.front());
+
+    // The command line, in a folder of its own.
+    std::filesystem::create_directory(p.dir.file("cli"));
+    QProcess rasterize;
+    rasterize.start(QString::fromStdString(TESSIVANE_BINARY_DIR "/cli/tessivane-cli"),
+                    {"rasterize", QString::fromStdString(kDejaVuSans), "--pixel-size", "14",
+                     "--symbols", "Hello, World!", "--mode", "color", "--output",
+                     p.dir.qfile("cli/strip.png"), "--font-output", p.dir.qfile("cli/hello.def")});
+    ASSERT_TRUE(rasterize.waitForFinished(30000));
+    ASSERT_EQ(rasterize.exitCode(), 0) << rasterize.readAllStandardError().toStdString();
+    const QStringList lines =
+        QString::fromUtf8(rasterize.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    QProcess generate;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", TESSIVANE_BINARY_DIR "/cli:" + environment.value("PATH"));
+    generate.setProcessEnvironment(environment);
+    generate.start("sh", {"-c", lines.back()});
+    ASSERT_TRUE(generate.waitForFinished(30000));
+    ASSERT_EQ(generate.exitCode(), 0) << generate.readAllStandardError().toStdString();
+    EXPECT_EQ(test::readBytes(font), test::readBytes(p.dir.file("cli/hello.def")));
+    EXPECT_EQ(test::readBytes(p.dir.file("hello.sff")),
+              test::readBytes(p.dir.file("cli/hello.sff")));
 }
 
 // What stops the strip is said under it and OK stays off; pressing OK anyway writes nothing.
