@@ -376,6 +376,10 @@ TEST_F(Rasterize, BadUsageAndFacesThatCannotBeOpenedAreSaidAndWriteNothing) {
         {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--missing", "yes"},
          2,
          "--missing \"yes\" is not skip or error"},
+        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--font-output",
+          dir.file("f.def"), "--codepage", "windows-1250"},
+         2,
+         "--codepage does not apply to an FNT v2 font (" + dir.file("f.def") + ")"},
         {{dir.file("junk.ttf"), "--pixel-size", "12", "--symbols", "a", "--output", out},
          1,
          dir.file("junk.ttf") + ": unknown file format"},
@@ -414,6 +418,16 @@ TEST_F(Rasterize, BadUsageAndFacesThatCannotBeOpenedAreSaidAndWriteNothing) {
     EXPECT_EQ(font.status, 1);
     EXPECT_EQ(font.err, "tessivane-cli rasterize: " + copy +
                             " is the face itself; name another file for the font\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("s.pcx")));
+    // Nor over it as the sprite file beside an FNT v2 font.
+    const std::string sff = dir.file("face.sff");
+    std::filesystem::copy_file(kDejaVuSans, sff);
+    const CliResult beside =
+        run({"rasterize", sff, "--pixel-size", "12", "--symbols", "a", "--output",
+             dir.file("s.pcx"), "--font-output", dir.file("face.def")});
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_EQ(beside.err, "tessivane-cli rasterize: " + sff +
+                              " is the face itself; name another file for the font\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("s.pcx")));
 }
 
