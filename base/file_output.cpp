@@ -93,7 +93,11 @@ class SetWriter {
   public:
     SetWriter(FileSystem& fs, std::span<const OutputFile> files, const WriteOptions& options)
         : fs_(fs), options_(options) {
-        for (const OutputFile& file : files) pending_.push_back({&file});
+        for (const OutputFile& file : files) {
+            Pending pending;
+            pending.file = &file;
+            pending_.push_back(std::move(pending));
+        }
     }
     ~SetWriter() { discard(); }
 

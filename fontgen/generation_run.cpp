@@ -197,7 +197,7 @@ class Run {
         }
 
         const std::vector<GlyphEntry> glyphs = survey->scan().entries(firstLine(in_.symbols));
-        const std::string tail = layout->tail({in_.fontProperties, glyphs, nullptr, {}});
+        const std::string tail = layout->tail({in_.fontProperties, glyphs, nullptr, {}, {}});
         const std::optional<std::vector<std::uint8_t>> head = layout->head(size, tail.size());
         if (!head || head->size() != firstHead.size()) {
             fs_.close(handle);

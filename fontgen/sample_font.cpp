@@ -30,7 +30,7 @@ const std::optional<EngineFont>& SampleFont::update(const GenerationInputs& inpu
     const EmbeddedPictureLayout* layout = inputs.format && inputs.format->embeddedPicture()
                                               ? inputs.format->embeddedPicture()
                                               : fntV1Format().embeddedPicture();
-    font_.emplace(readEngineText(layout->tail({inputs.fontProperties, glyphs, nullptr, {}})),
+    font_.emplace(readEngineText(layout->tail({inputs.fontProperties, glyphs, nullptr, {}, {}})),
                   *decoded_.picture);
     return font_;
 }

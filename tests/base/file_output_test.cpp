@@ -151,7 +151,7 @@ TEST(WriteFileSet, AFailureAtAnyStepOfTheSecondFileLeavesTheFirstAsItWas) {
                      return error ? systemMessage(error) : "";
                  }},
             };
-            const AtomicWriteResult result = writeFileSet(files, {&fs});
+            const AtomicWriteResult result = writeFileSet(files, {&fs, {}});
             EXPECT_FALSE(result);
             EXPECT_EQ(result.path, sff);
             EXPECT_EQ(result.reason, c.reason);
@@ -159,9 +159,10 @@ TEST(WriteFileSet, AFailureAtAnyStepOfTheSecondFileLeavesTheFirstAsItWas) {
                 EXPECT_FALSE(std::filesystem::exists(def));
             } else {
                 EXPECT_EQ(readBytes(def), kOldDef);
-                if (!c.copies)
+                if (!c.copies) {
                     EXPECT_EQ(infoOf(def).inode, defBefore.inode)
                         << "the old file itself, put back";
+                }
                 EXPECT_EQ(infoOf(def).mode, 0640u);
             }
             EXPECT_EQ(readBytes(sff), kOldSff);
@@ -182,7 +183,7 @@ TEST(WriteFileSet, PutsEveryFileInPlaceKeepingTheOldModes) {
         FaultyFileSystem fs;
         fs.faults.linkError = linkError;
         const OutputFile files[] = {{def, putting(kNewDef)}, {sff, putting(kNewSff)}};
-        const AtomicWriteResult result = writeFileSet(files, {&fs});
+        const AtomicWriteResult result = writeFileSet(files, {&fs, {}});
         EXPECT_TRUE(result) << result.reason;
         EXPECT_EQ(readBytes(def), kNewDef);
         EXPECT_EQ(readBytes(sff), kNewSff);
@@ -278,7 +279,7 @@ TEST(WriteFileAtomically, TheSystemsReasonWinsOverALibrarysWords) {
                                 std::fwrite(big.data(), 1, big.size(), out.file());
                                 return std::fflush(out.file()) == 0 ? "" : "Write Error";
                             },
-                            {&fs});
+                            {&fs, {}});
     EXPECT_EQ(result.failure, AtomicWriteResult::Failure::write);
     EXPECT_EQ(result.reason, "No space left on device");
     EXPECT_EQ(dir.names(), Names{});

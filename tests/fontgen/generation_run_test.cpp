@@ -501,7 +501,9 @@ TEST_F(GenerationRunTest, FailuresLoseNothingAndSaySo) {
             // Another program at work on the picture once the run has begun reading it.
             if (c.before == Before::imageShrinksWhileRead) {
                 fs->beforeImageRead = [&](std::uint64_t offset) {
-                    if (offset == 128) ASSERT_EQ(::truncate(imagePath().c_str(), 300), 0);
+                    if (offset == 128) {
+                        ASSERT_EQ(::truncate(imagePath().c_str(), 300), 0);
+                    }
                 };
             } else if (c.before == Before::paletteChangesWhileRead) {
                 fs->beforeImageRead = [&](std::uint64_t offset) {

@@ -25,8 +25,11 @@ using Bytes = std::vector<std::uint8_t>;
 PictureAtHand readNow(const Bytes& file) {
     const auto bytes = std::make_shared<const Bytes>(file);
     std::optional<RasterImage> decoded = decodePcx(file);
-    return {decoded ? std::make_shared<const RasterImage>(std::move(*decoded)) : nullptr, bytes,
-            false};
+    return {decoded ? std::make_shared<const RasterImage>(std::move(*decoded)) : nullptr,
+            bytes,
+            false,
+            nullptr,
+            {}};
 }
 
 RunRequest request(const std::string& image = "strip.pcx", const std::string& symbols = "ABCDE") {
@@ -158,7 +161,7 @@ TEST(RunPreparation, AConversionWithMoreGlyphColoursThanABankIsToldInTheCallersW
         r.convert = true;
         r.colorsField = field;
         r.fontProperties.colors = 20;
-        const PreparedRun small = prepareRun(r, {picture, nullptr, false});
+        const PreparedRun small = prepareRun(r, {picture, nullptr, false, nullptr, {}});
         ASSERT_TRUE(small.inputs);
         const std::string warning = "the glyphs use 40 colours, more than the 32 a bank of " +
                                     std::string(field) + " 20 recolours; " + field +
@@ -167,7 +170,7 @@ TEST(RunPreparation, AConversionWithMoreGlyphColoursThanABankIsToldInTheCallersW
         ASSERT_FALSE(small.inputs->warnings.empty());
         EXPECT_EQ(small.inputs->warnings.back(), warning) << "told after Generate too";
         r.fontProperties.colors = 48;
-        EXPECT_EQ(prepareRun(r, {picture, nullptr, false}).bankWarning, std::nullopt);
+        EXPECT_EQ(prepareRun(r, {picture, nullptr, false, nullptr, {}}).bankWarning, std::nullopt);
     }
 }
 
@@ -194,7 +197,7 @@ TEST(RunPreparation, WhatCannotBeMadeIsRefusedBeforeTheRun) {
 
     // A picture no conversion can take.
     const auto empty = std::make_shared<const RasterImage>();
-    const PreparedRun none = prepareRun(converting, {empty, nullptr, false});
+    const PreparedRun none = prepareRun(converting, {empty, nullptr, false, nullptr, {}});
     EXPECT_FALSE(none.inputs);
     EXPECT_FALSE(none.conversionError.empty());
 }
@@ -216,7 +219,7 @@ TEST(FontFormat, FntV1BuiltWholeIsItsHeadPictureAndTail) {
     const Bytes picture = *encodePcx(test::makeStrip(2, 6, 4));
     const FontProperties properties{4, 5, 1, 0, 32, 0, 0};
     const std::vector<GlyphEntry> glyphs{{'A', 0, 6}, {';', 7, 6}};
-    const FontContent content{properties, glyphs, nullptr, picture};
+    const FontContent content{properties, glyphs, nullptr, picture, {}};
     const FontFiles built = fntV1Format().buildFiles(content);
     ASSERT_TRUE(built.ok()) << built.error;
     const auto* files = &built.files;
@@ -284,7 +287,7 @@ TEST(RunPreparation, AnFntV2RunTakesCodePointsAndAnyPicture) {
         r.outputPath = "font.def";
         r.fontProperties.sizeWidth = 2;
         r.fontProperties.colors = 255;
-        const PreparedRun prepared = prepareRun(r, {picture, bytes, false, nullptr});
+        const PreparedRun prepared = prepareRun(r, {picture, bytes, false, nullptr, {}});
         if (*c.refusal) {
             EXPECT_FALSE(prepared.inputs) << c.what;
             EXPECT_NE(prepared.refusal.find(c.refusal), std::string::npos) << prepared.refusal;

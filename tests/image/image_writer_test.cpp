@@ -532,7 +532,7 @@ TEST(ImageWriter, AFailedFileWriteGivesTheSystemsReason) {
               std::pair{test::FileSystemFaults{.syncError = EIO}, EIO}}) {
             SCOPED_TRACE(std::string(writer.name) + ": " + std::strerror(reason));
             test::FaultyFileSystem fs(fault);
-            const PictureWriteResult written = writer.write(dir.file("out"), {&fs});
+            const PictureWriteResult written = writer.write(dir.file("out"), {&fs, {}});
             EXPECT_FALSE(written);
             EXPECT_EQ(written.error, std::string("cannot be written: ") + std::strerror(reason));
             EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

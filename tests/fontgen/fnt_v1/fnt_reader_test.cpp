@@ -347,8 +347,9 @@ TEST(FntReader, SaysWhetherTheEngineLoadsTheFontAtAll) {
         const FntReport r = readFnt(c.font);
         EXPECT_EQ(r.loads, c.loads) << c.name;
         EXPECT_EQ(r.readable(), c.readable) << c.name << ":\n" << allFindings(r);
-        if (!c.finding.empty())
+        if (!c.finding.empty()) {
             EXPECT_TRUE(hasFinding(r, c.severity, c.finding)) << c.name << ":\n" << allFindings(r);
+        }
     }
 }
 
