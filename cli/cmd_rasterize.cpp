@@ -76,10 +76,6 @@ std::optional<std::string> symbolsLine(const RasterizeOptions& o, Console& conso
     return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
 bool readColor(const std::string& text, SplitColor& color) {
     const ColorChoice choice = parseColor(text);
     if (!choice.valid || choice.fromPixel) return false;
