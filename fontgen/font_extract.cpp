@@ -216,18 +216,17 @@ namespace {
 
 constexpr int kStripNames = 100;
 
-std::string stripName(const std::string& fontPath, int n, std::string_view extension) {
+std::string stripName(const std::string& fontPath, int n) {
     const std::filesystem::path font(fontPath);
     const std::string stem = (font.parent_path() / font.stem()).string();
-    return stem + "-strip" + (n == 1 ? std::string() : "-" + std::to_string(n)) +
-           std::string(extension);
+    return stem + "-strip" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".pcx";
 }
 
 }  // namespace
 
-std::string freeStripPath(const std::string& fontPath, std::string_view extension) {
+std::string freeStripPath(const std::string& fontPath) {
     for (int n = 1; n <= kStripNames; ++n) {
-        const std::string candidate = stripName(fontPath, n, extension);
+        const std::string candidate = stripName(fontPath, n);
         struct stat info {};
         // A dangling link is a taken name too: writing there would create its target.
         if (::lstat(candidate.c_str(), &info) != 0 && errno == ENOENT) return candidate;
@@ -236,10 +235,10 @@ std::string freeStripPath(const std::string& fontPath, std::string_view extensio
 }
 
 std::string stripPathFor(const std::string& fontPath, std::span<const std::uint8_t> strip,
-                         bool* reused, std::string_view extension) {
+                         bool* reused) {
     if (reused) *reused = false;
     for (int n = 1; n <= kStripNames; ++n) {
-        const std::string candidate = stripName(fontPath, n, extension);
+        const std::string candidate = stripName(fontPath, n);
         struct stat info {};
         if (::lstat(candidate.c_str(), &info) != 0) {
             if (errno == ENOENT) continue;
@@ -254,7 +253,7 @@ std::string stripPathFor(const std::string& fontPath, std::span<const std::uint8
             return candidate;
         }
     }
-    return freeStripPath(fontPath, extension);
+    return freeStripPath(fontPath);
 }
 
 SymbolsText symbolsText(std::string_view bytes) {

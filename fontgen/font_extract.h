@@ -47,12 +47,11 @@ FontExtraction extractFontFile(const std::string& path);
 // Where the window puts the strip of the font at `fontPath`: "NAME-strip.pcx" beside it, or
 // "NAME-strip-2.pcx" and so on when that name is taken, so that no file is ever replaced. Empty
 // when a hundred names are taken.
-// `extension` names another kind of picture (".png").
-std::string freeStripPath(const std::string& fontPath, std::string_view extension = ".pcx");
+std::string freeStripPath(const std::string& fontPath);
 // The same names, but one that already holds exactly `strip` as a regular file is taken again
 // (opening the same font twice leaves one strip); otherwise freeStripPath. `reused` tells which.
 std::string stripPathFor(const std::string& fontPath, std::span<const std::uint8_t> strip,
-                         bool* reused = nullptr, std::string_view extension = ".pcx");
+                         bool* reused = nullptr);
 
 // The symbols as text that generate takes back to the same bytes: UTF-8 in windows-1252, or in
 // ISO-8859-1 when windows-1252 leaves one of the bytes undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QStandardItemModel>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <vector>
@@ -16,10 +15,10 @@
 #include "base/file_output.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
+#include "fontgen/fnt_v2/font_extract_v2.h"
 #include "fontgen/font_extract.h"
 #include "fontgen/font_format.h"
 #include "image/pcx_writer.h"
-#include "image/png_codec.h"
 #include "ui/classic_font.h"
 
 namespace tessivane {
@@ -153,9 +152,9 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
                        QStringLiteral("Anti-aliased: a ramp of palette entries at the top of the "
                                       "palette, recoloured by Colors banks"),
                        Qt::ToolTipRole);
-    // A color strip is an RGBA picture, which only an FNT v2 font (.def) keeps as it is.
+    // An RGBA strip, which only an FNT v2 font keeps as it is.
     mode_->setItemData(2,
-                       QStringLiteral("Anti-aliased: the coverage as alpha of a PNG strip, for an "
+                       QStringLiteral("Anti-aliased in true colour, the coverage as alpha: for an "
                                       "FNT v2 font (.def)"),
                        Qt::ToolTipRole);
     color_ = swatch(this, makeSplitColor(255, 255, 255), "Glyph color");
@@ -241,11 +240,7 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
     connect(&settle_, &QTimer::timeout, this, [this] { redraw(); });
     connect(face_, &QLineEdit::textChanged, this, [this] { schedule(); });
     connect(symbols_, &QLineEdit::textChanged, this, [this] { schedule(); });
-    enableModes();
-    connect(fontFile_, &QLineEdit::textChanged, this, [this] {
-        enableModes();
-        schedule();
-    });
+    connect(fontFile_, &QLineEdit::textChanged, this, [this] { schedule(); });
     for (QSpinBox* box : {pixelSize_, outline_, shadowX_, shadowY_})
         connect(box, &QSpinBox::valueChanged, this, [this] { schedule(); });
     connect(mode_, &QComboBox::currentIndexChanged, this, [this] { schedule(); });
@@ -299,19 +294,11 @@ void FaceStripDialog::chooseFontFile() {
         QString family = QString::fromStdString(named_.face->familyName());
         family.remove(QLatin1Char(' '));
         initial = (family.isEmpty() ? QStringLiteral("font") : family) + QLatin1Char('-') +
-                  QString::number(pixelSize_->value()) + QStringLiteral(".fnt");
+                  QString::number(pixelSize_->value()) +
+                  // A color strip makes an FNT v2 font.
+                  (mode_->currentIndex() == 2 ? QStringLiteral(".def") : QStringLiteral(".fnt"));
     }
     if (auto path = dialogs_->chooseOutputFile(this, initial)) fontFile_->setText(*path);
-}
-
-bool FaceStripDialog::fontKeepsAlpha() const {
-    const std::string fontPath = localPath(fontFile_->text());
-    return !fontPath.empty() && fontFormatFor(fontPath).unicodeSymbols();
-}
-
-void FaceStripDialog::enableModes() {
-    if (auto* items = qobject_cast<QStandardItemModel*>(mode_->model()))
-        items->item(2)->setEnabled(fontKeepsAlpha());
 }
 
 RasterOptions FaceStripDialog::rasterOptions() const {
@@ -385,9 +372,14 @@ void FaceStripDialog::redraw() {
     probe.setPlainText(drawnSymbols);
     const std::string fontPath = localPath(fontFile_->text());
     QString problem;
+    // The symbols as the font to save stores them: windows-1252 for .fnt, Unicode for .def.
     const FontFormat& format = fontFormatFor(fontPath);
     if (const FontSymbols stored = format.encodeSymbols(utf8, kDefaultCodePage); !stored.symbols) {
         problem = QString::fromStdString(stored.error);
+    } else if (strip_->strip.pixelFormat() == PixelFormat::rgba32 && !format.unicodeSymbols()) {
+        problem = QStringLiteral(
+            "the color mode makes a true-colour strip, which only an FNT v2 font keeps: choose "
+            "a .def font to save, or another mode");
     } else if (probe.toPlainText() != drawnSymbols) {
         problem = QStringLiteral(
             "a symbol cannot stand in the symbols box (a no-break space, a "
@@ -398,10 +390,6 @@ void FaceStripDialog::redraw() {
             "it.");
     } else if (isSameFile(fontPath, named_.path)) {
         problem = shown(fontPath) + QStringLiteral(" is the face itself; choose another font.");
-    } else if (strip_->strip.pixelFormat() == PixelFormat::rgba32 && !fontKeepsAlpha()) {
-        problem = QStringLiteral(
-            "A color strip is for an FNT v2 font (.def): FNT v1 has one 8-bit palette. Choose a "
-            ".def font, or mono or gray.");
     }
     finish(problem);
 }
@@ -455,20 +443,22 @@ void FaceStripDialog::accept() {
     const auto refuse = [this](const std::string& why) {
         message_->setPlainText(QString::fromStdString(why));
     };
-    // A color strip keeps its alpha in a PNG; the palette strips are PCX, as the engines read them.
-    const bool color = strip_->strip.pixelFormat() == PixelFormat::rgba32;
-    const std::optional<std::vector<std::uint8_t>> file =
-        color ? encodePngRgbaBytes(colorStripPixels(strip_->strip)) : encodePcx(strip_->strip);
+    // A color strip is written as an RGBA PNG, the others as an 8-bit PCX.
+    const std::optional<StripFileV2> file = encodeStripV2(strip_->strip);
     if (!file)
-        return refuse(color ? "the strip cannot be written as PNG"
-                            : "the strip cannot be written as PCX");
+        return refuse(
+            "the strip cannot be written as " +
+            std::string(strip_->strip.pixelFormat() == PixelFormat::rgba32 ? "PNG" : "PCX"));
+    const std::vector<std::uint8_t>& pcx = file->bytes;
     // The same strip made again is the one already beside the font, not one more copy.
     bool reused = false;
-    const std::string stripPath = stripPathFor(fontPath, *file, &reused, color ? ".png" : ".pcx");
+    const std::string stripPath = file->extension == ".pcx"
+                                      ? stripPathFor(fontPath, pcx, &reused)
+                                      : stripPathBeside(fontPath, pcx, file->extension, &reused);
     if (stripPath.empty())
         return refuse(shownName(fontPath) + ": every name for its strip beside it is taken");
     if (!reused) {
-        if (const AtomicWriteResult written = writeFileAtomically(stripPath, *file); !written)
+        if (const AtomicWriteResult written = writeFileAtomically(stripPath, pcx); !written)
             return refuse("Cannot write the strip <" + shownName(stripPath) +
                           ">: " + written.reason);
     }
@@ -476,11 +466,8 @@ void FaceStripDialog::accept() {
     std::string symbols;
     for (const char32_t c : strip_->symbols) appendUtf8(symbols, c);
     const FaceStripMade made{QFile::decodeName(QByteArray::fromStdString(stripPath)),
-                             fontFile_->text(),
-                             QString::fromStdString(symbols),
-                             strip_->splitColor,
-                             stripFontProperties(*strip_, rasterOptions()),
-                             color};
+                             fontFile_->text(), QString::fromStdString(symbols), strip_->splitColor,
+                             stripFontProperties(*strip_, rasterOptions())};
     QDialog::accept();
     emit stripWritten(made);
 }

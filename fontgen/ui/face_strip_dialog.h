@@ -33,9 +33,6 @@ struct FaceStripMade {
     QString symbols;   // the symbols drawn, in strip order
     SplitColor splitColor = 0;
     FontProperties properties;
-    // An RGBA strip (PNG) for an FNT v2 font: Generate takes it as it is, alpha and all, rather
-    // than converting it to a palette.
-    bool color = false;
 };
 
 // The strip as the engine will see it: palette index 0 (transparent) over a checkerboard, each
@@ -117,10 +114,6 @@ class FaceStripDialog : public QDialog {
     void previewUpdated();
 
   private:
-    // Whether the font to save is FNT v2 (.def), which keeps a color strip's alpha: only then
-    // may the mode be color.
-    bool fontKeepsAlpha() const;
-    void enableModes();
     void schedule();
     void redraw();
     void finish(const QString& problem);

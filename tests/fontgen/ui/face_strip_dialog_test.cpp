@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QTest>
 #include <filesystem>
 
@@ -239,10 +238,45 @@ TEST(FaceStripDialog, OkFillsThePanelAndGenerateWritesWhatTheCommandLineWrites) 
               (std::vector<std::string>{"my font-strip-2.pcx", "my font-strip.pcx"}));
 }
 
-// Color is for an FNT v2 font, whose sprites keep the alpha: only with a .def font to save may it
-// be chosen, and OK then writes a PNG strip, from which Generate makes the font the command line
-// makes.
-TEST(FaceStripDialog, ColorIsForAnFntV2FontAndItsStripIsAPng) {
+// A .def font to save takes the color mode and any Unicode symbol: OK writes an RGBA PNG strip,
+// and Generate makes the FNT v2 pair of it, each glyph with its alpha.
+TEST(FaceStripDialog, AColorStripForAnFntV2Font) {
+    if (auto why = test::missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
+    Panel p;
+    const std::string font = p.dir.file("glow.def");
+    p.panel.setOutputPath(QString::fromStdString(font));
+    p.panel.symbolsBox()->setPlainText(QString::fromUtf8("A\xD0\x96\xCE\xA9"));
+    FaceStripDialog* dialog = p.panel.makeStripFromFace();
+    dialog->faceBox()->setText(QString::fromStdString(kDejaVuSans));
+    dialog->pixelSizeBox()->setValue(14);
+    dialog->modeBox()->setCurrentIndex(2);
+    dialog->colorSwatch()->setSplitColor(makeSplitColor(250, 200, 40));
+    dialog->flushPreview();
+    ASSERT_TRUE(dialog->okButton()->isEnabled()) << dialog->message().toStdString();
+    ASSERT_TRUE(dialog->strip());
+    EXPECT_EQ(dialog->strip()->strip.pixelFormat(), PixelFormat::rgba32);
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    EXPECT_EQ(p.panel.imageFileBox()->text().toStdString(), p.dir.file("glow-strip.png"));
+    EXPECT_EQ(p.panel.symbolsBox()->toPlainText(), QString::fromUtf8("A\xD0\x96\xCE\xA9"));
+    EXPECT_FALSE(p.panel.convertBox()->isChecked());
+    EXPECT_EQ(p.panel.glyphSpans().size(), 3u);
+    QTest::mouseClick(p.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(p.prompts->calls, std::vector<std::string>{"reportWritten"})
+        << (p.prompts->failures.empty() ? "" : p.prompts->failures.front());
+    EXPECT_TRUE(std::filesystem::exists(p.dir.file("glow.sff")));
+    // Anti-aliased edges stay partly clear in the sample drawn from the written sprites.
+    const QImage drawn =
+        p.panel.sampleTextBox()->canvas()->image().convertToFormat(QImage::Format_RGBA8888);
+    bool partly = false;
+    for (int y = 0; y < drawn.height() && !partly; ++y)
+        for (int x = 0; x < drawn.width() && !partly; ++x)
+            partly = qAlpha(drawn.pixel(x, y)) > 0 && qAlpha(drawn.pixel(x, y)) < 255;
+    EXPECT_TRUE(partly);
+}
+
+// With a .fnt font to save, a color strip is refused with the reason; with a .def, Generate makes
+// from the PNG strip the FNT v2 font that rasterize and its printed command make.
+TEST(FaceStripDialog, AColorStripIsTheCommandLinesAndNeedsADefFont) {
     if (auto why = test::missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
     Panel p;
     QTest::keyClicks(p.panel.symbolsBox(), "Hello, World!");
@@ -250,23 +284,15 @@ TEST(FaceStripDialog, ColorIsForAnFntV2FontAndItsStripIsAPng) {
     ASSERT_NE(dialog, nullptr);
     dialog->faceBox()->setText(QString::fromStdString(kDejaVuSans));
     dialog->pixelSizeBox()->setValue(14);
-    const auto colorOffered = [&] {
-        auto* items = qobject_cast<QStandardItemModel*>(dialog->modeBox()->model());
-        return items && items->item(2)->isEnabled();
-    };
-    dialog->fontFileBox()->setText(p.dir.qfile("hello.fnt"));
-    EXPECT_FALSE(colorOffered());
-    // Chosen anyway (or before the font was changed to .fnt): said, and OK stays off.
     dialog->modeBox()->setCurrentIndex(2);
+    dialog->fontFileBox()->setText(p.dir.qfile("hello.fnt"));
     dialog->flushPreview();
-    EXPECT_NE(dialog->message().toStdString().find("A color strip is for an FNT v2 font (.def)"),
-              std::string::npos)
+    EXPECT_NE(dialog->message().toStdString().find("only an FNT v2 font keeps"), std::string::npos)
         << dialog->message().toStdString();
     EXPECT_FALSE(dialog->okButton()->isEnabled());
 
     const std::string font = p.dir.file("hello.def");
     dialog->fontFileBox()->setText(QString::fromStdString(font));
-    EXPECT_TRUE(colorOffered());
     dialog->flushPreview();
     ASSERT_TRUE(dialog->okButton()->isEnabled()) << dialog->message().toStdString();
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
@@ -320,6 +346,7 @@ TEST(FaceStripDialog, WhatCannotBeDrawnOrWrittenIsSaidAndOkIsOff) {
         std::string says;
         bool drawn = false;  // a strip is shown though OK is off
         bool needsDejaVu = true;
+        int mode = 0;
     };
     const std::string font = dir.file("out.fnt");
     const Case cases[] = {
@@ -335,6 +362,7 @@ TEST(FaceStripDialog, WhatCannotBeDrawnOrWrittenIsSaidAndOkIsOff) {
         {"a no-break space", face, QString::fromUtf8("A\xC2\xA0"), font,
          "cannot stand in the symbols box", true},
         {"no font chosen", face, "A", "", "Choose the font the strip is for", true},
+        {"a color strip for an .fnt", face, "A", font, "only an FNT v2 font keeps", true, true, 2},
         {"the font is the face", face, "A", face, "is the face itself", true},
     };
     for (const Case& c : cases) {
@@ -344,6 +372,7 @@ TEST(FaceStripDialog, WhatCannotBeDrawnOrWrittenIsSaidAndOkIsOff) {
         FaceStripDialog dialog;
         dialog.prepare(&dialogs, c.symbols, QString::fromStdString(c.font), 255);
         dialog.faceBox()->setText(QString::fromStdString(c.face));
+        dialog.modeBox()->setCurrentIndex(c.mode);
         dialog.flushPreview();
         EXPECT_NE(dialog.message().toStdString().find(c.says), std::string::npos)
             << dialog.message().toStdString();
