@@ -385,7 +385,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, bool c
     std::vector<std::string> told(prepared.inputs->warnings.begin() + pictureWarnings,
                                   prepared.inputs->warnings.end());
     if (prepared.bankWarning) told.pop_back();
-    warn(told);
+    // A picture the engines cannot load is refused by the run; its warnings would only say the
+    // refusal's advice twice about a font that is not written.
+    if (prepared.inputs->pictureRefusal.empty()) warn(told);
     return runAndSay(run, *prepared.inputs, prompts, console);
 }
 
