@@ -414,9 +414,17 @@ void printReportV2Json(std::ostream& out, const std::string& path, const FntV2Re
     }
     json["map"] = std::move(map);
     Json findings = Json::array();
-    for (const FntFinding& f : r.findings)
-        findings.push_back(
-            {{"severity", severityName(f.severity)}, {"message", displayText(f.message)}});
+    for (const FntFinding& f : r.findings) {
+        Json finding = {{"severity", severityName(f.severity)},
+                        {"message", displayText(f.message)}};
+        if (!f.sprites.empty()) {
+            Json sprites = Json::array();
+            for (const FindingSprite& s : f.sprites)
+                sprites.push_back({{"group", s.group}, {"code", s.code}});
+            finding["sprites"] = std::move(sprites);
+        }
+        findings.push_back(std::move(finding));
+    }
     json["findings"] = std::move(findings);
     json["moreFindings"] = r.moreFindings;
     json["loads"] = r.loads;

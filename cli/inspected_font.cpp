@@ -93,7 +93,9 @@ class InspectedFntV2 final : public InspectedFont {
         if (!files.sff) return {{}, files.sffError};
         const EngineFontV2Load load = loadEngineFontV2(readFontDef(files.defText), *files.sff);
         if (!load.font) return {{}, "the engine cannot load this font: " + load.error};
-        return {v2SheetCells(*load.font), {}};
+        return {v2SheetCells(*load.font, findingsBySpriteCode(report_.findings,
+                                                              load.font->def().bankBySprite())),
+                {}};
     }
 
   private:
