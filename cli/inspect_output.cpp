@@ -110,6 +110,20 @@ Json mapEntry(const FntReport& r, const EngineMapLine& m) {
     return entry;
 }
 
+// The closing lines of both text reports: the findings and the verdict.
+void printClosing(std::ostream& out, std::span<const FntFinding> findings, std::uint64_t more,
+                  bool loads, bool readable) {
+    if (findings.empty()) {
+        out << "no findings\n";
+    } else {
+        out << "findings\n";
+        printFindings(out, findings, more);
+    }
+    out << (readable ? "readable font\n"
+            : loads  ? "the engine loads it, but draws it otherwise\n"
+                     : "not a readable font\n");
+}
+
 // A [Def] section's lines as the JSON reports give them.
 void appendDefLines(Json& lines, std::span<const EngineDefEntry> entries) {
     for (const EngineDefEntry& e : entries) {
@@ -255,15 +269,7 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
                 << cut.width << mapNote(r, m) << '\n';
         }
     }
-    if (r.findings.empty()) {
-        out << "no findings\n";
-    } else {
-        out << "findings\n";
-        printFindings(out, r.findings, r.moreFindings);
-    }
-    out << (r.readable() ? "readable font\n"
-            : r.loads    ? "the engine loads it, but draws it otherwise\n"
-                         : "not a readable font\n");
+    printClosing(out, r.findings, r.moreFindings, r.loads, r.readable());
 }
 
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& r) {
@@ -351,16 +357,6 @@ Json v2MapEntry(const FntV2MapEntry& m) {
     return entry;
 }
 
-void printFindingsSection(std::ostream& out, const std::vector<FntFinding>& findings,
-                          std::uint64_t more) {
-    if (findings.empty()) {
-        out << "no findings\n";
-        return;
-    }
-    out << "findings\n";
-    printFindings(out, findings, more);
-}
-
 }  // namespace
 
 void printReportV2(std::ostream& out, const std::string& path, const FntV2Report& r) {
@@ -396,10 +392,7 @@ void printReportV2(std::ostream& out, const std::string& path, const FntV2Report
             << ' ' << m.x << ' ' << m.width << ' ' << m.height << ' ' << m.spriteFormat
             << v2MapNote(m) << '\n';
     }
-    printFindingsSection(out, r.findings, r.moreFindings);
-    out << (r.readable() ? "readable font\n"
-            : r.loads    ? "the engine loads it, but draws it otherwise\n"
-                         : "not a readable font\n");
+    printClosing(out, r.findings, r.moreFindings, r.loads, r.readable());
 }
 
 void printReportV2Json(std::ostream& out, const std::string& path, const FntV2Report& r) {
