@@ -3,7 +3,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "fontgen/fnt_v2/def_file.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
+#include "fontgen/font_format.h"
 #include "fontgen/specimen_sheet.h"
+#include "fontgen/ui/dialog_provider.h"
 
 namespace tessivane {
 
@@ -26,13 +30,25 @@ bool SpecimenSheetView::showFont(const QString& path) {
         picture_->setText(QStringLiteral("No sheet: ") + QString::fromStdString(why));
         return false;
     };
-    const FontFileBytes file = readFontFile(path.toStdString());
-    if (!file.bytes) return fail(file.error);
-    const EngineFontLoad load = loadEngineFont(*file.bytes);
-    if (!load.font) return fail(fontLoadFailure(load));
-    const FntReport report = readFnt(*file.bytes);
-    const SheetImage drawn =
-        drawSpecimenSheet(fntSheetCells(*load.font, findingsByMapLine(report.findings)));
+    const std::string fontPath = path.toStdString();
+    std::vector<SheetCell> cells;
+    if (isFntV2Path(fontPath)) {
+        // The .def and the sprite file it names, found where the engine looks.
+        const FontV2Files files = readFontV2Files(fontPath);
+        if (!files.error.empty()) return fail(files.error);
+        if (!files.sff) return fail(files.sffPath + ": " + files.sffError);
+        const EngineFontV2Load load = loadEngineFontV2(readFontDef(files.defText), *files.sff);
+        if (!load.font) return fail("the engine cannot load this font: " + load.error);
+        cells = v2SheetCells(*load.font);
+    } else {
+        const FontFileBytes file = readFontFile(fontPath);
+        if (!file.bytes) return fail(file.error);
+        const EngineFontLoad load = loadEngineFont(*file.bytes);
+        if (!load.font) return fail(fontLoadFailure(load));
+        const FntReport report = readFnt(*file.bytes);
+        cells = fntSheetCells(*load.font, findingsByMapLine(report.findings));
+    }
+    const SheetImage drawn = drawSpecimenSheet(cells);
     if (!drawn.error.empty()) return fail(drawn.error);
     const RgbaPixels& image = drawn.image;
     sheet_ = QImage(image.rgba.data(), image.width, image.height, image.width * 4,
@@ -45,8 +61,9 @@ bool SpecimenSheetView::showFont(const QString& path) {
 }
 
 void chooseFontAndShowSheet(QWidget* owner) {
-    const QString path = QFileDialog::getOpenFileName(
-        owner, QStringLiteral("Font sheet"), QString(), QStringLiteral("Elecbyte font (*.fnt)"));
+    const QString path =
+        QFileDialog::getOpenFileName(owner, QStringLiteral("Font sheet"), QString(),
+                                     fontDialogFilters().join(QStringLiteral(";;")));
     if (path.isEmpty()) return;
     auto* view = new SpecimenSheetView(owner);
     view->showFont(path);
