@@ -116,6 +116,9 @@ const FontFormat& fontFormatFor(std::string_view outputPath);
 // a .def), FNT v1 when neither tells.
 const FontFormat& fontFormatOf(const std::string& path);
 
+// Whether the first bytes of a font are the text of an FNT v2 .def rather than an FNT header.
+bool looksLikeFntV2Def(std::string_view start);
+
 // Whether the font at `path` is read as FNT v2.
 bool isFntV2Path(const std::string& path);
 
