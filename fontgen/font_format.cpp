@@ -74,13 +74,13 @@ bool looksLikeFntV2Def(std::string_view start) {
 }
 
 FontLoad loadInMemory(const FontFormat& format, const FontContent& content) {
-    const std::optional<std::vector<std::vector<std::uint8_t>>> files = format.buildFiles(content);
-    if (!files) {
+    const FontFiles built = format.buildFiles(content);
+    if (!built.ok()) {
         FontLoad none;
-        none.error = "the font cannot be built from this picture";
+        none.error = built.error;
         return none;
     }
-    return format.load(*files);
+    return format.load(built.files);
 }
 
 bool isFntV2Path(const std::string& path) {
