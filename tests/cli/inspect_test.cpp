@@ -375,7 +375,9 @@ TEST_F(Inspect, JsonReportsKeepTheirLayout) {
         std::vector<std::string> got;
         for (const auto& [key, value] : json.items()) got.push_back(key);
         EXPECT_EQ(got, keys) << font;
-        if (font != kDigits) EXPECT_FALSE(json["findings"].empty()) << font;
+        if (font != kDigits) {
+            EXPECT_FALSE(json["findings"].empty()) << font;
+        }
     }
 }
 
