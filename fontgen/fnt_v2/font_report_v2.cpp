@@ -89,6 +89,9 @@ void checkDef(const FontDef& def, Findings& f) {
                   "takes it as palette");
     if (def.file.empty())
         f.error("[Def] names no sprite file (File): the engine draws only spaces");
+    // The engine's CharWidth gives a space the Size width in FNT v2 as in v1.
+    if (def.sizeWidth == 0 && def.type != "truetype")
+        f.warning("Size width is 0; engines take it for the width of the space");
 }
 
 }  // namespace

@@ -88,6 +88,15 @@ TEST(FntV2Report, FindsWhatTheEngineReadsOtherwise) {
         << all(r);
 }
 
+// The engine gives a space the Size width in FNT v2 as in v1, so a width of 0 draws no spaces.
+TEST(FntV2Report, ASizeWidthOfZeroIsSaid) {
+    const Bytes file = test::sff2({sprite(0, 'A')}, {{0, 0, 256, 0, test::rampPalette(1, 0)}});
+    const FntV2Report zero = inspectFontV2("[Def]\nSize = 0,1\nFile = x.sff\n", file, "");
+    EXPECT_TRUE(saysSomething(zero, "Size width is 0", FindingSeverity::warning)) << all(zero);
+    const FntV2Report two = inspectFontV2("[Def]\nSize = 2,1\nFile = x.sff\n", file, "");
+    EXPECT_FALSE(saysSomething(two, "Size width", FindingSeverity::warning)) << all(two);
+}
+
 // Each finding about sprites names the ones the engine keeps, each once, so a thousand copies of
 // one number name one sprite; findings about the font as a whole name none.
 TEST(FntV2Report, FindingsNameTheSpritesTheyAreAbout) {
