@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::unlink(font.c_str());
 
     GenerationInputs held;
-    held.symbols = "ABCDEFGH";
+    held.symbols = U"ABCDEFGH";
     held.imagePath = picture;
     held.outputPath = font;
     held.splitColor = makeSplitColor(255, 0, 255);
