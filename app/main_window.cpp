@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "fontgen/ui/specimen_sheet_view.h"
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
 #include "ui/classic_font.h"
@@ -53,6 +54,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // The default size keeps the layout it always had, which has no room for the sample.
     sampleAction_ = mainMenu_->addAction(QStringLiteral("Sample text"));
     mainMenu_->addAction(mainPanel()->undoColorAction());
+    connect(mainMenu_->addAction(QStringLiteral("Font sheet...")), &QAction::triggered, this,
+            [this] { chooseFontAndShowSheet(this); });
     mainMenu_->addSeparator();
     exitAction_ = mainMenu_->addAction(QStringLiteral("Exit"));
     setMenuBar(menuBar_);

@@ -1,6 +1,8 @@
 #include "base/file_system.h"
 
+#include <dirent.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,6 +161,40 @@ int PosixFileSystem::link(const std::string& from, const std::string& to) {
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+FolderListing FileSystem::listFolder(const std::string& path,
+                                     const std::function<bool(std::string_view)>& keepFile) {
+    FolderListing listing;
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder) {
+        listing.error = errno;
+        return listing;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        FolderEntry e;
+        e.folder = entry->d_type == DT_DIR;
+        e.regularFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // A link, or a file system that does not say: what the name leads to decides.
+            struct stat st {};
+            if (::stat((path + "/" + std::string(name)).c_str(), &st) == 0) {
+                e.folder = S_ISDIR(st.st_mode);
+                e.regularFile = S_ISREG(st.st_mode);
+            }
+        }
+        if (e.folder || (e.regularFile && keepFile(name))) {
+            e.name = name;
+            listing.entries.push_back(std::move(e));
+        }
+        errno = 0;
+    }
+    if (errno != 0) listing.error = errno;
+    ::closedir(folder);
+    return listing;
 }
 
 }  // namespace tessivane

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/file_read.h"
@@ -24,6 +26,18 @@ struct FileContent {
 struct OpenedFile {
     std::unique_ptr<const FileSource> file;  // null on failure
     int error = 0;                           // as FileContent's
+};
+
+// One name in a folder and what it leads to, links followed: a broken link is neither.
+struct FolderEntry {
+    std::string name;
+    bool folder = false;
+    bool regularFile = false;
+};
+
+struct FolderListing {
+    std::vector<FolderEntry> entries;  // in the folder's own order, "." and ".." left out
+    int error = 0;                     // as FileContent's; ENOTDIR for what is no folder
 };
 
 struct FileComparison {
@@ -84,6 +98,11 @@ class FileSystem {
     virtual int link(const std::string& from, const std::string& to) = 0;
     // Moves `from` to `to` in one step as it is, permissions and owner unchanged.
     virtual int rename(const std::string& from, const std::string& to) = 0;
+    // The folders in the folder at `path`, and the files whose names `keepFile` takes (so that a
+    // folder of a million other files costs no memory for their names). The system's own unless
+    // a test's file system says otherwise.
+    virtual FolderListing listFolder(const std::string& path,
+                                     const std::function<bool(std::string_view)>& keepFile);
 };
 
 // The real POSIX file system.

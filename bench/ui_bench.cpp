@@ -164,6 +164,32 @@ void BM_TypeASymbolUntilRepainted(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeASymbolUntilRepainted)->Unit(benchmark::kMillisecond);
 
+// The same with an FNT v2 output: each keystroke also builds the .def and .sff in memory and
+// loads them back for the sample, as Generate would write them.
+void BM_TypeASymbolUntilRepaintedV2(benchmark::State& state) {
+    test::TempDir folder;
+    TypingPanel typing(folder.path());
+    typing.panel.setOutputPath(QString::fromStdString(folder.file("typing.def")));
+    typing.panel.resize(MainPanel::kWidth, MainPanel::kHeight + 200);
+    QApplication::processEvents();
+    if (!typing.ok || !typing.panel.sampleTextBox()->message().isEmpty()) {
+        state.SkipWithError("no sample drawn");
+        return;
+    }
+    QPlainTextEdit* box = typing.panel.symbolsBox();
+    for (auto _ : state) {
+        box->insertPlainText(QString::fromUtf8("\xD0\x96"));
+        typing.panel.repaint();
+        typing.panel.preview()->pictureControl()->repaint();
+        state.PauseTiming();
+        box->textCursor().deletePreviousChar();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (typing.panel.glyphSpans().size() != 200) state.SkipWithError("the strip did not cut");
+}
+BENCHMARK(BM_TypeASymbolUntilRepaintedV2)->Unit(benchmark::kMillisecond);
+
 // The core's warnings checked once the typing pauses: the picture judged as the engine decodes
 // it, the counts, the fields; paid once per pause, not per keystroke.
 void BM_WarningsCheckAfterTyping(benchmark::State& state) {

@@ -136,6 +136,22 @@ std::string cutLongWords(std::string_view message) {
     return out;
 }
 
+void printFindings(std::ostream& out, std::span<const FntFinding> findings, std::uint64_t more) {
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        out << "  #" << i + 1 << ' ' << severityName(findings[i].severity) << ": "
+            << displayText(findings[i].message) << '\n';
+    }
+    if (more) out << "  ... and " << more << (more == 1 ? " more finding\n" : " more findings\n");
+}
+
+void printReadErrorJson(std::ostream& out, const std::string& path, const std::string& error) {
+    const Json json = {{"file", displayText(path)},
+                       {"error", displayText(error)},
+                       {"loads", false},
+                       {"readable", false}};
+    out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
 void printReport(std::ostream& out, const std::string& path, const FntReport& r) {
     out << "file        " << displayText(path) << " (" << r.fileSize << " bytes)\n";
     if (r.headerComplete) {
@@ -178,12 +194,7 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
         out << "no findings\n";
     } else {
         out << "findings\n";
-        for (const FntFinding& f : r.findings)
-            out << "  " << severityName(f.severity) << ": " << displayText(f.message) << '\n';
-        if (r.moreFindings) {
-            out << "  ... and " << r.moreFindings
-                << (r.moreFindings == 1 ? " more finding\n" : " more findings\n");
-        }
+        printFindings(out, r.findings, r.moreFindings);
     }
     out << (r.readable() ? "readable font\n"
             : r.loads    ? "the engine loads it, but draws it otherwise\n"
@@ -251,9 +262,12 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
     // as a whole document.
     json["map"] = t.hasMap ? Json::array() : Json(nullptr);
     Json findings = Json::array();
-    for (const FntFinding& f : r.findings)
-        findings.push_back(
-            {{"severity", severityName(f.severity)}, {"message", displayText(f.message)}});
+    for (const FntFinding& f : r.findings) {
+        Json finding = {{"severity", severityName(f.severity)},
+                        {"message", displayText(f.message)}};
+        if (!f.mapLines.empty()) finding["mapLines"] = f.mapLines;
+        findings.push_back(std::move(finding));
+    }
     json["findings"] = std::move(findings);
     json["moreFindings"] = r.moreFindings;
     json["loads"] = r.loads;
@@ -295,15 +309,14 @@ std::string v2MapNote(const FntV2MapEntry& m) {
     return note;
 }
 
-void printFindings(std::ostream& out, const std::vector<FntFinding>& findings, std::uint64_t more) {
+void printFindingsSection(std::ostream& out, const std::vector<FntFinding>& findings,
+                          std::uint64_t more) {
     if (findings.empty()) {
         out << "no findings\n";
         return;
     }
     out << "findings\n";
-    for (const FntFinding& f : findings)
-        out << "  " << severityName(f.severity) << ": " << displayText(f.message) << '\n';
-    if (more) out << "  ... and " << more << (more == 1 ? " more finding\n" : " more findings\n");
+    printFindings(out, findings, more);
 }
 
 }  // namespace
@@ -341,7 +354,7 @@ void printReportV2(std::ostream& out, const std::string& path, const FntV2Report
             << ' ' << m.x << ' ' << m.width << ' ' << m.height << ' ' << m.spriteFormat
             << v2MapNote(m) << '\n';
     }
-    printFindings(out, r.findings, r.moreFindings);
+    printFindingsSection(out, r.findings, r.moreFindings);
     out << (r.readable() ? "readable font\n"
             : r.loads    ? "the engine loads it, but draws it otherwise\n"
                          : "not a readable font\n");

@@ -1,7 +1,9 @@
 // The two forms of an inspect report: lines for people and JSON for programs.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,11 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
 // The same for an FNT v2 font: its .def and its sprite file.
 void printReportV2(std::ostream& out, const std::string& path, const FntV2Report& report);
 void printReportV2Json(std::ostream& out, const std::string& path, const FntV2Report& report);
+// The JSON object of a font that could not be read at all: its path and why, never readable.
+void printReadErrorJson(std::ostream& out, const std::string& path, const std::string& error);
+// The findings as the report lists them, numbered from 1 ("  #1 warning: ..."), and how many
+// more were not kept.
+void printFindings(std::ostream& out, std::span<const FntFinding> findings, std::uint64_t more);
 
 // Text from a file or a path, made fit to print (base's shownName): well-formed UTF-8 stays as it
 // is, control characters and bytes that are not UTF-8 become \xHH, so `café.fnt` prints as itself

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
+#include "base/utf8.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
 #include "image/label_font.h"
 
 namespace tessivane {
@@ -218,6 +221,51 @@ std::vector<SheetCell> fntSheetCells(
         cells.push_back(std::move(cell));
     }
     return cells;
+}
+
+std::vector<SheetCell> v2SheetCells(
+    const EngineFontV2& font, const std::map<std::int32_t, std::vector<int>>& findingsByCode) {
+    std::set<std::int32_t> codes;
+    for (const auto& [group, glyphs] : font.groups()) {
+        if (!font.def().bankBySprite() && group != 0) continue;
+        for (const auto& [code, glyph] : glyphs) codes.insert(code);
+    }
+    const std::vector<std::int32_t> banks = font.banks();
+    std::vector<SheetCell> cells;
+    for (const std::int32_t code : codes) {
+        SheetCell cell;
+        const bool character = code >= 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        cell.symbol = character ? sheetSymbolLabel(static_cast<char32_t>(code)) : "-";
+        char text[16];
+        std::snprintf(text, sizeof text, code < 0 ? "%d" : "0x%02X", code);
+        cell.code = text;
+        if (const auto found = findingsByCode.find(code); found != findingsByCode.end())
+            cell.findings = found->second;
+        std::string utf8;
+        if (character) appendUtf8(utf8, static_cast<char32_t>(code));
+        for (const std::int32_t bank : banks) {
+            RenderOptions options;
+            options.bank = bank;
+            RenderedText drawn;
+            // A space is drawn as the pen moving on: its cell shows the Size width, empty.
+            if (character && code != ' ') drawn = renderTextV2(font, utf8, options);
+            cell.banks.push_back(drawn.image ? std::move(*drawn.image) : RgbaPixels{});
+        }
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
+
+std::map<std::uint64_t, std::vector<int>> findingsByMapLine(std::span<const FntFinding> findings) {
+    std::map<std::uint64_t, std::vector<int>> byLine;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        for (const std::uint64_t line : findings[i].mapLines) {
+            std::vector<int>& numbers = byLine[line];
+            if (numbers.empty() || numbers.back() != static_cast<int>(i + 1))
+                numbers.push_back(static_cast<int>(i + 1));
+        }
+    }
+    return byLine;
 }
 
 }  // namespace tessivane

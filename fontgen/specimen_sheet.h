@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v1/fnt_reader.h"
 #include "image/png_codec.h"
 
 namespace tessivane {
+
+class EngineFontV2;
 
 // One glyph of the sheet.
 struct SheetCell {
@@ -48,6 +51,17 @@ SheetImage drawSpecimenSheet(std::span<const SheetCell> cells, const SheetOption
 // line (by its line in the text block).
 std::vector<SheetCell> fntSheetCells(
     const EngineFont& font, const std::map<std::uint64_t, std::vector<int>>& findingsByLine = {});
+
+// The finding numbers (from 1, as inspect prints them) that name each [Map] line, for
+// fntSheetCells.
+std::map<std::uint64_t, std::vector<int>> findingsByMapLine(std::span<const FntFinding> findings);
+
+// The cells of an FNT v2 font: every code of its glyphs, lowest first, each drawn in every bank
+// (palette banks, or the sprite groups of BankType = sprite) as the engine draws that character
+// alone; a code no text can reach (below 0, a surrogate) shows its cell with nothing drawn.
+// `findingsByCode` gives the finding numbers that name a code.
+std::vector<SheetCell> v2SheetCells(
+    const EngineFontV2& font, const std::map<std::int32_t, std::vector<int>>& findingsByCode = {});
 
 // "A" for a printable ASCII symbol, "U+00E9" for any other code point.
 std::string sheetSymbolLabel(char32_t codePoint);

@@ -209,13 +209,14 @@ PictureWriteResult writePng(PictureRows& rows, const std::string& path,
 }
 
 PictureWriteResult writePng(const RgbaPixels& image, const std::string& path,
-                            const WriteOptions& options) {
+                            const WriteOptions& options, std::span<const PngText> texts) {
     if (image.width < 1 || image.height < 1)
         return {false, "the picture is empty; nothing to write"};
     return writeThroughTemporary(
         path,
         [&](OutputStream& out) {
-            return withFile(out, [&](std::FILE* file) { return encodePngRgba(image, file); });
+            return withFile(out,
+                            [&](std::FILE* file) { return encodePngRgba(image, file, texts); });
         },
         options);
 }

@@ -25,7 +25,8 @@ PictureWriteResult writePng(const RasterImage& image, const std::string& path,
 PictureWriteResult writePpm(const RasterImage& image, const std::string& path,
                             const WriteOptions& options = {});  // binary P6
 PictureWriteResult writePng(const RgbaPixels& image, const std::string& path,
-                            const WriteOptions& options = {});  // see encodePngRgba
+                            const WriteOptions& options = {},
+                            std::span<const PngText> texts = {});  // see encodePngRgba
 // Binary P6 to a stream, such as standard output; what reached it before a failure stays there.
 PictureWriteResult writePpm(const RasterImage& image, std::ostream& out);
 

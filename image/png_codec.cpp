@@ -197,6 +197,7 @@ struct PngLayout {
     // A tRNS chunk: the opacities of the palette's first colours, up to the last below 255.
     std::vector<png_byte> opacity;
     int level = Z_BEST_SPEED;
+    std::span<const PngText> texts;
 };
 
 // Hands libpng one row at a time: the row, or nullptr when there is none (a short picture).
@@ -213,6 +214,15 @@ bool writeRows(WriteJob& job, const PngLayout& layout, const PngRowSource& nextR
     if (!layout.opacity.empty())
         png_set_tRNS(job.png, job.info, layout.opacity.data(),
                      static_cast<int>(layout.opacity.size()), nullptr);
+    std::vector<png_text> texts(layout.texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i].compression = PNG_ITXT_COMPRESSION_NONE;
+        texts[i].key = const_cast<png_charp>(layout.texts[i].keyword.c_str());
+        texts[i].text = const_cast<png_charp>(layout.texts[i].text.c_str());
+        texts[i].itxt_length = layout.texts[i].text.size();
+    }
+    if (!texts.empty())
+        png_set_text(job.png, job.info, texts.data(), static_cast<int>(texts.size()));
     // A picture we write is looked at, not archived: speed over the last few per cent of size.
     // Trying every filter on every row is most of the work at libpng's default, and saves little
     // on drawn text or decoded pictures; a fixed filter and a fast level keep the size near.
@@ -687,7 +697,8 @@ std::string encodePng(PictureRows& rows, std::FILE* file) {
     return writePng(file, layout, [&] { return bands.next(); });
 }
 
-std::string encodePngRgba(const RgbaPixels& image, std::FILE* file) {
+std::string encodePngRgba(const RgbaPixels& image, std::FILE* file,
+                          std::span<const PngText> texts) {
     if (image.width < 1 || image.height < 1) return "the picture is empty";
     const auto width = static_cast<std::size_t>(image.width);
     std::int32_t y = 0;
@@ -701,11 +712,13 @@ std::string encodePngRgba(const RgbaPixels& image, std::FILE* file) {
         layout.width = static_cast<std::uint32_t>(image.width);
         layout.height = static_cast<std::uint32_t>(image.height);
         layout.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        layout.texts = texts;
         return writePng(file, layout, rgbaRow);
     }
     // Drawn text takes its colours from one palette bank: a palette PNG, a quarter of the bytes
     // or fewer to pack.
-    const PngLayout layout = palette->layout(image);
+    PngLayout layout = palette->layout(image);
+    layout.texts = texts;
     std::vector<std::uint8_t> indexed((width * static_cast<std::size_t>(layout.bitDepth) + 7) / 8);
     const std::uint8_t* previous = nullptr;
     return writePng(file, layout, [&]() -> const std::uint8_t* {
@@ -867,6 +880,41 @@ std::optional<std::vector<std::uint8_t>> encodePngIndexedBytes(const IndexedPixe
     png_destroy_write_struct(&png, &info);
     if (!written) return std::nullopt;
     return std::move(job.bytes);
+}
+
+std::vector<PngText> pngTexts(std::span<const std::uint8_t> head) {
+    static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<PngText> texts;
+    if (head.size() < sizeof kSignature || !std::equal(kSignature, kSignature + 8, head.begin()))
+        return texts;
+    std::size_t at = sizeof kSignature;
+    while (head.size() - at >= 8) {
+        const std::uint32_t length = static_cast<std::uint32_t>(head[at]) << 24 |
+                                     static_cast<std::uint32_t>(head[at + 1]) << 16 |
+                                     static_cast<std::uint32_t>(head[at + 2]) << 8 | head[at + 3];
+        const std::string type(reinterpret_cast<const char*>(&head[at + 4]), 4);
+        if (type == "IDAT" || type == "IEND" || length > head.size() - at - 8) break;
+        const std::string_view data(reinterpret_cast<const char*>(&head[at + 8]), length);
+        const std::size_t nul = data.find('\0');
+        if (nul != std::string_view::npos && type == "tEXt") {
+            texts.push_back({std::string(data.substr(0, nul)), std::string(data.substr(nul + 1))});
+        } else if (nul != std::string_view::npos && type == "iTXt" && data.size() >= nul + 3 &&
+                   data[nul + 1] == 0) {
+            // Keyword, compression flag and method, language tag, translated keyword, text.
+            std::string_view rest = data.substr(nul + 3);
+            const std::size_t language = rest.find('\0');
+            if (language != std::string_view::npos) {
+                rest.remove_prefix(language + 1);
+                const std::size_t translated = rest.find('\0');
+                if (translated != std::string_view::npos)
+                    texts.push_back({std::string(data.substr(0, nul)),
+                                     std::string(rest.substr(translated + 1))});
+            }
+        }
+        at += 12 + static_cast<std::size_t>(length);
+        if (at > head.size()) break;
+    }
+    return texts;
 }
 
 }  // namespace tessivane

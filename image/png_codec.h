@@ -59,10 +59,22 @@ std::string encodePng(PictureRows& rows, std::FILE* file);
 // from 1; with AVX2 where the processor has it, several times as fast.
 std::uint32_t adler32Sum(std::uint32_t adler, const std::uint8_t* bytes, std::size_t size);
 
+// A text chunk of a PNG: iTXt, a Latin-1 keyword ("Source") and UTF-8 text, uncompressed.
+struct PngText {
+    std::string keyword;
+    std::string text;
+    friend bool operator==(const PngText&, const PngText&) = default;
+};
+
 // Writes the pixels to an open file: as a palette PNG, with the opacity of each colour, when they
-// hold at most 256 colours (drawn text holds the colours of one palette bank), else as 8-bit RGBA.
-// Empty on success, else libpng's reason.
-std::string encodePngRgba(const RgbaPixels& image, std::FILE* file);
+// hold at most 256 colours (drawn text holds the colours of one palette bank), else as 8-bit RGBA;
+// `texts` go before the image data. Empty on success, else libpng's reason.
+std::string encodePngRgba(const RgbaPixels& image, std::FILE* file,
+                          std::span<const PngText> texts = {});
+
+// The uncompressed iTXt and tEXt chunks that come before the image data of a PNG, from as many of
+// its first bytes as `head` holds; nothing when `head` is no PNG.
+std::vector<PngText> pngTexts(std::span<const std::uint8_t> head);
 
 // A palette PNG's own indices, one byte per pixel whatever its bit depth, and its palette.
 struct IndexedPixels {

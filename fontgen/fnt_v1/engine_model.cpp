@@ -69,21 +69,6 @@ std::int32_t wrapped(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-std::string_view beforeComment(std::string_view line) {
-    return line.substr(0, line.find(';'));
-}
-
-// The section a line opens, lower-cased, or "" when it opens none. As the engine has it, the
-// name runs to the first space and keeps it, so "[Map ]" opens a section called "map ".
-std::string sectionName(std::string_view line) {
-    if (line.empty() || line.front() != '[') return {};
-    line = trimEngineSpace(beforeComment(line));
-    if (line.empty() || line.back() != ']') return {};
-    line = line.substr(1, line.find(']') - 1);
-    const auto space = line.find(' ');
-    return toLowerAscii(space == std::string_view::npos ? line : line.substr(0, space + 1));
-}
-
 // The first three words of a map line, as the engine's pattern takes them.
 std::array<std::string_view, 3> mapWords(std::string_view s) {
     std::array<std::string_view, 3> words;
@@ -112,17 +97,6 @@ std::int32_t symbolCode(std::string_view word) {
     return static_cast<std::uint8_t>(word[0]);
 }
 
-// Go's strings.Split(value, ",") with every part trimmed.
-std::vector<std::string_view> commaParts(std::string_view value) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto comma = value.find(',');
-        parts.push_back(trimEngineSpace(value.substr(0, comma)));
-        if (comma == std::string_view::npos) return parts;
-        value.remove_prefix(comma + 1);
-    }
-}
-
 std::string cut(std::string_view s, std::size_t bytes) {
     return std::string(s.substr(0, bytes));
 }
@@ -144,14 +118,14 @@ void readDefValues(EngineText& text, const EngineValues& value) {
     EngineDef& d = text.def;
     d.type = toLowerAscii(cut(value("type"), kKeptTextBytes));
     d.file = cut(value("file"), kKeptTextBytes);
-    const auto size = commaParts(value("size"));
+    const auto size = engineCommaParts(value("size"));
     if (!size[0].empty()) d.sizeWidth = toU16(readEngineNumber(size[0]).value);
     if (size.size() > 1 && !size[1].empty()) d.sizeHeight = toU16(readEngineNumber(size[1]).value);
-    const auto spacing = commaParts(value("spacing"));
+    const auto spacing = engineCommaParts(value("spacing"));
     if (!spacing[0].empty()) d.spacingX = readEngineNumber(spacing[0]).value;
     if (spacing.size() > 1 && !spacing[1].empty()) d.spacingY = readEngineNumber(spacing[1]).value;
     d.colors = std::clamp(readEngineNumber(value("colors")).value, 1, 255);
-    const auto offset = commaParts(value("offset"));
+    const auto offset = engineCommaParts(value("offset"));
     if (!offset[0].empty()) d.offsetX = readEngineNumber(offset[0]).value;
     if (offset.size() > 1 && !offset[1].empty()) d.offsetY = readEngineNumber(offset[1]).value;
 }
@@ -256,11 +230,11 @@ void readMap(Lines& lines, EngineText& text, MapSink& sink) {
         const std::string_view line = lines.line();
         if (!line.empty() && line.front() == '[') {
             text.mapEndLine = lines.number();
-            text.mapEndIsSection = !sectionName(line).empty();
+            text.mapEndIsSection = !engineSectionName(line).empty();
             lines.keep();
             return;
         }
-        const auto words = mapWords(beforeComment(line));
+        const auto words = mapWords(beforeEngineComment(line));
         if (!words[0].empty()) {
             EngineMapLine m;
             m.line = lines.number();
@@ -310,7 +284,7 @@ void readDef(Lines& lines, EngineText& text) {
             lines.keep();
             break;
         }
-        const std::string_view line = trimEngineSpace(beforeComment(raw));
+        const std::string_view line = trimEngineSpace(beforeEngineComment(raw));
         const auto keyEnd = line.find_first_of("= \t");
         if (keyEnd == 0 || keyEnd == std::string_view::npos) {
             if (!line.empty()) {
@@ -364,10 +338,11 @@ EngineText readText(std::string_view block, const EngineMapVisitor* visit) {
     bool seenSection = false;
     while (lines.nextOrKept()) {
         const std::string_view line = lines.line();
-        const std::string name = !line.empty() && line.front() == '[' ? sectionName(line) : "";
+        const std::string name =
+            !line.empty() && line.front() == '[' ? engineSectionName(line) : "";
         if (name.empty()) {
             if (!seenSection && text.strayLine == 0 &&
-                !trimEngineSpace(beforeComment(line)).empty())
+                !trimEngineSpace(beforeEngineComment(line)).empty())
                 text.strayLine = lines.number();
             continue;
         }
@@ -396,6 +371,29 @@ EngineText readText(std::string_view block, const EngineMapVisitor* visit) {
 }
 
 }  // namespace
+
+std::string_view beforeEngineComment(std::string_view line) {
+    return line.substr(0, line.find(';'));
+}
+
+std::string engineSectionName(std::string_view line) {
+    if (line.empty() || line.front() != '[') return {};
+    line = trimEngineSpace(beforeEngineComment(line));
+    if (line.empty() || line.back() != ']') return {};
+    line = line.substr(1, line.find(']') - 1);
+    const auto space = line.find(' ');
+    return toLowerAscii(space == std::string_view::npos ? line : line.substr(0, space + 1));
+}
+
+std::vector<std::string_view> engineCommaParts(std::string_view value) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const auto comma = value.find(',');
+        parts.push_back(trimEngineSpace(value.substr(0, comma)));
+        if (comma == std::string_view::npos) return parts;
+        value.remove_prefix(comma + 1);
+    }
+}
 
 bool FntHeader::signatureRight() const {
     return signature == kSignature;

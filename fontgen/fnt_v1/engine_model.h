@@ -50,6 +50,14 @@ EngineNumber readEngineNumber(std::string_view text);
 // the Unicode spaces when they are well-formed UTF-8.
 std::string_view trimEngineSpace(std::string_view text);
 
+// The rules of the engine's text files that FNT v1's text block and FNT v2's .def share:
+// a line up to its first ";"; the section a line opens, lower-cased, or "" when it opens none
+// (the name runs to the first space and keeps it, so "[Map ]" opens a section called "map ");
+// Go's strings.Split(value, ",") with every part trimmed.
+std::string_view beforeEngineComment(std::string_view line);
+std::string engineSectionName(std::string_view line);
+std::vector<std::string_view> engineCommaParts(std::string_view value);
+
 // What the model keeps of a text, so that a text of millions of lines costs memory for what the
 // engine keeps, not for every line. Texts are cut to kKeptTextBytes (their whole size is kept
 // beside them); lists that only a report reads keep kKeptNotes items and count the rest. The

@@ -26,19 +26,25 @@ class Findings {
   public:
     explicit Findings(FntReport& report) : report_(report) {}
     void error(std::string message) { add(FindingSeverity::error, std::move(message)); }
-    void warning(std::string message) { add(FindingSeverity::warning, std::move(message)); }
+    void warning(std::string message, std::vector<std::uint64_t> mapLines = {}) {
+        add(FindingSeverity::warning, std::move(message), std::move(mapLines));
+    }
     // Findings counted without their messages, which there is no room to keep.
     void warningsNotKept(std::uint64_t n) { report_.moreFindings += n; }
     bool full() const { return report_.findings.size() >= kMaxFindings; }
 
   private:
-    void add(FindingSeverity severity, std::string message) {
+    void add(FindingSeverity severity, std::string message,
+             std::vector<std::uint64_t> mapLines = {}) {
         if (report_.findings.size() < kMaxFindings) {
-            report_.findings.push_back({severity, std::move(message)});
+            report_.findings.push_back({severity, std::move(message), std::move(mapLines)});
             return;
         }
         ++report_.moreFindings;
-        report_.errorsNotKept = report_.errorsNotKept || severity == FindingSeverity::error;
+        if (severity == FindingSeverity::error) {
+            ++report_.moreErrors;
+            report_.errorsNotKept = true;
+        }
     }
     FntReport& report_;
 };
@@ -75,10 +81,13 @@ std::string plural(std::uint64_t n, const char* one, const char* many) {
 // Line numbers for a finding: at most the first ten, and how many more there are.
 struct LineList {
     std::vector<std::uint64_t> first;
+    // The lines whose glyphs the engine keeps, at most one a code: the finding's mapLines.
+    std::vector<std::uint64_t> kept;
     std::uint64_t count = 0;
     std::uint64_t last = 0;
-    void add(std::uint64_t line) {
+    void add(std::uint64_t line, bool keptLine = false) {
         if (first.size() < kListed) first.push_back(line);
+        if (keptLine && kept.size() < kMaxFindingLines) kept.push_back(line);
         ++count;
         last = line;
     }
@@ -429,21 +438,25 @@ void checkBanks(const FntReport& report, const EngineView& picture, Findings& fi
 // about the text as a whole; a message is made only while there is room to keep it.
 class LineFindings {
   public:
+    // `line`: the kept map line the finding is about, 0 for a line the engine replaced.
     template <class MakeMessage>
-    void warning(MakeMessage&& make) {
+    void warning(std::uint64_t line, MakeMessage&& make) {
         if (kept_.size() < kMaxFindings) {
-            kept_.push_back(make());
+            kept_.emplace_back(make(), line);
         } else {
             ++more_;
         }
     }
     void putInto(Findings& findings) {
-        for (std::string& message : kept_) findings.warning(std::move(message));
+        for (auto& [message, line] : kept_) {
+            findings.warning(std::move(message), line ? std::vector<std::uint64_t>{line}
+                                                      : std::vector<std::uint64_t>{});
+        }
         findings.warningsNotKept(more_);
     }
 
   private:
-    std::vector<std::string> kept_;
+    std::vector<std::pair<std::string, std::uint64_t>> kept_;
     std::uint64_t more_ = 0;
 };
 
@@ -467,30 +480,39 @@ void checkMap(const FntReport& report, std::string_view block,
     for (std::size_t i = 0; i < listedRepeats; ++i) repeatLines[repeated[i]->code];
 
     LineFindings lineFindings;
-    LineList zeroWidths, offGrid;
+    LineList zeroWidths, offGrid, unreachableLines;
     std::vector<std::uint8_t> unreachable;
     std::uint64_t unreachableCount = 0;
 
+    // Whether a line is the one the engine keeps for its code; the map is in the order of its
+    // lines, so a search finds it without a table of every line.
+    const auto keptLine = [&t](const EngineMapLine& m) {
+        const auto found = std::lower_bound(
+            t.map.begin(), t.map.end(), m.line,
+            [](const EngineMapLine& e, std::uint64_t line) { return e.line < line; });
+        return found != t.map.end() && found->line == m.line;
+    };
     visitEngineMap(block, [&](const EngineMapLine& m, const EngineMapWords& w) {
+        const bool kept = keptLine(m);
         if (!repeatLines.empty())
             if (const auto found = repeatLines.find(m.code); found != repeatLines.end())
-                found->second.add(m.line);
+                found->second.add(m.line, kept);
         const auto name = [&] { return symbolName(m.code); };
         const bool hexWord = w.symbol.size() >= 2 && w.symbol[0] == '0' &&
                              (w.symbol[1] == 'x' || w.symbol[1] == 'X');
         if (!hexWord && w.symbol.size() > 1) {
-            lineFindings.warning([&] {
+            lineFindings.warning(kept ? m.line : 0, [&] {
                 return at(m.line) + "symbol " + quoted(w.symbol) +
                        " is more than one character; engines take only its first";
             });
         }
         if (m.code < 0 || m.code > 0x10FFFF) {
-            lineFindings.warning([&] {
+            lineFindings.warning(kept ? m.line : 0, [&] {
                 return at(m.line) + "symbol " + quoted(w.symbol) +
                        " is no character, so no text can draw it";
             });
         } else if (m.code > 0xFF) {
-            lineFindings.warning([&] {
+            lineFindings.warning(kept ? m.line : 0, [&] {
                 return at(m.line) + "symbol " + quoted(w.symbol) +
                        " is above 0xFF; Ikemen GO draws it for the character U+" +
                        hexCode(static_cast<std::uint32_t>(m.code), 4).substr(2);
@@ -499,16 +521,17 @@ void checkMap(const FntReport& report, std::string_view block,
             if (unreachable.size() < kListed)
                 unreachable.push_back(static_cast<std::uint8_t>(m.code));
             ++unreachableCount;
+            unreachableLines.add(m.line, kept);
         }
         if (m.hasX) {
             const EngineNumber n = readEngineNumber(w.x);
             if (!n.whole) {
-                lineFindings.warning([&] {
+                lineFindings.warning(kept ? m.line : 0, [&] {
                     return at(m.line) + "position " + quoted(w.x) +
                            " is not a whole number; engines read it as " + std::to_string(m.x);
                 });
             } else if (n.value != m.x) {
-                lineFindings.warning([&] {
+                lineFindings.warning(kept ? m.line : 0, [&] {
                     return at(m.line) + "position " + std::to_string(n.value) + " is read as " +
                            std::to_string(m.x);
                 });
@@ -517,20 +540,20 @@ void checkMap(const FntReport& report, std::string_view block,
         if (m.hasWidth) {
             const EngineNumber n = readEngineNumber(w.width);
             if (!n.whole) {
-                lineFindings.warning([&] {
+                lineFindings.warning(kept ? m.line : 0, [&] {
                     return at(m.line) + "width " + quoted(w.width) +
                            " is not a whole number; engines read it as " + std::to_string(n.value);
                 });
             }
             if (n.value < 0) {
-                lineFindings.warning([&] {
+                lineFindings.warning(kept ? m.line : 0, [&] {
                     return at(m.line) + "width " + std::to_string(n.value) +
                            " is negative: Ikemen GO cuts " + name() + " " +
                            std::to_string(m.width) + " wide at " + std::to_string(m.x) +
                            " and moves the running position to " + std::to_string(m.nextX);
                 });
             } else if (n.value > 0xFFFF) {
-                lineFindings.warning([&] {
+                lineFindings.warning(kept ? m.line : 0, [&] {
                     return at(m.line) + "width " + std::to_string(n.value) + " is read as " +
                            std::to_string(m.width);
                 });
@@ -541,10 +564,10 @@ void checkMap(const FntReport& report, std::string_view block,
         if (fixed) {
             const bool written = m.hasX || m.hasWidth;
             if (written && (m.x != cut.x || m.width != cut.width))
-                (m.width == 0 ? zeroWidths : offGrid).add(m.line);
+                (m.width == 0 ? zeroWidths : offGrid).add(m.line, kept);
         } else {
             if (m.width == 0) {
-                lineFindings.warning([&] {
+                lineFindings.warning(kept ? m.line : 0, [&] {
                     return at(m.line) + "map entry " + name() +
                            (m.hasWidth ? " has width 0; the engine draws nothing for it"
                                        : " has no width and the Size width is 0, so the engine "
@@ -552,7 +575,7 @@ void checkMap(const FntReport& report, std::string_view block,
                 });
             }
             if (!m.hasX && m.skippedBefore > 0) {
-                lineFindings.warning([&] {
+                lineFindings.warning(kept ? m.line : 0, [&] {
                     return at(m.line) + "map entry " + name() + " has no position and follows " +
                            plural(m.skippedBefore, "blank or comment line",
                                   "blank or comment lines") +
@@ -563,7 +586,7 @@ void checkMap(const FntReport& report, std::string_view block,
             }
         }
         if (pictureWidth >= 0 && cut.width > 0 && cut.x + cut.width > pictureWidth) {
-            lineFindings.warning([&] {
+            lineFindings.warning(kept ? m.line : 0, [&] {
                 const std::string columns = " (columns " + std::to_string(cut.x) + " to " +
                                             std::to_string(cut.x + cut.width - 1) + ")";
                 if (cut.x >= pictureWidth) {
@@ -581,25 +604,29 @@ void checkMap(const FntReport& report, std::string_view block,
 
     if (zeroWidths.count) {
         findings.warning(zeroWidths.text() +
-                         " give a width of 0 in a fixed-width font; the readers "
-                         "that honour Type = Fixed cut those glyphs from the grid, but Ikemen GO "
-                         "takes these numbers literally and draws nothing");
+                             " give a width of 0 in a fixed-width font; the readers "
+                             "that honour Type = Fixed cut those glyphs from the grid, but Ikemen "
+                             "GO takes these numbers literally and draws nothing",
+                         std::move(zeroWidths.kept));
     }
     if (offGrid.count) {
         findings.warning(offGrid.text() +
-                         " give numbers that disagree with the fixed-width grid; "
-                         "the readers that honour Type = Fixed ignore them, but Ikemen GO takes "
-                         "these numbers literally and cuts those glyphs elsewhere");
+                             " give numbers that disagree with the fixed-width grid; "
+                             "the readers that honour Type = Fixed ignore them, but Ikemen GO "
+                             "takes these numbers literally and cuts those glyphs elsewhere",
+                         std::move(offGrid.kept));
     }
     for (std::size_t i = 0; i < listedRepeats; ++i) {
         const EngineMapLine& m = *repeated[i];
-        findings.warning(repeatedSymbolMessage(symbolName(m.code), m.timesMapped,
-                                               repeatLines[m.code].text(),
-                                               "text line " + std::to_string(m.line)));
+        LineList& lines = repeatLines[m.code];
+        findings.warning(repeatedSymbolMessage(symbolName(m.code), m.timesMapped, lines.text(),
+                                               "text line " + std::to_string(m.line)),
+                         std::move(lines.kept));
     }
     findings.warningsNotKept(repeated.size() - listedRepeats);
     if (unreachableCount)
-        findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage));
+        findings.warning(undrawableSymbolsMessage(unreachable, unreachableCount, report.codePage),
+                         std::move(unreachableLines.kept));
 }
 
 void checkText(FntReport& report, std::string_view block, const std::optional<EngineView>& picture,

@@ -21,7 +21,13 @@ enum class FindingSeverity { error, warning };
 struct FntFinding {
     FindingSeverity severity = FindingSeverity::error;
     std::string message;
+    // The [Map] lines the engine keeps whose glyphs it is about (text lines, at most
+    // kMaxFindingLines of them), so that a picture of the font can point at the glyphs; empty for
+    // a finding about the font as a whole.
+    std::vector<std::uint64_t> mapLines = {};
 };
+
+inline constexpr std::size_t kMaxFindingLines = std::size_t{1} << 17;
 
 // A report keeps this many findings and counts the rest, so a font of a million bad lines gives a
 // report that can still be read.
@@ -54,6 +60,7 @@ struct FntReport {
     std::string codePage;               // in which symbols are named
     std::vector<FntFinding> findings;   // at most kMaxFindings
     std::uint64_t moreFindings = 0;     // found beyond those, not kept
+    std::uint64_t moreErrors = 0;       // how many of those were errors
     bool errorsNotKept = false;         // some of those were errors
     // The engine loads the font at all, whether or not it draws it as written.
     bool loads = false;

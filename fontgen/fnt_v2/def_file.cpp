@@ -7,30 +7,6 @@
 namespace tessivane {
 namespace {
 
-std::string_view beforeComment(std::string_view line) {
-    return line.substr(0, line.find(';'));
-}
-
-// As the engine names a section: up to the first space, which it keeps, lower-cased.
-std::string sectionName(std::string_view line) {
-    if (line.empty() || line.front() != '[') return {};
-    line = trimEngineSpace(beforeComment(line));
-    if (line.empty() || line.back() != ']') return {};
-    line = line.substr(1, line.find(']') - 1);
-    const auto space = line.find(' ');
-    return toLowerAscii(space == std::string_view::npos ? line : line.substr(0, space + 1));
-}
-
-std::vector<std::string_view> commaParts(std::string_view value) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto comma = value.find(',');
-        parts.push_back(trimEngineSpace(value.substr(0, comma)));
-        if (comma == std::string_view::npos) return parts;
-        value.remove_prefix(comma + 1);
-    }
-}
-
 std::uint16_t toU16(std::int32_t v) {
     return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(v);
 }
@@ -43,14 +19,14 @@ void apply(FontDef& d, const FontDefSection& s) {
     };
     d.type = toLowerAscii(value("type"));
     if (s.value("banktype")) d.bankType = toLowerAscii(value("banktype"));
-    const auto size = commaParts(value("size"));
+    const auto size = engineCommaParts(value("size"));
     if (!size[0].empty()) d.sizeWidth = toU16(readEngineNumber(size[0]).value);
     if (size.size() > 1 && !size[1].empty()) d.sizeHeight = toU16(readEngineNumber(size[1]).value);
-    const auto spacing = commaParts(value("spacing"));
+    const auto spacing = engineCommaParts(value("spacing"));
     if (!spacing[0].empty()) d.spacingX = readEngineNumber(spacing[0]).value;
     if (spacing.size() > 1 && !spacing[1].empty()) d.spacingY = readEngineNumber(spacing[1]).value;
     d.colors = std::clamp(readEngineNumber(value("colors")).value, 1, 255);
-    const auto offset = commaParts(value("offset"));
+    const auto offset = engineCommaParts(value("offset"));
     if (!offset[0].empty()) d.offsetX = readEngineNumber(offset[0]).value;
     if (offset.size() > 1 && !offset[1].empty()) d.offsetY = readEngineNumber(offset[1]).value;
     if (!value("file").empty()) d.file = value("file");
@@ -84,7 +60,7 @@ FontDef readFontDef(std::string_view text) {
     }
     d.lineCount = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string name = sectionName(lines[i]);
+        const std::string name = engineSectionName(lines[i]);
         if (name.empty()) continue;
         FontDefSection s;
         s.line = i + 1;
@@ -93,7 +69,7 @@ FontDef readFontDef(std::string_view text) {
         for (; j < lines.size(); ++j) {
             const std::string_view raw = lines[j];
             if (!raw.empty() && raw.front() == '[') break;
-            const std::string_view line = trimEngineSpace(beforeComment(raw));
+            const std::string_view line = trimEngineSpace(beforeEngineComment(raw));
             const auto keyEnd = line.find_first_of("= \t");
             if (keyEnd == 0 || keyEnd == std::string_view::npos) {
                 if (!line.empty()) s.unreadLines.push_back(j + 1);

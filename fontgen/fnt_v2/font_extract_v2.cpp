@@ -1,10 +1,17 @@
 #include "fontgen/fnt_v2/font_extract_v2.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <set>
 
+#include "base/file_read.h"
 #include "base/utf8.h"
 #include "fontgen/fnt_v1/engine_model.h"
+#include "image/pcx_writer.h"
+#include "image/png_codec.h"
 
 namespace tessivane {
 namespace {
@@ -196,6 +203,60 @@ FontExtractionV2 extractFontV2(const EngineFontV2& font) {
     e.properties.offsetY = def.offsetY;
     out.font = std::move(e);
     return out;
+}
+
+std::optional<StripFileV2> encodeStripV2(const RasterImage& strip) {
+    StripFileV2 out;
+    if (strip.pixelFormat() == PixelFormat::indexed8) {
+        auto pcx = encodePcx(strip);
+        if (!pcx) return std::nullopt;
+        out.bytes = std::move(*pcx);
+        out.extension = ".pcx";
+        return out;
+    }
+    if (strip.pixelFormat() != PixelFormat::rgba32) return std::nullopt;
+    RgbaPixels rgba{strip.width(), strip.height(), {}};
+    rgba.rgba.reserve(static_cast<std::size_t>(strip.width()) *
+                      static_cast<std::size_t>(strip.height()) * 4);
+    for (std::int32_t y = 0; y < strip.height(); ++y) {
+        // Held blue, green, red, alpha; written red, green, blue, alpha.
+        const std::uint8_t* row = strip.row(y);
+        for (std::int32_t x = 0; x < strip.width(); ++x, row += 4)
+            rgba.rgba.insert(rgba.rgba.end(), {row[2], row[1], row[0], row[3]});
+    }
+    auto png = encodePngRgbaBytes(rgba);
+    if (!png) return std::nullopt;
+    out.bytes = std::move(*png);
+    out.extension = ".png";
+    return out;
+}
+
+std::string stripPathBeside(const std::string& fontPath, std::span<const std::uint8_t> bytes,
+                            std::string_view extension, bool* reused) {
+    if (reused) *reused = false;
+    const std::filesystem::path font(fontPath);
+    const std::string stem = (font.parent_path() / font.stem()).string();
+    std::string free;
+    for (int n = 1; n <= 100; ++n) {
+        const std::string candidate = stem + "-strip" +
+                                      (n == 1 ? std::string() : "-" + std::to_string(n)) +
+                                      std::string(extension);
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) != 0) {
+            // A dangling link is a taken name too: writing there would create its target.
+            if (errno == ENOENT && free.empty()) free = candidate;
+            continue;
+        }
+        // Only a plain file of the very size is read: a link may point anywhere.
+        if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != bytes.size())
+            continue;
+        const FileBytes held = readBounded(candidate, bytes.size());
+        if (held && std::ranges::equal(held.bytes, bytes)) {
+            if (reused) *reused = true;
+            return candidate;
+        }
+    }
+    return free;
 }
 
 }  // namespace tessivane

@@ -2,8 +2,11 @@
 // from which the v2 writer makes the font again.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fontgen/fnt_v2/engine_font_v2.h"
@@ -30,5 +33,19 @@ struct FontExtractionV2 {
 };
 
 FontExtractionV2 extractFontV2(const EngineFontV2& font);
+
+// The strip as a picture file: a PCX for an 8-bit strip, an RGBA PNG for a true-colour one.
+struct StripFileV2 {
+    std::vector<std::uint8_t> bytes;
+    std::string extension;  // ".pcx" or ".png"
+};
+std::optional<StripFileV2> encodeStripV2(const RasterImage& strip);
+
+// Where the strip of the font at `fontPath` goes beside it: "NAME-strip.EXT", then
+// "NAME-strip-2.EXT" and so on, never a name that is taken, except that a regular file holding
+// exactly `bytes` is taken again (`reused` says so): opening one font twice leaves one strip.
+// Empty when a hundred names are taken.
+std::string stripPathBeside(const std::string& fontPath, std::span<const std::uint8_t> bytes,
+                            std::string_view extension, bool* reused = nullptr);
 
 }  // namespace tessivane

@@ -24,7 +24,10 @@ class Findings {
             return;
         }
         ++r_.moreFindings;
-        if (s == FindingSeverity::error) r_.errorsNotKept = true;
+        if (s == FindingSeverity::error) {
+            r_.errorsNotKept = true;
+            ++r_.moreErrors;
+        }
     }
     FntV2Report& r_;
 };

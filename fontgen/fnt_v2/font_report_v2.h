@@ -50,6 +50,7 @@ struct FntV2Report {
         map;  // group 0, or every group for BankType = sprite; by group, code
     std::vector<FntFinding> findings;
     std::uint64_t moreFindings = 0;
+    std::uint64_t moreErrors = 0;  // how many of those were errors
     bool errorsNotKept = false;
     bool loads = false;  // the engine loads the font at all
 

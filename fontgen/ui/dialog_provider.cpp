@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,18 @@ QFileDialog* makeFileDialog(QWidget* owner, const QString& caption, const QStrin
     dialog->setWindowTitle(caption);
     dialog->setNameFilter(filter);
     return dialog;
+}
+
+const QString kFntFilter = QStringLiteral("Elecbyte font (*.fnt)");
+const QString kDefFilter = QStringLiteral("FNT v2 font (*.def)");
+
+// "fnt" from "Elecbyte font (*.fnt)".
+QString filterExtension(const QString& filter) {
+    const qsizetype star = filter.indexOf(QStringLiteral("*."));
+    if (star < 0) return {};
+    QString extension = filter.mid(star + 2);
+    const qsizetype end = extension.indexOf(QRegularExpression(QStringLiteral("[ )]")));
+    return end < 0 ? extension : extension.left(end);
 }
 
 // The name completion's list is a window of its own: left open when Return closes the dialog, it
@@ -58,6 +71,9 @@ class SaveFileDialog : public QFileDialog {
     using QFileDialog::QFileDialog;
 
     void accept() override {
+        // A name typed without an extension takes the chosen format's, before the folder is
+        // checked and overwriting is asked about.
+        setDefaultSuffix(filterExtension(selectedNameFilter()));
         const QStringList chosen = selectedFiles();
         if (!chosen.isEmpty()) {
             if (const auto folder = missingFolder(chosen.front())) {
@@ -72,10 +88,12 @@ class SaveFileDialog : public QFileDialog {
 // Each dialog is made once, but is modal to whichever window asks this time: kept as the child
 // of the window that first asked (the face strip dialog, say), it would open over a hidden one.
 std::optional<QString> runFileDialog(QFileDialog& dialog, QWidget* owner,
-                                     const QString& initialName) {
+                                     const QString& initialName, const QString& filter = {}) {
     if (owner && dialog.parentWidget() != owner) dialog.setParent(owner, dialog.windowFlags());
     dialog.setDirectory(QDir::current());
     dialog.selectFile(initialName);
+    // After the name, which would otherwise choose the filter again.
+    if (!filter.isEmpty()) dialog.selectNameFilter(filter);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
@@ -109,6 +127,30 @@ QStringList pictureDialogFilters() {
     return filters;
 }
 
+QStringList outputDialogFilters() {
+    return {kFntFilter, kDefFilter};
+}
+
+QString outputFilterFor(const QString& name) {
+    const QString suffix = QFileInfo(name).suffix();
+    for (const QString& filter : outputDialogFilters())
+        if (suffix.compare(filterExtension(filter), Qt::CaseInsensitive) == 0) return filter;
+    return outputDialogFilters().front();
+}
+
+QString withFilterExtension(const QString& chosen, const QString& filter) {
+    const QFileInfo file(chosen);
+    const QString extension = filterExtension(filter);
+    // "name." has an empty suffix too, and takes the extension without a second dot.
+    if (!file.suffix().isEmpty() || extension.isEmpty() || file.fileName().isEmpty()) return chosen;
+    return chosen.endsWith(QLatin1Char('.')) ? chosen + extension
+                                             : chosen + QLatin1Char('.') + extension;
+}
+
+QStringList fontDialogFilters() {
+    return {QStringLiteral("Fonts (*.fnt *.def)"), kFntFilter, kDefFilter};
+}
+
 QtDialogProvider::~QtDialogProvider() {
     delete faceDialog_.data();
     delete fontDialog_.data();
@@ -132,21 +174,24 @@ std::optional<QString> QtDialogProvider::chooseImageFile(QWidget* owner,
 std::optional<QString> QtDialogProvider::chooseOutputFile(QWidget* owner,
                                                           const QString& initialName) {
     if (!saveDialog_) {
-        saveDialog_ = makeFileDialog<SaveFileDialog>(owner, QStringLiteral("Save Dialog"),
-                                                     QStringLiteral("Elecbyte font (*.fnt)"));
+        saveDialog_ =
+            makeFileDialog<SaveFileDialog>(owner, QStringLiteral("Save Dialog"), QString());
+        saveDialog_->setNameFilters(outputDialogFilters());
         saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
         saveDialog_->setFileMode(QFileDialog::AnyFile);
-        // A name typed without an extension becomes a .fnt file; overwriting asks first.
-        saveDialog_->setDefaultSuffix(QStringLiteral("fnt"));
         closeCompletionsWith(saveDialog_);
     }
-    return runFileDialog(*saveDialog_, owner, initialName);
+    // The format of the font named in the box, so that choosing again keeps it.
+    const std::optional<QString> chosen =
+        runFileDialog(*saveDialog_, owner, initialName, outputFilterFor(initialName));
+    if (!chosen) return chosen;
+    return withFilterExtension(*chosen, saveDialog_->selectedNameFilter());
 }
 
 std::optional<QString> QtDialogProvider::chooseFontFile(QWidget* owner) {
     if (!fontDialog_) {
-        fontDialog_ = makeFileDialog(owner, QStringLiteral("Open font"),
-                                     QStringLiteral("Elecbyte font (*.fnt)"));
+        fontDialog_ = makeFileDialog(owner, QStringLiteral("Open font"), QString());
+        fontDialog_->setNameFilters(fontDialogFilters());
         fontDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         fontDialog_->setFileMode(QFileDialog::ExistingFile);
         closeCompletionsWith(fontDialog_);

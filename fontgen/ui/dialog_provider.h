@@ -28,6 +28,17 @@ class DialogProvider : public ColorChooser {
 // then one for each other format.
 QStringList pictureDialogFilters();
 
+// The save dialog's filters, one a font format: "Elecbyte font (*.fnt)" first, as the program has
+// always offered it, then "FNT v2 font (*.def)".
+QStringList outputDialogFilters();
+// The filter the save dialog starts on for a box holding `name`: the one of its extension, else
+// the first.
+QString outputFilterFor(const QString& name);
+// A chosen name with no extension gets the chosen filter's; one that has an extension keeps it.
+QString withFilterExtension(const QString& chosen, const QString& filter);
+// "Open font...": fonts of every format together, then each on its own.
+QStringList fontDialogFilters();
+
 // The platform's dialogs, each made on first use and kept.
 class QtDialogProvider : public DialogProvider {
   public:

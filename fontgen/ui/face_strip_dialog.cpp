@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QStandardItemModel>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <vector>
@@ -16,7 +15,9 @@
 #include "base/file_output.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
+#include "fontgen/fnt_v2/font_extract_v2.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/font_format.h"
 #include "image/pcx_writer.h"
 #include "ui/classic_font.h"
 
@@ -151,13 +152,11 @@ FaceStripDialog::FaceStripDialog(QWidget* parent) : QDialog(parent) {
                        QStringLiteral("Anti-aliased: a ramp of palette entries at the top of the "
                                       "palette, recoloured by Colors banks"),
                        Qt::ToolTipRole);
-    // A color strip is an RGBA picture for FNT v2 fonts, which the window does not write.
+    // An RGBA strip, which only an FNT v2 font keeps as it is.
     mode_->setItemData(2,
-                       QStringLiteral("For FNT v2 fonts, which the window does not write yet: "
-                                      "tessivane-cli rasterize --mode color makes one"),
+                       QStringLiteral("Anti-aliased in true colour, the coverage as alpha: for an "
+                                      "FNT v2 font (.def)"),
                        Qt::ToolTipRole);
-    if (auto* items = qobject_cast<QStandardItemModel*>(mode_->model()))
-        items->item(2)->setEnabled(false);
     color_ = swatch(this, makeSplitColor(255, 255, 255), "Glyph color");
     outline_ = spinBox(this, 0, kMaxRasterOutline, 0, "Outline");
     outline_->setSuffix(QStringLiteral(" px"));
@@ -295,7 +294,9 @@ void FaceStripDialog::chooseFontFile() {
         QString family = QString::fromStdString(named_.face->familyName());
         family.remove(QLatin1Char(' '));
         initial = (family.isEmpty() ? QStringLiteral("font") : family) + QLatin1Char('-') +
-                  QString::number(pixelSize_->value()) + QStringLiteral(".fnt");
+                  QString::number(pixelSize_->value()) +
+                  // A color strip makes an FNT v2 font.
+                  (mode_->currentIndex() == 2 ? QStringLiteral(".def") : QStringLiteral(".fnt"));
     }
     if (auto path = dialogs_->chooseOutputFile(this, initial)) fontFile_->setText(*path);
 }
@@ -371,8 +372,14 @@ void FaceStripDialog::redraw() {
     probe.setPlainText(drawnSymbols);
     const std::string fontPath = localPath(fontFile_->text());
     QString problem;
-    if (const EncodedSymbols encoded = encodeSymbols(utf8); !encoded.bytes) {
-        problem = QString::fromStdString(encoded.error);
+    // The symbols as the font to save stores them: windows-1252 for .fnt, Unicode for .def.
+    const FontFormat& format = fontFormatFor(fontPath);
+    if (const FontSymbols stored = format.encodeSymbols(utf8, kDefaultCodePage); !stored.symbols) {
+        problem = QString::fromStdString(stored.error);
+    } else if (strip_->strip.pixelFormat() == PixelFormat::rgba32 && !format.unicodeSymbols()) {
+        problem = QStringLiteral(
+            "the color mode makes a true-colour strip, which only an FNT v2 font keeps: choose "
+            "a .def font to save, or another mode");
     } else if (probe.toPlainText() != drawnSymbols) {
         problem = QStringLiteral(
             "a symbol cannot stand in the symbols box (a no-break space, a "
@@ -436,15 +443,22 @@ void FaceStripDialog::accept() {
     const auto refuse = [this](const std::string& why) {
         message_->setPlainText(QString::fromStdString(why));
     };
-    const std::optional<std::vector<std::uint8_t>> pcx = encodePcx(strip_->strip);
-    if (!pcx) return refuse("the strip cannot be written as PCX");
+    // A color strip is written as an RGBA PNG, the others as an 8-bit PCX.
+    const std::optional<StripFileV2> file = encodeStripV2(strip_->strip);
+    if (!file)
+        return refuse(
+            "the strip cannot be written as " +
+            std::string(strip_->strip.pixelFormat() == PixelFormat::rgba32 ? "PNG" : "PCX"));
+    const std::vector<std::uint8_t>& pcx = file->bytes;
     // The same strip made again is the one already beside the font, not one more copy.
     bool reused = false;
-    const std::string stripPath = stripPathFor(fontPath, *pcx, &reused);
+    const std::string stripPath = file->extension == ".pcx"
+                                      ? stripPathFor(fontPath, pcx, &reused)
+                                      : stripPathBeside(fontPath, pcx, file->extension, &reused);
     if (stripPath.empty())
         return refuse(shownName(fontPath) + ": every name for its strip beside it is taken");
     if (!reused) {
-        if (const AtomicWriteResult written = writeFileAtomically(stripPath, *pcx); !written)
+        if (const AtomicWriteResult written = writeFileAtomically(stripPath, pcx); !written)
             return refuse("Cannot write the strip <" + shownName(stripPath) +
                           ">: " + written.reason);
     }

@@ -19,13 +19,20 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
+#include <map>
 
+#include "base/ascii.h"
 #include "base/file_output.h"
 #include "base/file_read.h"
 #include "base/utf8.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_reader.h"
+#include "fontgen/fnt_v2/def_file.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
+#include "fontgen/fnt_v2/fnt_v2_writer.h"
+#include "fontgen/fnt_v2/font_extract_v2.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/font_format.h"
 #include "fontgen/glyph_findings.h"
 #include "fontgen/ui/face_strip_dialog.h"
 #include "fontgen/ui/message_box_prompts.h"
@@ -326,6 +333,10 @@ void MainPanel::setRunPrompts(std::unique_ptr<RunPrompts> prompts) {
     prompts_ = prompts ? std::move(prompts) : std::make_unique<MessageBoxPrompts>(this);
 }
 
+void MainPanel::setFileSystem(std::shared_ptr<FileSystem> fileSystem) {
+    run_ = fileSystem ? GenerationRun(std::move(fileSystem)) : GenerationRun();
+}
+
 void MainPanel::chooseImageFile() {
     if (auto path = dialogs_->chooseImageFile(window(), imageFileBox_->text())) setImagePath(*path);
 }
@@ -357,8 +368,23 @@ void MainPanel::loadImage(const QString& path, bool keepOnRefusal) {
 }
 
 void MainPanel::setOutputPath(const QString& path) {
+    const bool wasV2 = fntV2Output();
     outputFileBox_->setText(path);
     setFlag(&InputReadiness::outputChosen);
+    if (fntV2Output() == wasV2) return;
+    // An FNT v2 font cuts its sprites from any picture, true colour and alpha kept: a conversion
+    // is then the user's choice (for palette banks), where FNT v1 needs one for all but a PCX.
+    if (!convertBox_->isHidden() && pictureExtension(localPath(imageFileBox_->text())) != ".pcx" &&
+        convertBox_->isChecked() == fntV2Output()) {
+        convertBox_->setChecked(!fntV2Output());  // cuts again, and pairs
+        return;
+    }
+    // The format decides which symbols the box takes and what the sample draws.
+    refreshPairing();
+}
+
+bool MainPanel::fntV2Output() const {
+    return fontFormatFor(localPath(outputFileBox_->text())).unicodeSymbols();
 }
 
 void MainPanel::chooseFontFile() {
@@ -366,6 +392,7 @@ void MainPanel::chooseFontFile() {
 }
 
 bool MainPanel::openFont(const QString& path) {
+    if (fileKind(path) == FileKind::defFont) return openFontV2(path);
     const std::string fontPath = localPath(path);
     const auto refuse = [&](const std::string& reason) {
         prompts_->reportFailure(reason);
@@ -432,10 +459,78 @@ bool MainPanel::openFont(const QString& path) {
     return true;
 }
 
+bool MainPanel::openFontV2(const QString& path) {
+    const std::string fontPath = localPath(path);
+    const auto refuse = [&](const std::string& reason) {
+        prompts_->reportFailure(reason);
+        return false;
+    };
+    const FontV2Files files = readFontV2Files(fontPath);
+    if (!files.error.empty()) return refuse(files.error);
+    if (!files.sff) {
+        return refuse(fontPath + ": the engine cannot load this font: the sprite file " +
+                      (files.sffPath.empty() ? std::string() : "<" + files.sffPath + "> ") +
+                      "cannot be read: " + files.sffError);
+    }
+    const EngineFontV2Load loaded = loadEngineFontV2(readFontDef(files.defText), *files.sff);
+    if (!loaded.font)
+        return refuse(fontPath + ": the engine cannot load this font: " + loaded.error);
+    const FontExtractionV2 extraction = extractFontV2(*loaded.font);
+    if (!extraction.font) return refuse(fontPath + ": " + extraction.error);
+    const ExtractedFontV2& font = *extraction.font;
+
+    // The box must give back the very code points: a text document turns some characters into
+    // others (a no-break space into a space, a paragraph separator into a line break).
+    const FntV2Symbols codes = readFntV2Symbols(font.symbols);
+    if (!codes.ok()) {
+        return refuse(fontPath + ": " + codes.error +
+                      ", which the symbols box cannot hold; tessivane-cli extract makes this font "
+                      "again");
+    }
+    const QString symbols = QString::fromStdString(font.symbols);
+    QTextDocument probe;
+    probe.setPlainText(symbols);
+    const std::u32string back = probe.toPlainText().toStdU32String();
+    for (std::size_t i = 0; i < codes.codes.size(); ++i) {
+        if (i < back.size() && back[i] == codes.codes[i]) continue;
+        return refuse(fontPath + ": the symbol U+" + hexText(codes.codes[i], 4) +
+                      " cannot stand in the symbols box; tessivane-cli extract makes this font "
+                      "again");
+    }
+    const std::optional<StripFileV2> strip = encodeStripV2(font.strip);
+    if (!strip) return refuse(fontPath + ": its strip cannot be encoded");
+    // The strip of an earlier opening of the same font is taken again rather than written anew.
+    bool reused = false;
+    const std::string stripPath =
+        stripPathBeside(fontPath, strip->bytes, strip->extension, &reused);
+    if (stripPath.empty())
+        return refuse(fontPath + ": every name for its strip beside it is taken");
+    if (!reused) {
+        if (const AtomicWriteResult written = writeFileAtomically(stripPath, strip->bytes);
+            !written) {
+            return refuse("Cannot write the strip <" + stripPath + "> of the font:\r\n" +
+                          written.reason);
+        }
+    }
+
+    // The output first: it decides that the box takes the symbols as Unicode.
+    setOutputPath(path);
+    symbolsBox_->setPlainText(symbols);
+    openedFont_ = path;
+    setImagePath(QFile::decodeName(QByteArray::fromStdString(stripPath)));
+    preview_->finishLoading();
+    if (!preview_->hasPicture()) return false;  // said by its refusal
+    fontProperties_->setFontProperties(font.properties);
+    swatch_->setSplitColor(font.splitColor);
+    colorHistory_.clear();
+    undoColorAction_->setEnabled(false);
+    return true;
+}
+
 MainPanel::FileKind MainPanel::fileKind(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("fnt")) return FileKind::fntFont;
-    // A .def font (FNT v2) becomes FileKind::defFont here once it can be read.
+    if (suffix == QLatin1String("def")) return FileKind::defFont;
     return FileKind::picture;
 }
 
@@ -444,6 +539,7 @@ bool MainPanel::openFile(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     switch (fileKind(absolute)) {
         case FileKind::fntFont:
+        case FileKind::defFont:
             return openFont(absolute);
         case FileKind::picture:
             break;
@@ -466,7 +562,7 @@ void MainPanel::takePicture() {
     const bool ready = !bytes || carriedAsItIs(path, *bytes);
     {
         const QSignalBlocker quiet(convertBox_);
-        convertBox_->setChecked(!ready && !pcx);
+        convertBox_->setChecked(!ready && !pcx && !fntV2Output());
     }
     convertBox_->setVisible(!ready);
     convertPicture();
@@ -610,7 +706,17 @@ void MainPanel::refreshPairing() {
     markSymbols(preview_->hasPicture() && swatch_->currentSplitColor() ? glyphs : -1);
 
     QString status;
-    const EncodedSymbols encoded = encodeSymbols(line.toStdString());
+    // As the output's format stores them: a byte of windows-1252 each for FNT v1, any Unicode
+    // character up to U+7FFF for FNT v2, counted by code point either way.
+    const FontSymbols stored = fontFormatFor(localPath(outputFileBox_->text()))
+                                   .encodeSymbols(line.toStdString(), kDefaultCodePage);
+    const std::string& symbolsError = stored.error;
+    std::size_t repeated = 0;
+    if (stored.symbols) {
+        std::map<char32_t, int> named;
+        for (std::size_t g = 0; g < std::min(spans_.size(), stored.symbols->size()); ++g)
+            if (++named[(*stored.symbols)[g]] == 2) ++repeated;
+    }
     if (preview_->isLoading()) {
         status = QStringLiteral("Loading the picture...");
     } else if (!preview_->hasPicture()) {
@@ -619,8 +725,8 @@ void MainPanel::refreshPairing() {
                      : QStringLiteral("No picture: ") + preview_->refusal();
     } else if (!swatch_->currentSplitColor()) {
         status = QStringLiteral("Pick the split color.");
-    } else if (!encoded.bytes) {
-        status = QString::fromStdString(encoded.error);
+    } else if (!symbolsError.empty()) {
+        status = QString::fromStdString(symbolsError);
     } else {
         const QString leftOver =
             symbols.mid(std::min<qsizetype>(glyphs, symbols.size())).join(QString());
@@ -636,7 +742,6 @@ void MainPanel::refreshPairing() {
                                            : QStringLiteral(", at columns ")) +
                       columns.join(QStringLiteral(", "));
         }
-        const std::size_t repeated = repeatedSymbols(*encoded.bytes, spans_.size()).size();
         if (repeated > 0)
             status += QStringLiteral("; %1 repeated")
                           .arg(repeated == 1 ? QStringLiteral("1 symbol")
@@ -648,7 +753,7 @@ void MainPanel::refreshPairing() {
     }
     if (laterLines) status += QStringLiteral("; only the first line of symbols counts");
     pairingStatus_ = status;
-    const bool scanned = preview_->hasPicture() && swatch_->currentSplitColor() && encoded.bytes;
+    const bool scanned = preview_->hasPicture() && swatch_->currentSplitColor() && stored.symbols;
     if (!scanned) warnings_.clear();
     showStatus();
     refreshSample();
@@ -697,12 +802,21 @@ void MainPanel::refreshSample() {
     const std::optional<GenerationInputs> inputs =
         preview_->hasPicture() ? collectInputs(&error) : std::nullopt;
     if (!preview_->hasPicture()) error = "there is no picture";
+    // An FNT v2 font is drawn from its sprites, an FNT v1 one from its picture and map.
+    const bool v2 = fntV2Output();
     const EngineFont* font = nullptr;
+    const EngineFontV2* fontV2 = nullptr;
     if (inputs) {
-        font = sampleFont_.update(*inputs) ? &*sampleFont_.font() : nullptr;
+        if (v2)
+            fontV2 = sampleFont_.updateV2(*inputs) ? &*sampleFont_.fontV2() : nullptr;
+        else
+            font = sampleFont_.update(*inputs) ? &*sampleFont_.font() : nullptr;
         error = sampleFont_.error();
     }
-    sample_->setSampleFont(font, QString::fromStdString(error));
+    if (v2)
+        sample_->setSampleFont(fontV2, QString::fromStdString(error));
+    else
+        sample_->setSampleFont(font, QString::fromStdString(error));
 }
 
 // Symbols without a glyph in red, and the lines after the first, which do not count, greyed.

@@ -60,17 +60,23 @@ class MainPanel : public QWidget {
     void chooseOutputFile();
     void setImagePath(const QString& path);
     void setOutputPath(const QString& path);
+    // Whether Generate writes an FNT v2 font (NAME.def beside NAME.sff): the symbols are then
+    // Unicode characters and the sample is drawn from its sprites.
+    bool fntV2Output() const;
     // "Open font...": the font's strip, written beside it under a new name, into the preview, its
     // symbols, [Def] values and a split colour its glyphs lack into the fields, and the font itself
     // as the output, so that Generate writes it back. A font that cannot be opened so is reported
     // and changes nothing; false then, or when the dialog was cancelled.
     void chooseFontFile();
     bool openFont(const QString& path);
+    // The same for an FNT v2 font (NAME.def and the sprite file it names): its strip is an 8-bit
+    // PCX, or an RGBA PNG for a font of true-colour sprites, and the symbols are Unicode.
+    bool openFontV2(const QString& path);
     // A file given on the command line or dropped on the window: a font opens as Open font does,
     // anything else is taken for a picture. A picture that cannot be loaded is reported and
     // leaves the one loaded before. False when a font could not be opened.
     bool openFile(const QString& path);
-    enum class FileKind { fntFont, picture };
+    enum class FileKind { fntFont, defFont, picture };
     static FileKind fileKind(const QString& path);
     // Pressing Generate; also reachable with Enter while the button is enabled.
     void generate();
@@ -79,6 +85,8 @@ class MainPanel : public QWidget {
     // back to the real ones.
     void setDialogProvider(std::unique_ptr<DialogProvider> provider);
     void setRunPrompts(std::unique_ptr<RunPrompts> prompts);
+    // The file system Generate writes on (tests inject faults); null: the real one.
+    void setFileSystem(std::shared_ptr<FileSystem> fileSystem);
     RunPrompts& runPrompts() const { return *prompts_; }
 
     const InputReadiness& readiness() const { return readiness_; }

@@ -151,7 +151,7 @@ SampleTextBox::SampleTextBox(QWidget* parent) : QWidget(parent) {
     connect(zoomBox_, &QSpinBox::valueChanged, canvas_, &SampleCanvas::setZoom);
     connect(background_, &QComboBox::activated, this,
             [this](int index) { chooseBackground(index); });
-    setSampleFont(nullptr, QStringLiteral("there is no picture"));
+    setSampleFont(static_cast<const EngineFont*>(nullptr), QStringLiteral("there is no picture"));
 }
 
 void SampleTextBox::resizeEvent(QResizeEvent* event) {
@@ -215,8 +215,18 @@ void SampleTextBox::chooseBackground(int index) {
 
 void SampleTextBox::setSampleFont(const EngineFont* font, const QString& whyNone) {
     font_ = font;
+    fontV2_ = nullptr;
+    takeFont(whyNone, font ? font->bankCount() : 0);
+}
+
+void SampleTextBox::setSampleFont(const EngineFontV2* font, const QString& whyNone) {
+    font_ = nullptr;
+    fontV2_ = font;
+    takeFont(whyNone, font ? static_cast<int>(font->banks().size()) : 0);
+}
+
+void SampleTextBox::takeFont(const QString& whyNone, int banks) {
     whyNone_ = whyNone;
-    const int banks = font ? font->bankCount() : 0;
     {
         const QSignalBlocker quiet(bank_);
         bank_->setRange(0, std::max(0, banks - 1));
@@ -228,25 +238,50 @@ void SampleTextBox::setSampleFont(const EngineFont* font, const QString& whyNone
     draw();
 }
 
+bool SampleTextBox::hasSymbol(char32_t code) const {
+    if (font_) return font_->lineFor(code) != nullptr;
+    if (fontV2_) {
+        const std::vector<std::int32_t> banks = fontV2_->banks();
+        return !banks.empty() && code <= 0x7FFF &&
+               fontV2_->glyph(banks.front(), static_cast<std::int32_t>(code)) != nullptr;
+    }
+    return false;
+}
+
 void SampleTextBox::fillFromFont() {
-    if (!font_) return;
-    // The symbols the engine draws from text, in the order of the map, each once; a space has no
-    // glyph to show and 0x80 to 0x9F cannot be typed to the engine.
+    // The symbols the engine draws from text, in the order of the map (of code points for v2),
+    // each once; a space has no glyph to show and 0x80 to 0x9F cannot be typed to the engine.
+    std::vector<std::int32_t> codes;
+    if (font_) {
+        for (const EngineMapLine& line : font_->text().map) codes.push_back(line.code);
+    } else if (fontV2_) {
+        const std::vector<std::int32_t> banks = fontV2_->banks();
+        const auto group =
+            banks.empty() ? fontV2_->groups().end() : fontV2_->groups().find(banks.front());
+        if (group != fontV2_->groups().end()) {
+            for (const auto& [code, glyph] : group->second) codes.push_back(code);
+            std::sort(codes.begin(), codes.end());
+        }
+    } else {
+        return;
+    }
     QString symbols;
     std::unordered_set<std::int32_t> seen;
-    for (const EngineMapLine& line : font_->text().map) {
-        if (symbols.size() >= kMaxFilledSymbols) break;
-        const std::int32_t code = line.code;
+    int filled = 0;
+    for (const std::int32_t code : codes) {
+        if (filled >= kMaxFilledSymbols) break;
         if (code <= 0x20 || code > 0x10FFFF || undrawableSymbol(code)) continue;
+        if (code >= 0xD800 && code <= 0xDFFF) continue;  // no character of text
         if (!seen.insert(code).second) continue;
         const auto point = static_cast<char32_t>(code);
         symbols += QString::fromUcs4(&point, 1);
+        ++filled;
     }
     if (symbols.isEmpty()) return;
     const QString typed = text_->text();
     bool named = false;
     for (const char32_t c : typed.toUcs4()) {
-        if (c != U' ' && font_->lineFor(c)) {
+        if (c != U' ' && hasSymbol(c)) {
             named = true;
             break;
         }
@@ -262,10 +297,19 @@ void SampleTextBox::fillFromFont() {
 void SampleTextBox::draw() {
     QString why = whyNone_;
     QImage drawn;
-    if (font_) {
+    if (font_ || fontV2_) {
         RenderOptions options;
         options.bank = bank_->value();
-        const RenderedText rendered = renderText(*font_, text_->text().toStdString(), options);
+        const std::string text = text_->text().toStdString();
+        if (fontV2_) {
+            // The bank box counts the font's banks; sprite groups need not start at 0.
+            const std::vector<std::int32_t> banks = fontV2_->banks();
+            if (!banks.empty())
+                options.bank =
+                    banks[std::min(static_cast<std::size_t>(options.bank), banks.size() - 1)];
+        }
+        const RenderedText rendered =
+            fontV2_ ? renderTextV2(*fontV2_, text, options) : renderText(*font_, text, options);
         if (rendered.image && rendered.image->width > 0 && rendered.image->height > 0) {
             const RgbaPixels& pixels = *rendered.image;
             drawn = QImage(pixels.rgba.data(), pixels.width, pixels.height, pixels.width * 4,

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
 #include "image/ui/color_chooser.h"
 
 namespace tessivane {
@@ -65,6 +66,9 @@ class SampleTextBox : public QWidget {
     // text, and a text that names none of the font's symbols, becomes the font's own symbols, so
     // a font of digits shows its digits; the user's text stays while it shows a glyph.
     void setSampleFont(const EngineFont* font, const QString& whyNone);
+    // The same for an FNT v2 font: its sprites drawn as the engine draws them, 32-bit ones with
+    // their alpha over the background.
+    void setSampleFont(const EngineFontV2* font, const QString& whyNone);
     // The sample's own zoom, 1x to 16x, apart from the preview's.
     void setZoom(int zoom);
     int zoom() const { return canvas_->zoom(); }
@@ -87,8 +91,11 @@ class SampleTextBox : public QWidget {
     void draw();
     void chooseBackground(int index);
     void fillFromFont();
+    void takeFont(const QString& whyNone, int banks);
+    bool hasSymbol(char32_t code) const;
 
-    const EngineFont* font_ = nullptr;
+    const EngineFont* font_ = nullptr;  // at most one of the two
+    const EngineFontV2* fontV2_ = nullptr;
     QString whyNone_;
     int wheelRest_ = 0;
     ColorChooser* chooser_ = nullptr;

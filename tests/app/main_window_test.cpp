@@ -96,7 +96,7 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
 
     EXPECT_EQ(window.mainMenu()->title(), "Main menu");
     const QList<QAction*> items = window.mainMenu()->actions();
-    ASSERT_EQ(items.size(), 8);
+    ASSERT_EQ(items.size(), 9);
     EXPECT_EQ(items[0]->text(), "Help");
     EXPECT_EQ(items[1]->text(), "About");
     EXPECT_EQ(items[2]->text(), "Open font...");
@@ -106,8 +106,9 @@ TEST(MainWindow, CaptionSizePlaceAndMenu) {
     EXPECT_EQ(items[5]->text(), "Undo split color");
     EXPECT_EQ(items[5]->shortcut(), QKeySequence(QKeySequence::Undo));
     EXPECT_FALSE(items[5]->isEnabled()) << "nothing to undo yet";
-    EXPECT_TRUE(items[6]->isSeparator());
-    EXPECT_EQ(items[7]->text(), "Exit");
+    EXPECT_EQ(items[6]->text(), "Font sheet...");
+    EXPECT_TRUE(items[7]->isSeparator());
+    EXPECT_EQ(items[8]->text(), "Exit");
     for (QAction* item : items) {
         if (item != items[5]) {
             EXPECT_TRUE(item->shortcut().isEmpty());

@@ -615,9 +615,10 @@ TEST_F(Cli, InspectTellsReadableFontsFromDamagedOnes) {
     // Colors = 32 makes seven banks, which leave the strip's colours 1 and 2 as they are.
     const CliResult other = run({"inspect", test::fixture("other_tool.fnt")});
     EXPECT_EQ(other.status, 0) << other.out;
-    EXPECT_NE(other.out.find("findings\n  warning: glyph pixels use palette indexes 1, 2, outside "
-                             "the top 32 entries that the 7 palette banks replace"),
-              std::string::npos)
+    EXPECT_NE(
+        other.out.find("findings\n  #1 warning: glyph pixels use palette indexes 1, 2, outside "
+                       "the top 32 entries that the 7 palette banks replace"),
+        std::string::npos)
         << other.out;
     EXPECT_NE(other.out.find("  0x20 8 4  (fixed width)\n"), std::string::npos) << other.out;
 }

@@ -5,11 +5,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -31,6 +33,7 @@
 #include "fontgen/ui/sample_text_box.h"
 #include "help/ui/about_window.h"
 #include "help/ui/help_window.h"
+#include "image/png_codec.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_test_support.h"
 
@@ -356,6 +359,117 @@ TEST_F(DesktopTest, AFontMadeByPointerAndKeys) {
               "it for the width of the space.");
     EXPECT_EQ(test::readText(work.file("digits.fnt")),
               test::readText(TESSIVANE_SOURCE_DIR "/tests/fonts/pcx_digits/expected.fnt"));
+}
+
+// An FNT v2 font of a true-colour strip: the save dialog's second filter names the file, the
+// symbols box takes Cyrillic, and the sample shows the glyphs' alpha over its checks.
+TEST_F(DesktopTest, AnFntV2FontFromTheSaveDialogsSecondFilter) {
+    // Four 4 x 6 glyphs between magenta columns: opaque red, half-clear green, blue and yellow.
+    RgbaPixels strip{21, 6, std::vector<std::uint8_t>(21 * 6 * 4, 0)};
+    const std::uint8_t colors[4][4] = {
+        {230, 30, 30, 255}, {30, 200, 30, 128}, {40, 60, 240, 200}, {240, 220, 20, 64}};
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 21; ++x) {
+            std::uint8_t* p = strip.rgba.data() + (y * 21 + x) * 4;
+            if (x % 5 == 0) {
+                p[0] = 255, p[2] = 255, p[3] = 255;
+            } else if (y > 0 && y < 5) {
+                std::copy(colors[x / 5], colors[x / 5] + 4, p);
+            }
+        }
+    }
+    test::writeBytes(work.file("glass.png"), *encodePngRgbaBytes(strip));
+    chooseInDialog(panel->imageButton(), QStringLiteral("glass.png"));
+    ASSERT_TRUE(
+        Desktop::waitUntil([&] { return desk.finished() && panel->preview()->hasPicture(); }));
+    desk.click(panel->preview()->pictureControl(), QPoint(0, 3));
+    ASSERT_TRUE(
+        Desktop::waitUntil([&] { return panel->swatch()->currentSplitColor().has_value(); }));
+
+    // The filter is chosen in the dialog's list; the name is typed without an extension.
+    auto fired = std::make_shared<bool>(false);
+    Watch dialogUp([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (*fired || !dialog || !dialog->isActiveWindow()) return;
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!types || !name) return;
+        *fired = true;
+        const QPoint list = types->mapToGlobal(types->rect().center());
+        const QPoint edit = name->mapToGlobal(name->rect().center());
+        desk.act({{"mousemove", QString::number(list.x()), QString::number(list.y()), "click", "1"},
+                  {"sleep", "0.5"},
+                  {"key", "Down", "Return"},
+                  {"sleep", "0.4"},
+                  {"mousemove", QString::number(edit.x()), QString::number(edit.y()), "click", "1"},
+                  {"key", "ctrl+a"},
+                  {"type", "--delay", "40", "glass"},
+                  {"sleep", "0.3"},
+                  {"key", "Return"}});
+    });
+    desk.click(panel->outputButton());
+    ASSERT_TRUE(Desktop::waitUntil(
+        [&] { return desk.finished() && !QApplication::activeModalWidget(); }, 20000));
+    EXPECT_EQ(panel->outputFileBox()->text(), QString::fromStdString(work.file("glass.def")));
+    EXPECT_FALSE(panel->convertBox()->isChecked()) << "FNT v2 keeps the true colour";
+
+    desk.click(panel->symbolsBox());
+    desk.act({{"sleep", "0.3"}, {"type", "--delay", "120", "a\u0416\u00e9z"}});
+    ASSERT_TRUE(Desktop::waitUntil([&] {
+        return panel->statusLine()->text().startsWith("4 glyphs, 4 symbols");
+    })) << panel->statusLine()->text().toStdString();
+
+    chooseFromMenu(desk, *window, window->sampleAction());
+    SampleTextBox* sample = panel->sampleTextBox();
+    ASSERT_TRUE(Desktop::waitUntil([&] { return sample->isVisible() && desk.finished(); }));
+    EXPECT_TRUE(sample->message().isEmpty()) << sample->message().toStdString();
+    // It starts from the symbols by code point; in strip order the glyphs stand as drawn.
+    EXPECT_EQ(sample->textBox()->text(), QString::fromUtf8("az\u00e9\u0416"));
+    sample->textBox()->setText(QString::fromUtf8("a\u0416\u00e9z"));
+    QApplication::processEvents();
+    QThread::msleep(300);
+    QApplication::processEvents();
+    // On the screen each glyph's colour is blended with the checks by its alpha: the opaque one
+    // as it is, the clearest nearest the checks.
+    const QImage drawn = sample->canvas()->image().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(drawn.size(), QSize(16, 6));
+    const QPoint origin = sample->canvas()->mapToGlobal(QPoint(0, 0));
+    const int z = sample->zoom();
+    const QImage shown =
+        window->screen()
+            ->grabWindow(0, origin.x(), origin.y(), drawn.width() * z, drawn.height() * z)
+            .toImage();
+    for (int g = 0; g < 4; ++g) {
+        const QColor ink(colors[g][0], colors[g][1], colors[g][2]);
+        const QColor seen = shown.pixelColor((g * 4 + 1) * z, 2 * z);
+        const QColor under = shown.pixelColor((g * 4 + 1) * z, 0);
+        const double a = colors[g][3] / 255.0;
+        for (const auto& [want, got] :
+             {std::pair{ink.red() * a + under.red() * (1 - a), seen.red()},
+              std::pair{ink.green() * a + under.green() * (1 - a), seen.green()},
+              std::pair{ink.blue() * a + under.blue() * (1 - a), seen.blue()}})
+            EXPECT_NEAR(got, want, 3) << "glyph " << g;
+    }
+
+    // Generate writes the pair, and the .def opens again as the font it is.
+    QString text;
+    Watch answer([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && text.isEmpty()) {
+            text = box->text();
+            desk.act({{"sleep", "0.3"}, {"key", "Return"}});
+        }
+    });
+    desk.click(panel->generateButton());
+    ASSERT_TRUE(Desktop::waitUntil(
+        [&] { return !text.isEmpty() && desk.finished() && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(text.startsWith("Operation complete.")) << text.toStdString();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(work.file("glass.def"))));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(work.file("glass.sff"))));
+    window->openFile(QStringLiteral("glass.def"));
+    EXPECT_EQ(panel->imageFileBox()->text(), QString::fromStdString(work.file("glass-strip.png")));
+    EXPECT_EQ(panel->symbolsBox()->toPlainText(), QString::fromUtf8("az\u00e9\u0416"));
+    EXPECT_TRUE(panel->statusLine()->text().startsWith("4 glyphs, 4 symbols"));
 }
 
 // Fault: a click on the main window hid the frameless About window behind it, with no way back

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "fontgen/fnt_v2/engine_font_v2.h"
+#include "tests/fontgen/fnt_v2/sff_builder.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessivane {
@@ -96,6 +98,38 @@ TEST(SpecimenSheet, RefusesWhatItCannotDraw) {
     huge.banks[0].rgba.resize(4);  // never read: refused by its size first
     const SheetImage big = drawSpecimenSheet(std::vector<SheetCell>{huge}, {1, 16});
     EXPECT_NE(big.error.find("megapixels"), std::string::npos) << big.error;
+}
+
+// An FNT v2 font's glyphs, by code, each as the engine draws that character in each palette
+// bank; a sprite number below 0, which no text reaches, keeps its cell with nothing drawn.
+TEST(SpecimenSheet, ShowsAnFntV2FontGlyphByGlyphInEveryBank) {
+    auto sprite = [](std::int16_t number, std::uint8_t index) {
+        test::SpriteNode s;
+        s.number = number;
+        s.width = 2;
+        s.format = 2;  // RLE8: one run of `index`
+        s.data = test::sized(2, {0x42, index});
+        return s;
+    };
+    const EngineFontV2Load load = loadEngineFontV2(
+        readFontDef("[Def]\nSize = 2,1\nFile = x.sff\n"),
+        test::sff2(
+            {sprite('B', 1), sprite('A', 2), sprite(-3, 1)},
+            {{0, 0, 256, 0, test::rampPalette(10, 0)}, {0, 1, 256, 0, test::rampPalette(20, 0)}}));
+    ASSERT_TRUE(load.font) << load.error;
+    const auto cells = v2SheetCells(*load.font, {{'B', {3}}});
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].code, "-3");
+    EXPECT_EQ(cells[1].symbol, "A");
+    EXPECT_EQ(cells[1].code, "0x41");
+    EXPECT_EQ(cells[2].findings, (std::vector<int>{3}));
+    EXPECT_EQ(cells[0].banks[0].width, 0) << "no text draws sprite -3";
+    ASSERT_EQ(cells[1].banks.size(), 2u);
+    ASSERT_GE(cells[1].banks[1].width, 2);
+    // Index 2 in each bank's palette: green 10, then 20.
+    EXPECT_EQ(pixelAt(cells[1].banks[0], 0, 0), (std::array<std::uint8_t, 4>{2, 10, 0, 255}));
+    EXPECT_EQ(pixelAt(cells[1].banks[1], 0, 0), (std::array<std::uint8_t, 4>{2, 20, 0, 255}));
+    EXPECT_TRUE(drawSpecimenSheet(cells).error.empty());
 }
 
 TEST(SpecimenSheet, LabelsNameEverySymbolInAscii) {

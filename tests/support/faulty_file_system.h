@@ -48,6 +48,9 @@ struct FileSystemFaults {
     std::optional<std::uint64_t> imageBadByte = std::nullopt;
     int headerWriteError = 0;           // writeAt fails with it
     bool outputFolderVanished = false;  // creating and moving in the output folder give ENOENT
+    // Listing a folder whose path ends with this fails with folderError, as an unreadable one.
+    std::string unreadableFolder = {};
+    int folderError = EACCES;
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -192,6 +195,14 @@ class FaultyFileSystem : public FileSystem {
     int rename(const std::string& from, const std::string& to) override {
         if (faults.outputFolderVanished) return ENOENT;
         return faults.renameError != 0 ? faults.renameError : real_.rename(from, to);
+    }
+    FolderListing listFolder(const std::string& path,
+                             const std::function<bool(std::string_view)>& keepFile) override {
+        const std::string& bad = faults.unreadableFolder;
+        if (!bad.empty() && path.size() >= bad.size() &&
+            path.compare(path.size() - bad.size(), bad.size(), bad) == 0)
+            return {{}, faults.folderError};
+        return real_.listFolder(path, keepFile);
     }
 
     FileSystemFaults faults;  // may be changed between runs, e.g. when a "lock" goes away

@@ -237,6 +237,42 @@ TEST(FaceStripDialog, OkFillsThePanelAndGenerateWritesWhatTheCommandLineWrites) 
               (std::vector<std::string>{"my font-strip-2.pcx", "my font-strip.pcx"}));
 }
 
+// A .def font to save takes the color mode and any Unicode symbol: OK writes an RGBA PNG strip,
+// and Generate makes the FNT v2 pair of it, each glyph with its alpha.
+TEST(FaceStripDialog, AColorStripForAnFntV2Font) {
+    if (auto why = test::missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
+    Panel p;
+    const std::string font = p.dir.file("glow.def");
+    p.panel.setOutputPath(QString::fromStdString(font));
+    p.panel.symbolsBox()->setPlainText(QString::fromUtf8("A\xD0\x96\xCE\xA9"));
+    FaceStripDialog* dialog = p.panel.makeStripFromFace();
+    dialog->faceBox()->setText(QString::fromStdString(kDejaVuSans));
+    dialog->pixelSizeBox()->setValue(14);
+    dialog->modeBox()->setCurrentIndex(2);
+    dialog->colorSwatch()->setSplitColor(makeSplitColor(250, 200, 40));
+    dialog->flushPreview();
+    ASSERT_TRUE(dialog->okButton()->isEnabled()) << dialog->message().toStdString();
+    ASSERT_TRUE(dialog->strip());
+    EXPECT_EQ(dialog->strip()->strip.pixelFormat(), PixelFormat::rgba32);
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    EXPECT_EQ(p.panel.imageFileBox()->text().toStdString(), p.dir.file("glow-strip.png"));
+    EXPECT_EQ(p.panel.symbolsBox()->toPlainText(), QString::fromUtf8("A\xD0\x96\xCE\xA9"));
+    EXPECT_FALSE(p.panel.convertBox()->isChecked());
+    EXPECT_EQ(p.panel.glyphSpans().size(), 3u);
+    QTest::mouseClick(p.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(p.prompts->calls, std::vector<std::string>{"reportWritten"})
+        << (p.prompts->failures.empty() ? "" : p.prompts->failures.front());
+    EXPECT_TRUE(std::filesystem::exists(p.dir.file("glow.sff")));
+    // Anti-aliased edges stay partly clear in the sample drawn from the written sprites.
+    const QImage drawn =
+        p.panel.sampleTextBox()->canvas()->image().convertToFormat(QImage::Format_RGBA8888);
+    bool partly = false;
+    for (int y = 0; y < drawn.height() && !partly; ++y)
+        for (int x = 0; x < drawn.width() && !partly; ++x)
+            partly = qAlpha(drawn.pixel(x, y)) > 0 && qAlpha(drawn.pixel(x, y)) < 255;
+    EXPECT_TRUE(partly);
+}
+
 // What stops the strip is said under it and OK stays off; pressing OK anyway writes nothing.
 TEST(FaceStripDialog, WhatCannotBeDrawnOrWrittenIsSaidAndOkIsOff) {
     test::UiTempDir dir;
@@ -252,6 +288,7 @@ TEST(FaceStripDialog, WhatCannotBeDrawnOrWrittenIsSaidAndOkIsOff) {
         std::string says;
         bool drawn = false;  // a strip is shown though OK is off
         bool needsDejaVu = true;
+        int mode = 0;
     };
     const std::string font = dir.file("out.fnt");
     const Case cases[] = {
@@ -267,6 +304,7 @@ TEST(FaceStripDialog, WhatCannotBeDrawnOrWrittenIsSaidAndOkIsOff) {
         {"a no-break space", face, QString::fromUtf8("A\xC2\xA0"), font,
          "cannot stand in the symbols box", true},
         {"no font chosen", face, "A", "", "Choose the font the strip is for", true},
+        {"a color strip for an .fnt", face, "A", font, "only an FNT v2 font keeps", true, true, 2},
         {"the font is the face", face, "A", face, "is the face itself", true},
     };
     for (const Case& c : cases) {
@@ -276,6 +314,7 @@ TEST(FaceStripDialog, WhatCannotBeDrawnOrWrittenIsSaidAndOkIsOff) {
         FaceStripDialog dialog;
         dialog.prepare(&dialogs, c.symbols, QString::fromStdString(c.font), 255);
         dialog.faceBox()->setText(QString::fromStdString(c.face));
+        dialog.modeBox()->setCurrentIndex(c.mode);
         dialog.flushPreview();
         EXPECT_NE(dialog.message().toStdString().find(c.says), std::string::npos)
             << dialog.message().toStdString();
