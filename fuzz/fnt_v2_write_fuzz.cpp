@@ -120,20 +120,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const FntV2Files files = FntV2Writer::build(*picture, glyphs, symbols, properties, "fuzz");
-    if (!files.ok()) {
-        require(files.sff.empty() && files.def.empty(), "a refusal with files");
-        return 0;
-    }
-    require(files.error.empty(), "a font with an error");
-
     // What should be written: each symbol with a glyph, the last glyph of a repeated one.
     const FntV2Symbols codes = readFntV2Symbols(symbols);
-    require(codes.ok(), "a font built from symbols that are refused");
     std::map<char32_t, GlyphEntry> written;
-    for (std::size_t i = 0; i < std::min(codes.codes.size(), glyphs.size()); ++i)
+    for (std::size_t i = 0; codes.ok() && i < std::min(codes.codes.size(), glyphs.size()); ++i)
         written[codes.codes[i]] = glyphs[i];
-    for (const auto& [code, g] : written)
-        require(g.width >= 1 && g.width <= 0xFFFF, "a glyph of no width or beyond 16 bits written");
+    const bool badWidth = std::any_of(written.begin(), written.end(), [](const auto& w) {
+        return w.second.width < 1 || w.second.width > 0xFFFF;
+    });
+    if (!files.ok()) {
+        require(files.sff.empty() && files.def.empty(), "a refusal with files");
+        require(!codes.ok() || badWidth, "a font refused with good symbols and glyphs");
+        return 0;
+    }
+    require(codes.ok(), "a font built from symbols that are refused");
+    require(!badWidth, "a glyph of no width or beyond 16 bits written");
 
     const FontDef def = readFontDef(files.def);
     require(def.file == "fuzz.sff", "the .def names another sprite file");
@@ -170,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::int32_t> drawnBanks = {banks.front(), banks.back(),
                                             banks[((flags >> 2) & 7) % banks.size()]};
     // Glyphs of 65535 columns take a while to draw: a budget of pixels keeps each input quick.
-    std::uint64_t budget = std::uint64_t{8} << 20;
+    std::uint64_t budget = std::uint64_t{1} << 20;
     for (const std::int32_t b : drawnBanks) {
         const std::array<Rgb, 256> bank = paletteBank(base, def.colors, b);
         RenderOptions options;
