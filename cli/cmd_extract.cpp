@@ -120,11 +120,13 @@ int extract(const ExtractOptions& o, Console& console) {
                        "cannot carry");
     }
     const bool fromStdin = o.font == "-";
-    if (!toStdout && isSameFile(o.image, comparedInput(o.font))) {
-        return say("--image " + o.image + " is the font itself; name another file");
-    }
-    if (toFile && isSameFile(o.symbolsFile, comparedInput(o.font))) {
-        return say("--symbols-file " + o.symbolsFile + " is the font itself; name another file");
+    const std::vector<std::string> inputs = fontInputFiles(o.font);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const char* what = i == 0 ? " is the font itself" : " is the font's sprite file";
+        if (!toStdout && isSameFile(o.image, inputs[i]))
+            return say("--image " + o.image + what + "; name another file");
+        if (toFile && isSameFile(o.symbolsFile, inputs[i]))
+            return say("--symbols-file " + o.symbolsFile + what + "; name another file");
     }
     if (toFile && !toStdout && isSameFile(o.symbolsFile, o.image)) {
         return say("--symbols-file " + o.symbolsFile + " is the strip's file; name another one");

@@ -46,6 +46,10 @@ struct GenerateOptions {
     std::string font;  // a face to draw the strip from, instead of --image
     std::string pixelSize;
     std::string mode = "mono";
+    std::string color = "#FFFFFF";
+    std::string outline;
+    std::string shadow;
+    bool spacingGiven = false;
     std::string format;
     bool convert = false;
     bool yes = false;
@@ -152,11 +156,25 @@ int generateFromFace(const GenerateOptions& o, const std::string& typed, FontPro
         return 2;
     }
     r.pixelSize = *size.value;
-    if (o.mode != "mono" && o.mode != "gray") {
-        usage(console, "--mode \"" + o.mode + "\" is not mono or gray");
+    if (o.mode != "mono" && o.mode != "gray" && o.mode != "color") {
+        usage(console, "--mode \"" + o.mode + "\" is not mono, gray or color");
         return 2;
     }
-    r.mode = o.mode == "gray" ? RasterMode::gray : RasterMode::mono;
+    r.mode = o.mode == "gray"    ? RasterMode::gray
+             : o.mode == "color" ? RasterMode::color
+                                 : RasterMode::mono;
+    const bool v2 = fontFormatFor(o.output).unicodeSymbols();
+    if (r.mode == RasterMode::color && !v2) {
+        usage(console, "--mode color needs an FNT v2 font (NAME.def), not " +
+                           displayText(o.output) +
+                           ": FNT v1 has one 8-bit palette, which cannot carry the coverage as "
+                           "alpha");
+        return 2;
+    }
+    if (const std::optional<std::string> wrong = readStripLooks(o.color, o.outline, o.shadow, r)) {
+        usage(console, *wrong);
+        return 2;
+    }
     r.colors = p.colors.value_or(255);
     const std::optional<std::u32string> characters = symbolCharacters(firstLine(typed));
     if (!characters || characters->empty()) {
@@ -169,15 +187,25 @@ int generateFromFace(const GenerateOptions& o, const std::string& typed, FontPro
     std::optional<FaceStrip> face =
         drawFaceStrip(o.font, std::nullopt, *characters, r, console, "generate");
     if (!face) return 1;
-    std::optional<std::vector<std::uint8_t>> pcx = encodePcx(face->drawn.strip);
+    // FNT v1 carries the strip's PCX file; FNT v2 cuts its sprites from the strip itself, so a
+    // color strip (which no PCX holds with its alpha) needs no file.
+    std::optional<std::vector<std::uint8_t>> pcx;
+    if (r.mode == RasterMode::color) {
+        pcx.emplace();
+    } else {
+        pcx = encodePcx(face->drawn.strip);
+    }
     if (!pcx) {
         console.err << "tessivane-cli generate: the strip cannot be made a PCX\n";
         return 1;
     }
+    // The values rasterize prints, where none are given.
+    const FontProperties drawn = stripFontProperties(face->drawn, r);
     if (!sizeGiven) {
-        p.sizeWidth = face->drawn.sizeWidth();
-        p.sizeHeight = face->drawn.strip.height();
+        p.sizeWidth = drawn.sizeWidth;
+        p.sizeHeight = drawn.sizeHeight;
     }
+    if (!o.spacingGiven) p.spacingX = drawn.spacingX;
     RunRequest request;
     request.typedSymbols = face->symbols;
     request.codePage = o.codePage;
@@ -357,7 +385,9 @@ int generate(const GenerateOptions& o, bool sizeGiven, bool symbolsGiven, bool c
     std::vector<std::string> told(prepared.inputs->warnings.begin() + pictureWarnings,
                                   prepared.inputs->warnings.end());
     if (prepared.bankWarning) told.pop_back();
-    warn(told);
+    // A picture the engines cannot load is refused by the run; its warnings would only say the
+    // refusal's advice twice about a font that is not written.
+    if (prepared.inputs->pictureRefusal.empty()) warn(told);
     return runAndSay(run, *prepared.inputs, prompts, console);
 }
 
@@ -391,9 +421,12 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
         ->type_name("PATH");
     auto* size = cmd->add_option("--size", o->size, "character size (default 0,<picture height>)")
                      ->type_name("W,H");
-    cmd->add_option("--spacing", o->spacing, "space between letters")
-        ->capture_default_str()
-        ->type_name("X,Y");
+    auto* spacing = cmd->add_option("--spacing", o->spacing,
+                                    "space between letters (with --font, an outline or a shadow "
+                                    "takes back its width: the default is then as rasterize "
+                                    "prints it)")
+                        ->capture_default_str()
+                        ->type_name("X,Y");
     cmd->add_option("--colors", o->colors, "colour depth")->capture_default_str()->type_name("N");
     cmd->add_option("--offset", o->offset, "offset")->capture_default_str()->type_name("X,Y");
     auto* codePage =
@@ -420,16 +453,30 @@ void addGenerateCommand(CLI::App& app, int& status, Console& console) {
     cmd->add_option("--pixel-size", o->pixelSize, "with --font: the size to draw at, in pixels")
         ->needs(font)
         ->type_name("N");
-    cmd->add_option("--mode", o->mode, "with --font: mono or gray (see rasterize)")
+    cmd->add_option("--mode", o->mode,
+                    "with --font: mono or gray, or color (the coverage as alpha) for a .def "
+                    "output (see rasterize)")
         ->needs(font)
-        ->type_name("mono|gray");
+        ->type_name("mono|gray|color");
+    cmd->add_option("--color", o->color, "with --font: the glyphs' colour")
+        ->needs(font)
+        ->type_name("#RRGGBB");
+    cmd->add_option("--outline", o->outline,
+                    "with --font: a border K pixels wide around each glyph (default colour black)")
+        ->needs(font)
+        ->type_name("K[,#RRGGBB]");
+    cmd->add_option("--shadow", o->shadow,
+                    "with --font: a drop shadow DX pixels right and DY down (default colour black)")
+        ->needs(font)
+        ->type_name("DX,DY[,#RRGGBB]");
     addPictureFormatOption(*cmd, o->format);
     cmd->add_flag("--yes", o->yes,
                   "answer yes when asked to retry replacing the output (at most 5 times)");
     cmd->footer(
         "Numbers take the forms 42, -12, +7, $1F and 0x10; an empty side is no value "
         "(--size ,8 writes \"Size = ,8\").");
-    cmd->callback([o, size, symbols, codePage, &status, &console] {
+    cmd->callback([o, size, spacing, symbols, codePage, &status, &console] {
+        o->spacingGiven = spacing->count() > 0;
         status =
             generate(*o, size->count() > 0, symbols->count() > 0, codePage->count() > 0, console);
     });

@@ -17,6 +17,7 @@
 #include "fontgen/code_page.h"
 #include "fontgen/face_lookup.h"
 #include "fontgen/font_extract.h"
+#include "fontgen/font_format.h"
 #include "fontgen/rasterizer.h"
 #include "image/image_writer.h"
 #include "image/pcx_writer.h"
@@ -42,6 +43,7 @@ struct RasterizeOptions {
     std::string missing = "error";
     std::string codePage{kDefaultCodePage};
     bool faceIndexGiven = false;
+    bool codePageGiven = false;
 };
 
 constexpr char kSpeaker[] = "tessivane-cli rasterize: ";
@@ -49,6 +51,29 @@ constexpr char kSpeaker[] = "tessivane-cli rasterize: ";
 int usage(Console& console, const std::string& message) {
     console.err << kSpeaker << message << " (see tessivane-cli rasterize --help)\n";
     return 2;
+}
+
+std::optional<std::string> symbolsLine(const RasterizeOptions& o, Console& console) {
+    if (o.symbolsFile.empty()) return std::string(firstLine(o.symbols));
+    if (o.symbolsFile == "-") {
+        const InputBytes input = console.readInput(
+            kMaxSymbolsFileBytes, "larger than any symbols (at most 1 MiB)", "rasterize");
+        if (input.bytes)
+            return std::string(firstLine(std::string_view(
+                reinterpret_cast<const char*>(input.bytes->data()), input.bytes->size())));
+        console.err << kSpeaker << "standard input: " << input.error << '\n';
+        return std::nullopt;
+    }
+    FileBytes file = readBounded(o.symbolsFile, kMaxSymbolsFileBytes);
+    if (file)
+        return std::string(firstLine(
+            std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size())));
+    const std::string why = file.error == ENOENT || file.error == ENOTDIR  ? "no such file"
+                            : file.error == EISDIR || file.error == ENODEV ? "not a regular file"
+                            : file.error == EFBIG ? "larger than any symbols (at most 1 MiB)"
+                                                  : file.message;
+    console.err << kSpeaker << displayText(o.symbolsFile) << ": " << why << '\n';
+    return std::nullopt;
 }
 
 bool readColor(const std::string& text, SplitColor& color) {
@@ -84,48 +109,21 @@ bool readShadow(const std::string& text, RasterOptions& r) {
     return second == std::string::npos || readColor(text.substr(second + 1), r.shadowColor);
 }
 
-std::optional<std::string> symbolsLine(const RasterizeOptions& o, Console& console) {
-    if (o.symbolsFile.empty()) return std::string(firstLine(o.symbols));
-    if (o.symbolsFile == "-") {
-        const InputBytes input = console.readInput(
-            kMaxSymbolsFileBytes, "larger than any symbols (at most 1 MiB)", "rasterize");
-        if (input.bytes)
-            return std::string(firstLine(std::string_view(
-                reinterpret_cast<const char*>(input.bytes->data()), input.bytes->size())));
-        console.err << kSpeaker << "standard input: " << input.error << '\n';
-        return std::nullopt;
-    }
-    FileBytes file = readBounded(o.symbolsFile, kMaxSymbolsFileBytes);
-    if (file)
-        return std::string(firstLine(
-            std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size())));
-    const std::string why = file.error == ENOENT || file.error == ENOTDIR  ? "no such file"
-                            : file.error == EISDIR || file.error == ENODEV ? "not a regular file"
-                            : file.error == EFBIG ? "larger than any symbols (at most 1 MiB)"
-                                                  : file.message;
-    console.err << kSpeaker << displayText(o.symbolsFile) << ": " << why << '\n';
+}  // namespace
+
+std::optional<std::string> readStripLooks(const std::string& color, const std::string& outline,
+                                          const std::string& shadow, RasterOptions& r) {
+    if (!readColor(color, r.color)) return "--color \"" + color + "\" is not #RRGGBB or R,G,B";
+    if (!outline.empty() &&
+        (!readOutline(outline, r) || r.outline < 0 || r.outline > kMaxRasterOutline))
+        return "--outline \"" + outline + "\" is not K[,#RRGGBB] with K from 0 to " +
+               std::to_string(kMaxRasterOutline);
+    if (!shadow.empty() && (!readShadow(shadow, r) || std::abs(r.shadowX) > kMaxRasterShadow ||
+                            std::abs(r.shadowY) > kMaxRasterShadow))
+        return "--shadow \"" + shadow + "\" is not DX,DY[,#RRGGBB] with each of DX and DY from -" +
+               std::to_string(kMaxRasterShadow) + " to " + std::to_string(kMaxRasterShadow);
     return std::nullopt;
 }
-
-RgbaPixels rgbaOf(const RasterImage& image) {
-    RgbaPixels out;
-    out.width = image.width();
-    out.height = image.height();
-    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-    for (std::int32_t y = 0; y < image.height(); ++y) {
-        const std::uint8_t* in = image.row(y);
-        std::uint8_t* px = out.rgba.data() + static_cast<std::size_t>(y) * out.width * 4;
-        for (std::int32_t x = 0; x < image.width(); ++x, in += 4, px += 4) {
-            px[0] = in[2];
-            px[1] = in[1];
-            px[2] = in[0];
-            px[3] = in[3];
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::optional<std::u32string> symbolCharacters(std::string_view utf8) {
     std::u32string symbols;
@@ -190,20 +188,10 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     } else {
         return usage(console, "--mode \"" + o.mode + "\" is not mono, gray or color");
     }
-    if (!readColor(o.color, r.color))
-        return usage(console, "--color \"" + o.color + "\" is not #RRGGBB or R,G,B");
+    if (const std::optional<std::string> wrong = readStripLooks(o.color, o.outline, o.shadow, r))
+        return usage(console, *wrong);
     if (!readInt(o.colors, r.colors) || r.colors < 1 || r.colors > 255)
         return usage(console, "--colors \"" + o.colors + "\" is not a number from 1 to 255");
-    if (!o.outline.empty() &&
-        (!readOutline(o.outline, r) || r.outline < 0 || r.outline > kMaxRasterOutline))
-        return usage(console, "--outline \"" + o.outline +
-                                  "\" is not K[,#RRGGBB] with K from 0 to " +
-                                  std::to_string(kMaxRasterOutline));
-    if (!o.shadow.empty() && (!readShadow(o.shadow, r) || std::abs(r.shadowX) > kMaxRasterShadow ||
-                              std::abs(r.shadowY) > kMaxRasterShadow))
-        return usage(console, "--shadow \"" + o.shadow + "\" is not DX,DY[,#RRGGBB] with each of " +
-                                  "DX and DY from -" + std::to_string(kMaxRasterShadow) + " to " +
-                                  std::to_string(kMaxRasterShadow));
     std::int32_t faceIndex = 0;
     if (!readInt(o.faceIndex, faceIndex) || faceIndex < 0)
         return usage(console, "--face-index \"" + o.faceIndex + "\" is not 0 or more");
@@ -216,18 +204,30 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     if (r.mode != RasterMode::color && extension != ".pcx")
         return usage(console,
                      o.output + ": a " + o.mode + " strip is written as PCX; name it .pcx");
+    // A color strip's alpha is kept whole only by FNT v2 (NAME.def beside NAME.sff); the palette
+    // strips make FNT v1 unless the font is named otherwise.
     const std::string fontPath =
         !o.font.empty() ? o.font
-                        : std::filesystem::path(o.output).replace_extension(".fnt").string();
+                        : std::filesystem::path(o.output)
+                              .replace_extension(r.mode == RasterMode::color ? ".def" : ".fnt")
+                              .string();
+    const FontFormat& format = fontFormatFor(fontPath);
+    const std::vector<std::string> fontFiles = format.outputFiles(fontPath);
+    if (o.codePageGiven && format.unicodeSymbols())
+        return usage(console, "--codepage does not apply to an FNT v2 font (" +
+                                  displayText(fontPath) + "): its symbols are Unicode characters");
     for (const std::string* path : {&o.output, &fontPath, &o.symbolsFile}) {
         if (path->find('\n') != std::string::npos)
             return say(displayText(*path) +
                        " holds a line feed, which the command printed on one line cannot carry");
     }
 
-    if (isSameFile(fontPath, o.output))
-        return usage(console,
-                     "--font-output " + fontPath + " is the strip itself; name another file");
+    for (const std::string& file : fontFiles) {
+        if (isSameFile(file, o.output))
+            return usage(console, "--font-output " + fontPath +
+                                      (file == fontPath ? "" : " (" + file + ")") +
+                                      " is the strip itself; name another file");
+    }
 
     const std::optional<std::string> line = symbolsLine(o, console);
     if (!line) return 1;
@@ -239,9 +239,11 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     const FaceLocation location = findFace(o.face);
     if (!location.path.empty() && isSameFile(o.output, location.path))
         return say(displayText(o.output) + " is the face itself; name another file for the strip");
-    // Nor may the printed command write the font over the face.
-    if (!location.path.empty() && isSameFile(fontPath, location.path))
-        return say(displayText(fontPath) + " is the face itself; name another file for the font");
+    // Nor may the printed command write the font, or any file of it, over the face.
+    for (const std::string& file : fontFiles) {
+        if (!location.path.empty() && isSameFile(file, location.path))
+            return say(displayText(file) + " is the face itself; name another file for the font");
+    }
     if (!o.symbolsFile.empty() && isSameFile(o.output, o.symbolsFile))
         return say(displayText(o.output) + " is the symbols file; name another file for the strip");
     const std::optional<FaceStrip> face = drawFaceStrip(
@@ -250,8 +252,9 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
     if (!face) return 1;
     const RasterStrip& strip = face->drawn;
     const std::string& kept = face->symbols;
-    const EncodedSymbols encoded = encodeSymbols(kept, o.codePage);
-    if (!encoded.bytes) return say(encoded.error);
+    // The symbols as the font's format stores them: bytes of the code page, or Unicode.
+    if (const FontSymbols stored = format.encodeSymbols(kept, o.codePage); !stored.symbols)
+        return say(stored.error);
 
     const RasterImage& image = strip.strip;
     std::vector<std::string> words{"generate", "--image", o.output};
@@ -271,16 +274,18 @@ int rasterize(const RasterizeOptions& o, bool symbolsGiven, Console& console) {
         {"--split-color", colorHex(strip.splitColor), "--size", pair(p.sizeWidth, p.sizeHeight),
          "--spacing", pair(p.spacingX, p.spacingY), "--colors",
          std::to_string(p.colors.value_or(255)), "--offset", pair(p.offsetX, p.offsetY)});
-    if (o.codePage != kDefaultCodePage) words.insert(words.end(), {"--codepage", o.codePage});
-    // The engine's FNT v1 holds a palette picture; a color strip is made one on the way in.
-    if (r.mode == RasterMode::color) words.push_back("--convert");
+    if (o.codePage != kDefaultCodePage && !format.unicodeSymbols())
+        words.insert(words.end(), {"--codepage", o.codePage});
+    // FNT v1 holds one palette picture: a color strip is made one on the way in, its alpha lost.
+    // FNT v2 keeps it as it is.
+    if (r.mode == RasterMode::color && !format.unicodeSymbols()) words.push_back("--convert");
     words.insert(words.end(), {"--output", fontPath});
     const std::optional<std::string> command = shellCommand(words);
     if (!command) return say("the generate command cannot be written for a shell");
 
     if (r.mode == RasterMode::color) {
         if (const PictureWriteResult written =
-                writePng(rgbaOf(image), o.output, writeOptions(console, "rasterize"));
+                writePng(colorStripPixels(image), o.output, writeOptions(console, "rasterize"));
             !written)
             return say(displayText(o.output) + ": " + written.error);
     } else {
@@ -326,8 +331,9 @@ void addRasterizeCommand(CLI::App& app, int& status, Console& console) {
         ->required()
         ->type_name("STRIP");
     cmd->add_option("--font-output", o->font,
-                    "the font the printed generate command writes (default: the strip's name "
-                    "with .fnt)")
+                    "the font the printed generate command writes: NAME.fnt (FNT v1) or NAME.def "
+                    "(FNT v2, NAME.sff beside it); default: the strip's name with .fnt, or .def "
+                    "for a color strip")
         ->type_name("PATH");
     cmd->add_option("--mode", o->mode,
                     "mono: one bit per pixel, hinted for it; gray: anti-aliased, a ramp of palette "
@@ -353,16 +359,18 @@ void addRasterizeCommand(CLI::App& app, int& status, Console& console) {
     cmd->add_option("--missing", o->missing,
                     "skip: leave out the symbols the face has no glyph for, instead of failing")
         ->type_name("skip");
-    cmd->add_option("--codepage", o->codePage, "8-bit code page of the font's symbols")
-        ->capture_default_str()
-        ->type_name("NAME");
+    auto* codePage = cmd->add_option("--codepage", o->codePage,
+                                     "8-bit code page of the symbols of an FNT v1 font")
+                         ->capture_default_str()
+                         ->type_name("NAME");
     cmd->footer(
         "Each cell is as wide as the glyph's advance (wider where the glyph, its outline or its "
         "shadow reaches past it, which is said), all cells stand on one baseline, and each is "
         "followed by one column of a split colour no glyph uses. The last line on standard "
         "output is the generate command, for a POSIX shell, that makes the font from the strip.");
-    cmd->callback([o, symbols, faceIndex, &status, &console] {
+    cmd->callback([o, symbols, faceIndex, codePage, &status, &console] {
         o->faceIndexGiven = faceIndex->count() > 0;
+        o->codePageGiven = codePage->count() > 0;
         status = rasterize(*o, symbols->count() > 0, console);
     });
 }

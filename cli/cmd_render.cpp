@@ -101,9 +101,15 @@ int render(RenderCommandOptions o, bool textGiven, Console& console) {
         say(o.output + ": render writes PNG; name the output .png, or - for standard output");
         return 1;
     }
-    if (!toStdout && isSameFile(o.output, comparedInput(o.font))) {
-        say("--output " + o.output + " is the font itself; name another file");
-        return 1;
+    if (!toStdout) {
+        const std::vector<std::string> inputs = fontInputFiles(o.font);
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (!isSameFile(o.output, inputs[i])) continue;
+            say("--output " + o.output +
+                (i == 0 ? " is the font itself" : " is the font's sprite file") +
+                "; name another file");
+            return 1;
+        }
     }
     RenderOptions options;
     options.bank = o.bank;

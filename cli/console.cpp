@@ -7,6 +7,9 @@
 #include <ostream>
 
 #include "base/system_message.h"
+#include "fontgen/fnt_v1/engine_model.h"
+#include "fontgen/fnt_v2/def_file.h"
+#include "fontgen/font_format.h"
 
 namespace tessivane::cli {
 namespace {
@@ -152,6 +155,18 @@ std::string inputName(const std::string& path) {
 
 std::string comparedInput(const std::string& path) {
     return path == "-" ? "/proc/self/fd/0" : path;
+}
+
+std::vector<std::string> fontInputFiles(const std::string& path) {
+    std::vector<std::string> files{comparedInput(path)};
+    if (path == "-" || !isFntV2Path(path)) return files;
+    const FontFileBytes def = readFontFile(path);
+    if (!def.bytes) return files;
+    const FontDef parsed = readFontDef(
+        std::string_view(reinterpret_cast<const char*>(def.bytes->data()), def.bytes->size()));
+    if (parsed.file.empty()) return files;
+    for (std::string& sff : sffSearchPaths(path, parsed.file)) files.push_back(std::move(sff));
+    return files;
 }
 
 std::string elapsedSince(std::chrono::steady_clock::time_point start) {

@@ -92,6 +92,11 @@ std::string inputName(const std::string& path);
 // input's file for "-" (a shell's "< picture.pcx"), so that it is not written over either.
 std::string comparedInput(const std::string& path);
 
+// Every file the font at `path` is read from, each as comparedInput gives it: the font itself,
+// and for an FNT v2 .def each place the engine looks for its sprite file, so that no output is
+// written over any of them.
+std::vector<std::string> fontInputFiles(const std::string& path);
+
 // "4.2 ms", "1.3 s": how verbose lines give a step's time since `start`.
 std::string elapsedSince(std::chrono::steady_clock::time_point start);
 // "1234 bytes", "56.7 KiB", "3.4 MiB".

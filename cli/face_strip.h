@@ -25,6 +25,12 @@ std::optional<FaceStrip> drawFaceStrip(const std::string& face, std::optional<st
                                        std::u32string_view symbols, const RasterOptions& options,
                                        Console& console, std::string_view command);
 
+// --color, --outline and --shadow (each as typed, the last two empty when not given) read into
+// `options`, as rasterize and generate --font read them; the usage message for the first that is
+// not understood.
+std::optional<std::string> readStripLooks(const std::string& color, const std::string& outline,
+                                          const std::string& shadow, RasterOptions& options);
+
 // Typed symbols (UTF-8) as characters; none when they are not UTF-8.
 std::optional<std::u32string> symbolCharacters(std::string_view utf8);
 

@@ -1,6 +1,7 @@
 #include "cli/inspect_output.h"
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -109,6 +110,84 @@ Json mapEntry(const FntReport& r, const EngineMapLine& m) {
     return entry;
 }
 
+// The closing lines of both text reports: the findings and the verdict.
+void printClosing(std::ostream& out, std::span<const FntFinding> findings, std::uint64_t more,
+                  bool loads, bool readable) {
+    if (findings.empty()) {
+        out << "no findings\n";
+    } else {
+        out << "findings\n";
+        printFindings(out, findings, more);
+    }
+    out << (readable ? "readable font\n"
+            : loads  ? "the engine loads it, but draws it otherwise\n"
+                     : "not a readable font\n");
+}
+
+// A [Def] section's lines as the JSON reports give them.
+void appendDefLines(Json& lines, std::span<const EngineDefEntry> entries) {
+    for (const EngineDefEntry& e : entries) {
+        Json line = {{"key", displayText(e.key)}, {"value", displayText(e.value)}};
+        // A value cut short says how long it was.
+        if (e.valueSize > e.value.size()) line["valueSize"] = e.valueSize;
+        line["line"] = e.line;
+        lines.push_back(std::move(line));
+    }
+}
+
+// The closing keys of both reports: the findings, with the map lines or sprites each is about,
+// and the verdict.
+void addFindings(Json& json, std::span<const FntFinding> findings, std::uint64_t more, bool loads,
+                 bool readable) {
+    Json list = Json::array();
+    for (const FntFinding& f : findings) {
+        Json finding = {{"severity", severityName(f.severity)},
+                        {"message", displayText(f.message)}};
+        if (!f.mapLines.empty()) finding["mapLines"] = f.mapLines;
+        if (!f.sprites.empty()) {
+            Json sprites = Json::array();
+            for (const FindingSprite& s : f.sprites)
+                sprites.push_back({{"group", s.group}, {"code", s.code}});
+            finding["sprites"] = std::move(sprites);
+        }
+        list.push_back(std::move(finding));
+    }
+    json["findings"] = std::move(list);
+    json["moreFindings"] = more;
+    json["loads"] = loads;
+    json["readable"] = readable;
+}
+
+// `json` as one document indented by two, but its "map" written an entry at a time from
+// `mapEntry` (when it has `mapSize` entries), so that a map of many glyphs is never held whole.
+void writeReportJson(std::ostream& out, const Json& json, std::size_t mapSize,
+                     const std::function<Json(std::size_t)>& mapEntry) {
+    // Every string went through displayText, so none is ill-formed; replace is only a safeguard.
+    const auto dumped = [](const Json& value, std::size_t indent) {
+        std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+        const std::string margin = "\n" + std::string(indent, ' ');
+        for (std::size_t at = text.find('\n'); at != std::string::npos;
+             at = text.find('\n', at + margin.size()))
+            text.replace(at, 1, margin);
+        return text;
+    };
+    out << "{\n";
+    bool first = true;
+    for (const auto& [key, value] : json.items()) {
+        out << (first ? "" : ",\n") << "  " << Json(key).dump() << ": ";
+        first = false;
+        if (key != "map" || mapSize == 0) {
+            out << dumped(value, 2);
+            continue;
+        }
+        out << "[\n";
+        for (std::size_t i = 0; i < mapSize; ++i)
+            out << (i ? ",\n" : "") << "    " << dumped(mapEntry(i), 4);
+        out << "\n  ]";
+    }
+    out << "\n}\n";
+}
+
 }  // namespace
 
 std::string displayText(std::string_view bytes) {
@@ -190,15 +269,7 @@ void printReport(std::ostream& out, const std::string& path, const FntReport& r)
                 << cut.width << mapNote(r, m) << '\n';
         }
     }
-    if (r.findings.empty()) {
-        out << "no findings\n";
-    } else {
-        out << "findings\n";
-        printFindings(out, r.findings, r.moreFindings);
-    }
-    out << (r.readable() ? "readable font\n"
-            : r.loads    ? "the engine loads it, but draws it otherwise\n"
-                         : "not a readable font\n");
+    printClosing(out, r.findings, r.moreFindings, r.loads, r.readable());
 }
 
 void printReportJson(std::ostream& out, const std::string& path, const FntReport& r) {
@@ -239,13 +310,7 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
     if (t.hasDef) {
         const EngineDef& d = t.def;
         Json lines = Json::array();
-        for (const EngineDefEntry& e : t.defEntries) {
-            Json line = {{"key", displayText(e.key)}, {"value", displayText(e.value)}};
-            // A value cut short says how long it was.
-            if (e.valueSize > e.value.size()) line["valueSize"] = e.valueSize;
-            line["line"] = e.line;
-            lines.push_back(std::move(line));
-        }
+        appendDefLines(lines, t.defEntries);
         json["def"] = {{"size", {d.sizeWidth, d.sizeHeight}},
                        {"spacing", {d.spacingX, d.spacingY}},
                        {"colors", d.colors},
@@ -258,44 +323,12 @@ void printReportJson(std::ostream& out, const std::string& path, const FntReport
         json["def"] = nullptr;
     }
     json["fixed"] = t.def.fixed();
-    // The map is written an entry at a time below, so that a map of many symbols is never held
-    // as a whole document.
+    // The map is written an entry at a time, so that a map of many symbols is never held as a
+    // whole document.
     json["map"] = t.hasMap ? Json::array() : Json(nullptr);
-    Json findings = Json::array();
-    for (const FntFinding& f : r.findings) {
-        Json finding = {{"severity", severityName(f.severity)},
-                        {"message", displayText(f.message)}};
-        if (!f.mapLines.empty()) finding["mapLines"] = f.mapLines;
-        findings.push_back(std::move(finding));
-    }
-    json["findings"] = std::move(findings);
-    json["moreFindings"] = r.moreFindings;
-    json["loads"] = r.loads;
-    json["readable"] = r.readable();
-    // Every string went through displayText, so none is ill-formed; replace is only a safeguard.
-    const auto dumped = [](const Json& value, std::size_t indent) {
-        std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
-        const std::string margin = "\n" + std::string(indent, ' ');
-        for (std::size_t at = text.find('\n'); at != std::string::npos;
-             at = text.find('\n', at + margin.size()))
-            text.replace(at, 1, margin);
-        return text;
-    };
-    out << "{\n";
-    bool first = true;
-    for (const auto& [key, value] : json.items()) {
-        out << (first ? "" : ",\n") << "  " << Json(key).dump() << ": ";
-        first = false;
-        if (key != "map" || !t.hasMap || t.map.empty()) {
-            out << dumped(value, 2);
-            continue;
-        }
-        out << "[\n";
-        for (std::size_t i = 0; i < t.map.size(); ++i)
-            out << (i ? ",\n" : "") << "    " << dumped(mapEntry(r, t.map[i]), 4);
-        out << "\n  ]";
-    }
-    out << "\n}\n";
+    addFindings(json, r.findings, r.moreFindings, r.loads, r.readable());
+    writeReportJson(out, json, t.hasMap ? t.map.size() : 0,
+                    [&](std::size_t i) { return mapEntry(r, t.map[i]); });
 }
 
 namespace {
@@ -309,14 +342,19 @@ std::string v2MapNote(const FntV2MapEntry& m) {
     return note;
 }
 
-void printFindingsSection(std::ostream& out, const std::vector<FntFinding>& findings,
-                          std::uint64_t more) {
-    if (findings.empty()) {
-        out << "no findings\n";
-        return;
-    }
-    out << "findings\n";
-    printFindings(out, findings, more);
+Json v2MapEntry(const FntV2MapEntry& m) {
+    Json entry = {{"code", m.code},
+                  {"symbol", m.symbol.empty() ? Json(nullptr) : Json(displayText(m.symbol))},
+                  {"group", m.group},
+                  {"x", m.x},
+                  {"y", m.y},
+                  {"width", m.width},
+                  {"height", m.height},
+                  {"spriteFormat", m.spriteFormat},
+                  {"colorDepth", m.colorDepth}};
+    if (m.linked) entry["linked"] = true;
+    if (!m.drawn) entry["drawn"] = false;
+    return entry;
 }
 
 }  // namespace
@@ -354,10 +392,7 @@ void printReportV2(std::ostream& out, const std::string& path, const FntV2Report
             << ' ' << m.x << ' ' << m.width << ' ' << m.height << ' ' << m.spriteFormat
             << v2MapNote(m) << '\n';
     }
-    printFindingsSection(out, r.findings, r.moreFindings);
-    out << (r.readable() ? "readable font\n"
-            : r.loads    ? "the engine loads it, but draws it otherwise\n"
-                         : "not a readable font\n");
+    printClosing(out, r.findings, r.moreFindings, r.loads, r.readable());
 }
 
 void printReportV2Json(std::ostream& out, const std::string& path, const FntV2Report& r) {
@@ -372,13 +407,7 @@ void printReportV2Json(std::ostream& out, const std::string& path, const FntV2Re
     const FontDef& d = r.def;
     if (!d.defs.empty()) {
         Json lines = Json::array();
-        for (const FontDefSection& section : d.defs)
-            for (const EngineDefEntry& e : section.entries) {
-                Json line = {{"key", displayText(e.key)}, {"value", displayText(e.value)}};
-                if (e.valueSize > e.value.size()) line["valueSize"] = e.valueSize;
-                line["line"] = e.line;
-                lines.push_back(std::move(line));
-            }
+        for (const FontDefSection& section : d.defs) appendDefLines(lines, section.entries);
         json["def"] = {{"type", displayText(d.type)},
                        {"bankType", displayText(d.bankType)},
                        {"size", {d.sizeWidth, d.sizeHeight}},
@@ -397,31 +426,10 @@ void printReportV2Json(std::ostream& out, const std::string& path, const FntV2Re
                          {"paletteDepth", b.paletteDepth},
                          {"rule", displayText(b.rule)}});
     json["banks"] = std::move(banks);
-    Json map = Json::array();
-    for (const FntV2MapEntry& m : r.map) {
-        Json entry = {{"code", m.code},
-                      {"symbol", m.symbol.empty() ? Json(nullptr) : Json(displayText(m.symbol))},
-                      {"group", m.group},
-                      {"x", m.x},
-                      {"y", m.y},
-                      {"width", m.width},
-                      {"height", m.height},
-                      {"spriteFormat", m.spriteFormat},
-                      {"colorDepth", m.colorDepth}};
-        if (m.linked) entry["linked"] = true;
-        if (!m.drawn) entry["drawn"] = false;
-        map.push_back(std::move(entry));
-    }
-    json["map"] = std::move(map);
-    Json findings = Json::array();
-    for (const FntFinding& f : r.findings)
-        findings.push_back(
-            {{"severity", severityName(f.severity)}, {"message", displayText(f.message)}});
-    json["findings"] = std::move(findings);
-    json["moreFindings"] = r.moreFindings;
-    json["loads"] = r.loads;
-    json["readable"] = r.readable();
-    out << json.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    // As in the v1 report, the map is written an entry at a time.
+    json["map"] = Json::array();
+    addFindings(json, r.findings, r.moreFindings, r.loads, r.readable());
+    writeReportJson(out, json, r.map.size(), [&](std::size_t i) { return v2MapEntry(r.map[i]); });
 }
 
 }  // namespace tessivane::cli

@@ -16,13 +16,11 @@
 namespace tessivane::cli {
 namespace {
 
-// FNT v1: the report, read as readFntFile reads a file (never the whole picture at once); the
-// sheet reads the file again only when it is asked for. From standard input the bytes are kept,
-// since they cannot be read twice.
-class InspectedFntV1 final : public InspectedFont {
+// What a font's report answers alike for FNT v1 and v2: its findings and its verdict.
+template <typename Report>
+class InspectedReport : public InspectedFont {
   public:
-    InspectedFntV1(FntReport report, std::string path, std::vector<std::uint8_t> bytes = {})
-        : report_(std::move(report)), path_(std::move(path)), bytes_(std::move(bytes)) {}
+    explicit InspectedReport(Report report) : report_(std::move(report)) {}
 
     std::span<const FntFinding> findings() const override { return report_.findings; }
     FindingCounts counts() const override {
@@ -34,6 +32,19 @@ class InspectedFntV1 final : public InspectedFont {
                : report_.loads    ? "loads, but the engine draws it otherwise"
                                   : "not readable";
     }
+
+  protected:
+    Report report_;
+};
+
+// FNT v1: the report, read as readFntFile reads a file (never the whole picture at once); the
+// sheet reads the file again only when it is asked for. From standard input the bytes are kept,
+// since they cannot be read twice.
+class InspectedFntV1 final : public InspectedReport<FntReport> {
+  public:
+    InspectedFntV1(FntReport report, std::string path, std::vector<std::uint8_t> bytes = {})
+        : InspectedReport(std::move(report)), path_(std::move(path)), bytes_(std::move(bytes)) {}
+
     void print(std::ostream& out, const std::string& path) const override {
         printReport(out, path, report_);
     }
@@ -54,7 +65,6 @@ class InspectedFntV1 final : public InspectedFont {
     }
 
   private:
-    FntReport report_;
     std::string path_;  // empty: the font came from `bytes_`
     std::vector<std::uint8_t> bytes_;
 };
@@ -66,21 +76,11 @@ FontInspection inspectFntV1(const std::string& path, const std::string& codePage
 }
 
 // FNT v2: the .def's report; the sheet loads the font from its two files as the engine does.
-class InspectedFntV2 final : public InspectedFont {
+class InspectedFntV2 final : public InspectedReport<FntV2Report> {
   public:
     InspectedFntV2(FntV2Report report, std::string path)
-        : report_(std::move(report)), path_(std::move(path)) {}
+        : InspectedReport(std::move(report)), path_(std::move(path)) {}
 
-    std::span<const FntFinding> findings() const override { return report_.findings; }
-    FindingCounts counts() const override {
-        return countFindings(report_.findings, report_.moreFindings, report_.moreErrors);
-    }
-    bool readable() const override { return report_.readable(); }
-    std::string verdict() const override {
-        return report_.readable() ? "readable"
-               : report_.loads    ? "loads, but the engine draws it otherwise"
-                                  : "not readable";
-    }
     void print(std::ostream& out, const std::string& path) const override {
         printReportV2(out, path, report_);
     }
@@ -93,11 +93,12 @@ class InspectedFntV2 final : public InspectedFont {
         if (!files.sff) return {{}, files.sffError};
         const EngineFontV2Load load = loadEngineFontV2(readFontDef(files.defText), *files.sff);
         if (!load.font) return {{}, "the engine cannot load this font: " + load.error};
-        return {v2SheetCells(*load.font), {}};
+        return {v2SheetCells(*load.font, findingsBySpriteCode(report_.findings,
+                                                              load.font->def().bankBySprite())),
+                {}};
     }
 
   private:
-    FntV2Report report_;
     std::string path_;
 };
 

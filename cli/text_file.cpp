@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/file_read.h"
+#include "fontgen/font_format.h"
 
 namespace tessivane::cli {
 
@@ -31,6 +32,14 @@ FontFileBytes readFontInput(const std::string& path, Console& console, const std
             console.readInput(kMaxFontFileBytes, "larger than any font (at most 1 GiB)", command);
         if (!input.bytes) {
             font.error = "standard input: " + input.error;
+            return font;
+        }
+        // A .def names its sprite file beside it, which a pipe has no place for.
+        if (looksLikeFntV2Def(std::string_view(reinterpret_cast<const char*>(input.bytes->data()),
+                                               input.bytes->size()))) {
+            font.error =
+                "standard input: it holds the .def of an FNT v2 font, whose sprite file is a file "
+                "of its own; name the .def file instead of -";
             return font;
         }
         font.bytes = std::move(input.bytes);

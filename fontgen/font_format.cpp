@@ -61,24 +61,26 @@ const FontFormat& fontFormatOf(const std::string& path) {
         got = std::fread(head, 1, sizeof head, file);
         std::fclose(file);
     }
-    const std::string_view start(head, got);
-    if (start.starts_with("ElecbyteFnt")) return fntV1Format();
-    if (start.find('\0') == std::string_view::npos) {
-        const std::string lower = toLowerAscii(start);
-        if (lower.find("[def]") != std::string::npos || lower.find("[fnt v2]") != std::string::npos)
-            return fntV2Format();
-    }
+    if (looksLikeFntV2Def(std::string_view(head, got))) return fntV2Format();
     return fntV1Format();
 }
 
+bool looksLikeFntV2Def(std::string_view start) {
+    start = start.substr(0, 512);
+    if (start.starts_with("ElecbyteFnt") || start.find('\0') != std::string_view::npos)
+        return false;
+    const std::string lower = toLowerAscii(start);
+    return lower.find("[def]") != std::string::npos || lower.find("[fnt v2]") != std::string::npos;
+}
+
 FontLoad loadInMemory(const FontFormat& format, const FontContent& content) {
-    const std::optional<std::vector<std::vector<std::uint8_t>>> files = format.buildFiles(content);
-    if (!files) {
+    const FontFiles built = format.buildFiles(content);
+    if (!built.ok()) {
         FontLoad none;
-        none.error = "the font cannot be built from this picture";
+        none.error = built.error;
         return none;
     }
-    return format.load(*files);
+    return format.load(built.files);
 }
 
 bool isFntV2Path(const std::string& path) {

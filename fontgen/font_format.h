@@ -62,6 +62,13 @@ struct FontLoad {
     bool loaded() const { return font || fontV2; }
 };
 
+// A font's files, whole, as a format builds them; or why it cannot build them.
+struct FontFiles {
+    std::vector<std::vector<std::uint8_t>> files;  // every one of outputFiles, in that order
+    std::string error;  // a sentence for the user; nothing was built when set
+    bool ok() const { return error.empty(); }
+};
+
 class FontFormat {
   public:
     virtual ~FontFormat() = default;
@@ -79,9 +86,9 @@ class FontFormat {
     // does not apply).
     virtual bool unicodeSymbols() const { return false; }
 
-    // Every file of outputFiles, whole, in that order; nothing when the content does not fit.
-    virtual std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
-        const FontContent& content) const = 0;
+    // Every file of outputFiles, whole, in that order; or why the content does not fit the
+    // format, in the format's own words.
+    virtual FontFiles buildFiles(const FontContent& content) const = 0;
 
     // What the engines will show otherwise than the picture, in this format: for FNT v2 a true-
     // colour picture whose Colors asks for banks.
@@ -115,6 +122,9 @@ const FontFormat& fontFormatFor(std::string_view outputPath);
 // extension a format claims, else by what the file begins with (an FNT v1 header, or the text of
 // a .def), FNT v1 when neither tells.
 const FontFormat& fontFormatOf(const std::string& path);
+
+// Whether the first bytes of a font are the text of an FNT v2 .def rather than an FNT header.
+bool looksLikeFntV2Def(std::string_view start);
 
 // Whether the font at `path` is read as FNT v2.
 bool isFntV2Path(const std::string& path);

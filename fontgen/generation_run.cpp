@@ -82,9 +82,10 @@ class Run {
         if (!layout) {
             const FontContent whole{in_.fontProperties, glyphs, held->image.get(), picture,
                                     in_.outputPath};
-            const auto files = format_.buildFiles(whole);
-            if (!files) return fail(FailedStep::readImage, kTooLargeText);
-            return writeFiles(*files);
+            const FontFiles built = format_.buildFiles(whole);
+            // The format says why: a glyph too wide for FNT v2 is no picture too large.
+            if (!built.ok()) return fail(FailedStep::refusePicture, built.error);
+            return writeFiles(built.files);
         }
         const std::optional<std::vector<std::uint8_t>> head =
             layout->head(picture.size(), tail.size());

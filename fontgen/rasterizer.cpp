@@ -381,6 +381,24 @@ FontProperties stripFontProperties(const RasterStrip& strip, const RasterOptions
             0};
 }
 
+RgbaPixels colorStripPixels(const RasterImage& image) {
+    RgbaPixels out;
+    out.width = image.width();
+    out.height = image.height();
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    for (std::int32_t y = 0; y < image.height(); ++y) {
+        const std::uint8_t* in = image.row(y);
+        std::uint8_t* px = out.rgba.data() + static_cast<std::size_t>(y) * out.width * 4;
+        for (std::int32_t x = 0; x < image.width(); ++x, in += 4, px += 4) {
+            px[0] = in[2];
+            px[1] = in[1];
+            px[2] = in[0];
+            px[3] = in[3];
+        }
+    }
+    return out;
+}
+
 RasterResult FontFace::rasterize(std::u32string_view symbols, const RasterOptions& o) {
     RasterResult result;
     const auto fail = [&result](std::string error) {

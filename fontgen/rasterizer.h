@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fontgen/font_properties.h"
+#include "image/png_codec.h"
 #include "image/raster_image.h"
 
 namespace tessivane {
@@ -67,6 +68,9 @@ struct RasterStrip {
 // own advance, Spacing y 0, the Colors the glyphs were drawn for (255 for a color strip, which is
 // converted on the way in), Offset 0,0. The command line prints them and the window fills them in.
 FontProperties stripFontProperties(const RasterStrip& strip, const RasterOptions& options);
+
+// A color strip (rgba32: blue, green, red, alpha) as the pixels of its PNG file.
+RgbaPixels colorStripPixels(const RasterImage& strip);
 
 struct RasterResult {
     std::optional<RasterStrip> strip;

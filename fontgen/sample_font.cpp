@@ -48,15 +48,15 @@ const std::optional<EngineFontV2>& SampleFont::updateV2(const GenerationInputs& 
     }
     const std::vector<GlyphEntry> glyphs =
         scanGlyphs(*held->image, firstLine(inputs.symbols), inputs.splitColor);
-    const auto files = inputs.format->buildFiles(
+    const FontFiles built = inputs.format->buildFiles(
         {inputs.fontProperties, glyphs, held->image.get(), {}, inputs.outputPath});
-    if (!files) {
+    if (!built.ok()) {
         error_ = "the font cannot be made of this picture";
         return fontV2_;
     }
     // Read back by the engine's rules rather than drawn from the picture: what the sample shows
     // is what the engine will.
-    FontLoad loaded = inputs.format->load(*files);
+    FontLoad loaded = inputs.format->load(built.files);
     if (!loaded.fontV2) {
         error_ = "the engine cannot load the font: " + loaded.error;
         return fontV2_;

@@ -71,6 +71,21 @@ std::string findingsLabel(const std::vector<int>& findings) {
     return out;
 }
 
+// The finding numbers (from 1) under each key that `keysOf` names for a finding, each once.
+template <typename Key, typename KeysOf>
+std::map<Key, std::vector<int>> findingNumbersBy(std::span<const FntFinding> findings,
+                                                 KeysOf keysOf) {
+    std::map<Key, std::vector<int>> byKey;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const int number = static_cast<int>(i + 1);
+        keysOf(findings[i], [&](Key key) {
+            std::vector<int>& numbers = byKey[key];
+            if (numbers.empty() || numbers.back() != number) numbers.push_back(number);
+        });
+    }
+    return byKey;
+}
+
 }  // namespace
 
 std::string sheetSymbolLabel(char32_t codePoint) {
@@ -257,15 +272,17 @@ std::vector<SheetCell> v2SheetCells(
 }
 
 std::map<std::uint64_t, std::vector<int>> findingsByMapLine(std::span<const FntFinding> findings) {
-    std::map<std::uint64_t, std::vector<int>> byLine;
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-        for (const std::uint64_t line : findings[i].mapLines) {
-            std::vector<int>& numbers = byLine[line];
-            if (numbers.empty() || numbers.back() != static_cast<int>(i + 1))
-                numbers.push_back(static_cast<int>(i + 1));
-        }
-    }
-    return byLine;
+    return findingNumbersBy<std::uint64_t>(findings, [](const FntFinding& f, auto name) {
+        for (const std::uint64_t line : f.mapLines) name(line);
+    });
+}
+
+std::map<std::int32_t, std::vector<int>> findingsBySpriteCode(std::span<const FntFinding> findings,
+                                                              bool everyGroup) {
+    return findingNumbersBy<std::int32_t>(findings, [&](const FntFinding& f, auto name) {
+        for (const FindingSprite& s : f.sprites)
+            if (everyGroup || s.group == 0) name(s.code);
+    });
 }
 
 }  // namespace tessivane

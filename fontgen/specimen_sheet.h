@@ -63,6 +63,11 @@ std::map<std::uint64_t, std::vector<int>> findingsByMapLine(std::span<const FntF
 std::vector<SheetCell> v2SheetCells(
     const EngineFontV2& font, const std::map<std::int32_t, std::vector<int>>& findingsByCode = {});
 
+// The finding numbers that name each sprite code, for v2SheetCells: the sprites of group 0, or of
+// every group when `everyGroup` (BankType = sprite, where each group is a bank of the same codes).
+std::map<std::int32_t, std::vector<int>> findingsBySpriteCode(std::span<const FntFinding> findings,
+                                                              bool everyGroup);
+
 // "A" for a printable ASCII symbol, "U+00E9" for any other code point.
 std::string sheetSymbolLabel(char32_t codePoint);
 

@@ -7,6 +7,7 @@
 #include "base/byte_fields.h"
 #include "image/pcx_reader.h"
 #include "image/pcx_unpacker.h"
+#include "image/picture_formats.h"
 
 namespace tessivane {
 namespace {
@@ -124,8 +125,16 @@ std::optional<EngineLayout> headerLayoutAsEngine(std::span<const std::uint8_t> h
     const std::uint8_t* h = header.data();
     out.notes.encoding = h[2];
     if (h[3] != 8) {
-        out.error = "the picture has " + std::to_string(h[3]) +
-                    " bits per pixel; the engine loads only 8-bit pictures";
+        // The engine reads any file as a PCX; another format's signature makes nonsense of that
+        // byte, so the message names the format instead.
+        const PictureFormat* format = pictureFormatOfContent(header);
+        if (format && format != &pictureFormats().front()) {
+            out.error = "the picture is " + std::string(format->article) +
+                        ", not a PCX; the engine loads only PCX pictures";
+        } else {
+            out.error = "the picture has " + std::to_string(h[3]) +
+                        " bits per pixel; the engine loads only 8-bit pictures";
+        }
         return std::nullopt;
     }
     EngineLayout l;

@@ -60,10 +60,6 @@ bool isPatternSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-std::uint16_t toU16(std::int32_t v) {
-    return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(v);
-}
-
 // Go's int32 arithmetic wraps around.
 std::int32_t wrapped(std::int64_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
@@ -118,16 +114,7 @@ void readDefValues(EngineText& text, const EngineValues& value) {
     EngineDef& d = text.def;
     d.type = toLowerAscii(cut(value("type"), kKeptTextBytes));
     d.file = cut(value("file"), kKeptTextBytes);
-    const auto size = engineCommaParts(value("size"));
-    if (!size[0].empty()) d.sizeWidth = toU16(readEngineNumber(size[0]).value);
-    if (size.size() > 1 && !size[1].empty()) d.sizeHeight = toU16(readEngineNumber(size[1]).value);
-    const auto spacing = engineCommaParts(value("spacing"));
-    if (!spacing[0].empty()) d.spacingX = readEngineNumber(spacing[0]).value;
-    if (spacing.size() > 1 && !spacing[1].empty()) d.spacingY = readEngineNumber(spacing[1]).value;
-    d.colors = std::clamp(readEngineNumber(value("colors")).value, 1, 255);
-    const auto offset = engineCommaParts(value("offset"));
-    if (!offset[0].empty()) d.offsetX = readEngineNumber(offset[0]).value;
-    if (offset.size() > 1 && !offset[1].empty()) d.offsetY = readEngineNumber(offset[1]).value;
+    readEngineDefNumbers(d, value("size"), value("spacing"), value("colors"), value("offset"));
 }
 
 // The lines of the text one at a time, trimmed, with their 1-based numbers.
@@ -248,7 +235,7 @@ void readMap(Lines& lines, EngineText& text, MapSink& sink) {
             skipped = 0;
             if (m.hasX) {
                 m.writtenX = readEngineNumber(words[1]).value;
-                ofs = toU16(m.writtenX);
+                ofs = engineU16(m.writtenX);
             }
             m.x = ofs;
             if (m.hasWidth) {
@@ -257,10 +244,11 @@ void readMap(Lines& lines, EngineText& text, MapSink& sink) {
                 if (w < 0) {
                     // The engine's own arithmetic: the glyph stays where it is, the running
                     // position jumps by the position and the width once more.
-                    ofs = static_cast<std::uint16_t>(ofs + toU16(wrapped(std::int64_t{ofs} - w)));
+                    ofs =
+                        static_cast<std::uint16_t>(ofs + engineU16(wrapped(std::int64_t{ofs} - w)));
                     w = wrapped(-std::int64_t{w});
                 }
-                m.width = toU16(w);
+                m.width = engineU16(w);
                 ofs = static_cast<std::uint16_t>(ofs + m.width - sizeWidth);
             } else {
                 m.width = sizeWidth;
@@ -383,6 +371,10 @@ std::string engineSectionName(std::string_view line) {
     line = line.substr(1, line.find(']') - 1);
     const auto space = line.find(' ');
     return toLowerAscii(space == std::string_view::npos ? line : line.substr(0, space + 1));
+}
+
+std::uint16_t engineU16(std::int32_t v) {
+    return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(v);
 }
 
 std::vector<std::string_view> engineCommaParts(std::string_view value) {

@@ -4,6 +4,7 @@
 // all stand on it, so what this program says about a font is what the engine will do with it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,29 @@ std::string_view trimEngineSpace(std::string_view text);
 std::string_view beforeEngineComment(std::string_view line);
 std::string engineSectionName(std::string_view line);
 std::vector<std::string_view> engineCommaParts(std::string_view value);
+
+// A Size part as the engine stores it: held to 0..65535.
+std::uint16_t engineU16(std::int32_t v);
+
+// Size, Spacing, Colors and Offset of a [Def] as the engine reads them, for FNT v1's text block
+// and FNT v2's .def alike, from their written values ("" when not written): a part left out keeps
+// what `d` had, and Colors is always held to 1..255.
+template <typename Def>
+void readEngineDefNumbers(Def& d, std::string_view size, std::string_view spacing,
+                          std::string_view colors, std::string_view offset) {
+    const auto sizes = engineCommaParts(size);
+    if (!sizes[0].empty()) d.sizeWidth = engineU16(readEngineNumber(sizes[0]).value);
+    if (sizes.size() > 1 && !sizes[1].empty())
+        d.sizeHeight = engineU16(readEngineNumber(sizes[1]).value);
+    const auto spacings = engineCommaParts(spacing);
+    if (!spacings[0].empty()) d.spacingX = readEngineNumber(spacings[0]).value;
+    if (spacings.size() > 1 && !spacings[1].empty())
+        d.spacingY = readEngineNumber(spacings[1]).value;
+    d.colors = std::clamp(readEngineNumber(colors).value, 1, 255);
+    const auto offsets = engineCommaParts(offset);
+    if (!offsets[0].empty()) d.offsetX = readEngineNumber(offsets[0]).value;
+    if (offsets.size() > 1 && !offsets[1].empty()) d.offsetY = readEngineNumber(offsets[1]).value;
+}
 
 // What the model keeps of a text, so that a text of millions of lines costs memory for what the
 // engine keeps, not for every line. Texts are cut to kKeptTextBytes (their whole size is kept

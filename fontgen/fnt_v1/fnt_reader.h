@@ -1,6 +1,7 @@
 // FntReader: judges an FNT font, ours or another tool's, the way the engines read it.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,12 @@ enum class FindingSeverity { error, warning };
 
 // One thing wrong with a font. Errors: an engine cannot load it or draws it wrong. Warnings:
 // doubtful, or what an engine will do differently from what the font seems to say.
+struct FindingSprite {
+    std::int16_t group = 0;
+    std::int32_t code = 0;  // the sprite number
+    auto operator<=>(const FindingSprite&) const = default;
+};
+
 struct FntFinding {
     FindingSeverity severity = FindingSeverity::error;
     std::string message;
@@ -25,6 +32,9 @@ struct FntFinding {
     // kMaxFindingLines of them), so that a picture of the font can point at the glyphs; empty for
     // a finding about the font as a whole.
     std::vector<std::uint64_t> mapLines = {};
+    // Likewise for an FNT v2 font: the sprites it is about, as (group, number) of the one the
+    // engine keeps, each once, at most kMaxFindingLines of them.
+    std::vector<FindingSprite> sprites = {};
 };
 
 inline constexpr std::size_t kMaxFindingLines = std::size_t{1} << 17;

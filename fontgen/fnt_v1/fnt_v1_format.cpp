@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/run_messages.h"
 
 namespace tessivane {
 
@@ -18,16 +19,18 @@ FontSymbols FntV1Format::encodeSymbols(std::string_view typed, std::string_view 
     return out;
 }
 
-std::optional<std::vector<std::vector<std::uint8_t>>> FntV1Format::buildFiles(
-    const FontContent& content) const {
+FontFiles FntV1Format::buildFiles(const FontContent& content) const {
     const std::string text = tail(content);
     std::optional<std::vector<std::uint8_t>> file = head(content.pictureFile.size(), text.size());
-    if (!file) return std::nullopt;
+    FontFiles out;
+    if (!file) {
+        out.error = kTooLargeText;
+        return out;
+    }
     file->insert(file->end(), content.pictureFile.begin(), content.pictureFile.end());
     file->insert(file->end(), text.begin(), text.end());
-    std::vector<std::vector<std::uint8_t>> files;
-    files.push_back(std::move(*file));
-    return files;
+    out.files.push_back(std::move(*file));
+    return out;
 }
 
 namespace {

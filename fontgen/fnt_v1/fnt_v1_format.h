@@ -11,8 +11,7 @@ class FntV1Format final : public FontFormat, public EmbeddedPictureLayout {
     std::vector<std::string> outputFiles(const std::string& outputPath) const override;
     // In the 8-bit code page: a byte a symbol.
     FontSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override;
-    std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
-        const FontContent& content) const override;
+    FontFiles buildFiles(const FontContent& content) const override;
     const EmbeddedPictureLayout* embeddedPicture() const override { return this; }
     FontLoad load(std::span<const std::vector<std::uint8_t>> files) const override;
     FontLoad loadFile(const std::string& path) const override;

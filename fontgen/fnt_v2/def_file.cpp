@@ -7,10 +7,6 @@
 namespace tessivane {
 namespace {
 
-std::uint16_t toU16(std::int32_t v) {
-    return v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(v);
-}
-
 void apply(FontDef& d, const FontDefSection& s) {
     static const std::string none;
     const auto value = [&](std::string_view name) -> const std::string& {
@@ -19,16 +15,7 @@ void apply(FontDef& d, const FontDefSection& s) {
     };
     d.type = toLowerAscii(value("type"));
     if (s.value("banktype")) d.bankType = toLowerAscii(value("banktype"));
-    const auto size = engineCommaParts(value("size"));
-    if (!size[0].empty()) d.sizeWidth = toU16(readEngineNumber(size[0]).value);
-    if (size.size() > 1 && !size[1].empty()) d.sizeHeight = toU16(readEngineNumber(size[1]).value);
-    const auto spacing = engineCommaParts(value("spacing"));
-    if (!spacing[0].empty()) d.spacingX = readEngineNumber(spacing[0]).value;
-    if (spacing.size() > 1 && !spacing[1].empty()) d.spacingY = readEngineNumber(spacing[1]).value;
-    d.colors = std::clamp(readEngineNumber(value("colors")).value, 1, 255);
-    const auto offset = engineCommaParts(value("offset"));
-    if (!offset[0].empty()) d.offsetX = readEngineNumber(offset[0]).value;
-    if (offset.size() > 1 && !offset[1].empty()) d.offsetY = readEngineNumber(offset[1]).value;
+    readEngineDefNumbers(d, value("size"), value("spacing"), value("colors"), value("offset"));
     if (!value("file").empty()) d.file = value("file");
 }
 

@@ -35,19 +35,25 @@ FontSymbols FntV2Format::encodeSymbols(std::string_view typed, std::string_view)
     return out;
 }
 
-std::optional<std::vector<std::vector<std::uint8_t>>> FntV2Format::buildFiles(
-    const FontContent& content) const {
-    if (!content.picture) return std::nullopt;
+FontFiles FntV2Format::buildFiles(const FontContent& content) const {
+    FontFiles out;
+    if (!content.picture) {
+        out.error = "An FNT v2 font is cut from the decoded picture, and there is none.";
+        return out;
+    }
     std::string symbols;
     for (const GlyphEntry& glyph : content.glyphs) appendUtf8(symbols, glyph.symbol);
     const std::string name = FntV2Writer::fontName(std::string(content.outputPath));
     FntV2Files built =
         FntV2Writer::build(*content.picture, content.glyphs, symbols, content.properties, name);
-    if (!built.ok()) return std::nullopt;
-    std::vector<std::vector<std::uint8_t>> files;
-    files.emplace_back(built.def.begin(), built.def.end());
-    files.push_back(std::move(built.sff));
-    return files;
+    if (!built.ok()) {
+        // The writer's own reason, as a sentence: "glyph 3 is 70000 pixels wide".
+        out.error = "It cannot make an FNT v2 font: " + built.error + ".";
+        return out;
+    }
+    out.files.emplace_back(built.def.begin(), built.def.end());
+    out.files.push_back(std::move(built.sff));
+    return out;
 }
 
 std::vector<std::string> FntV2Format::pictureWarnings(const RasterImage& picture,

@@ -15,8 +15,7 @@ class FntV2Format final : public FontFormat {
     FontSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override;
     bool unicodeSymbols() const override { return true; }
     // The sprites are cut from content.picture; the picture file itself is not carried.
-    std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
-        const FontContent& content) const override;
+    FontFiles buildFiles(const FontContent& content) const override;
     std::vector<std::string> pictureWarnings(const RasterImage& picture,
                                              const FontProperties& properties) const override;
     // The .def's bytes, then the sprite file's.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "base/ascii.h"
 #include "base/utf8.h"
@@ -14,13 +15,15 @@ namespace {
 class Findings {
   public:
     explicit Findings(FntV2Report& r) : r_(r) {}
-    void error(std::string m) { add(FindingSeverity::error, std::move(m)); }
-    void warning(std::string m) { add(FindingSeverity::warning, std::move(m)); }
+    void error(std::string m) { add(FindingSeverity::error, std::move(m), {}); }
+    void warning(std::string m, std::vector<FindingSprite> sprites = {}) {
+        add(FindingSeverity::warning, std::move(m), std::move(sprites));
+    }
 
   private:
-    void add(FindingSeverity s, std::string m) {
+    void add(FindingSeverity s, std::string m, std::vector<FindingSprite> sprites) {
         if (r_.findings.size() < kMaxFindings) {
-            r_.findings.push_back({s, std::move(m)});
+            r_.findings.push_back({s, std::move(m), {}, std::move(sprites)});
             return;
         }
         ++r_.moreFindings;
@@ -45,6 +48,19 @@ std::string listed(const std::vector<std::string>& items, std::size_t more) {
     if (more) s += " and " + std::to_string(more) + " more";
     return s;
 }
+
+// The sprites a finding names: each once, and no more than a finding keeps, however many sprites
+// the font has.
+class SpriteSet {
+  public:
+    void add(std::int16_t group, std::int32_t code) {
+        if (set_.size() < kMaxFindingLines) set_.insert({group, code});
+    }
+    std::vector<FindingSprite> take() const { return {set_.begin(), set_.end()}; }
+
+  private:
+    std::set<FindingSprite> set_;
+};
 
 void checkDef(const FontDef& def, Findings& f) {
     if (def.defs.empty()) {
@@ -115,6 +131,7 @@ FntV2Report inspectFontV2(std::string_view defText,
     // Sprites the engine never draws, and numbers it keys twice.
     std::vector<std::string> outside, negative, repeated;
     std::size_t outsideMore = 0, negativeMore = 0, repeatedMore = 0;
+    SpriteSet outsideSprites, negativeSprites, repeatedSprites;
     std::map<std::pair<std::int16_t, std::int16_t>, std::size_t> first;
     for (std::size_t i = 0; i < sff.sprites.size(); ++i) {
         const SffSprite& s = sff.sprites[i];
@@ -130,26 +147,35 @@ FntV2Report inspectFontV2(std::string_view defText,
             put(repeated, repeatedMore,
                 "sprite " + std::to_string(i) + " " + name + " (the engine keeps sprite " +
                     std::to_string(first[{s.group, s.number}]) + ")");
+            repeatedSprites.add(s.group, s.number);
             continue;
         }
         first[{s.group, s.number}] = i;
-        if (s.group != 0 && !r.def.bankBySprite()) put(outside, outsideMore, name);
-        if (s.number < 0 && (s.group == 0 || r.def.bankBySprite()))
+        if (s.group != 0 && !r.def.bankBySprite()) {
+            put(outside, outsideMore, name);
+            outsideSprites.add(s.group, s.number);
+        }
+        if (s.number < 0 && (s.group == 0 || r.def.bankBySprite())) {
             put(negative, negativeMore,
                 name + " (written as " + std::to_string(static_cast<std::uint16_t>(s.number)) +
                     ")");
+            negativeSprites.add(s.group, s.number);
+        }
     }
     if (!outside.empty())
         f.warning("sprites outside group 0 with BankType = palette are never drawn: " +
-                  listed(outside, outsideMore));
+                      listed(outside, outsideMore),
+                  outsideSprites.take());
     if (!negative.empty())
         f.warning(
             "sprite numbers above 32767 (U+7FFF) are negative to the engine, so no text "
             "reaches them: " +
-            listed(negative, negativeMore));
+                listed(negative, negativeMore),
+            negativeSprites.take());
     if (!repeated.empty())
         f.warning("sprite numbers used twice; the engine keeps the first: " +
-                  listed(repeated, repeatedMore));
+                      listed(repeated, repeatedMore),
+                  repeatedSprites.take());
 
     EngineFontV2Load load = loadEngineFontV2(r.def, bytes);
     if (!load.font) {
@@ -212,6 +238,7 @@ FntV2Report inspectFontV2(std::string_view defText,
     // The map.
     std::vector<std::string> blank;
     std::size_t blankMore = 0;
+    SpriteSet blankSprites;
     for (const auto& [group, glyphs] : font.groups()) {
         std::vector<const EngineGlyphV2*> sorted;
         for (const auto& [code, g] : glyphs) sorted.push_back(&g);
@@ -232,6 +259,7 @@ FntV2Report inspectFontV2(std::string_view defText,
             m.linked = s.linked;
             m.drawn = g->picture->kind != SpriteKind::none;
             if (!m.drawn) {
+                blankSprites.add(g->group, g->code);
                 if (blank.size() < 8)
                     blank.push_back(
                         "(" + std::to_string(g->group) + "," + std::to_string(g->code) +
@@ -240,14 +268,16 @@ FntV2Report inspectFontV2(std::string_view defText,
                     ++blankMore;
             } else if (!g->picture->note.empty()) {
                 f.warning("sprite (" + std::to_string(g->group) + "," + std::to_string(g->code) +
-                          "): " + g->picture->note);
+                              "): " + g->picture->note,
+                          {{g->group, g->code}});
             }
             r.map.push_back(std::move(m));
         }
     }
     if (!blank.empty())
         f.warning("glyphs the engine shows nothing for (the pen does not move): " +
-                  listed(blank, blankMore));
+                      listed(blank, blankMore),
+                  blankSprites.take());
     if (r.map.empty()) f.error("the font has no glyph the engine can draw");
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include "fontgen/fnt_v2/def_file.h"
 #include "fontgen/fnt_v2/engine_font_v2.h"
+#include "fontgen/fnt_v2/font_report_v2.h"
 #include "fontgen/font_format.h"
 #include "fontgen/specimen_sheet.h"
 #include "fontgen/ui/dialog_provider.h"
@@ -39,7 +40,9 @@ bool SpecimenSheetView::showFont(const QString& path) {
         if (!files.sff) return fail(files.sffPath + ": " + files.sffError);
         const EngineFontV2Load load = loadEngineFontV2(readFontDef(files.defText), *files.sff);
         if (!load.font) return fail("the engine cannot load this font: " + load.error);
-        cells = v2SheetCells(*load.font);
+        const FntV2Report report = inspectFontV2(files.defText, files.sff, files.sffError);
+        cells = v2SheetCells(
+            *load.font, findingsBySpriteCode(report.findings, load.font->def().bankBySprite()));
     } else {
         const FontFileBytes file = readFontFile(fontPath);
         if (!file.bytes) return fail(file.error);

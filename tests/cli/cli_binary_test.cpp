@@ -178,6 +178,17 @@ TEST_F(Cli, APictureEnginesCannotLoadIsRefusedAndConvertMakesItAFont) {
                   "written.\n");
     EXPECT_FALSE(std::filesystem::exists(font));
 
+    // A picture held whole (a PNG carried as it is) is refused the same way, its advice said once
+    // and no warning about a font that is not written.
+    strip = dir.file("colour.png");
+    ASSERT_TRUE(writePng(*rgb, strip));
+    const CliResult png = generate({}, "A");
+    EXPECT_EQ(png.status, 1) << png.err;
+    EXPECT_EQ(png.err.find("warning"), std::string::npos) << png.err;
+    EXPECT_EQ(png.err.rfind("tessivane-cli generate: Cannot make a font of <", 0), 0u) << png.err;
+    EXPECT_EQ(png.err.find("add --convert"), png.err.rfind("add --convert")) << png.err;
+    EXPECT_FALSE(std::filesystem::exists(font));
+
     // Cut off after 200 bytes: no palette. The old font at the output stays as it was.
     strip = dir.file("cut.pcx");
     const std::vector<std::uint8_t> whole = *encodePcx(test::makeStrip(5, 6, 40));

@@ -315,5 +315,38 @@ TEST_F(FntV2Commands, SymbolsNoFntV2FontHoldsWriteNothing) {
     EXPECT_EQ(readBytes(dir.file("pic.def")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 }
 
+// The sprite file is as much the font as the .def: render and extract write over neither, by
+// a link or by the name the .def gives it.
+TEST_F(FntV2Commands, RenderAndExtractLeaveTheSpriteFileAlone) {
+    writePcxFile(unicodeStrip(), dir.file("strip.pcx"));
+    ASSERT_EQ(run({"generate", "--image", dir.file("strip.pcx"), "--split-color", "pixel:0,0",
+                   "--symbols", "ABCDEF", "--size", "4,5", "--output", dir.file("font.def")})
+                  .status,
+              0);
+    const std::vector<std::uint8_t> sff = readBytes(dir.file("font.sff"));
+    std::filesystem::create_symlink("font.sff", dir.file("sprites.png"));
+    std::filesystem::create_symlink("font.sff", dir.file("sprites.pcx"));
+    const std::string def = dir.file("font.def");
+    expectRefusals(
+        {
+            {{"render", def, "--text", "AB", "--output", dir.file("sprites.png")},
+             1,
+             "is the font's sprite file"},
+            {{"extract", def, "--output", dir.file("sprites.pcx")}, 1, "is the font's sprite file"},
+            {{"extract", def, "--output", dir.file("strip2.pcx"), "--symbols-file",
+              dir.file("sprites.png")},
+             1,
+             "is the font's sprite file"},
+        },
+        [&](const Args& args) { return run(args); },
+        [&] {
+            EXPECT_EQ(readBytes(dir.file("font.sff")), sff);
+            EXPECT_TRUE(std::filesystem::is_symlink(dir.file("sprites.png")));
+            EXPECT_FALSE(std::filesystem::exists(dir.file("strip2.pcx")));
+        });
+    // A strip elsewhere is still written.
+    EXPECT_EQ(run({"extract", def, "--output", dir.file("strip2.pcx")}).status, 0);
+}
+
 }  // namespace
 }  // namespace tessivane::test

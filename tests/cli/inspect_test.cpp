@@ -12,6 +12,7 @@
 #include "cli/console.h"
 #include "image/png_codec.h"
 #include "tests/cli/engine_fonts.h"
+#include "tests/fontgen/fnt_v2/sff_builder.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
@@ -92,6 +93,27 @@ RgbaPixels readSheet(const std::string& path) {
     return decoded ? *decoded : RgbaPixels{};
 }
 
+// An FNT v2 font with B numbered twice, a sprite above U+7FFF (-3 to the engine) and A again in
+// group 1, which the engine never draws.
+std::string writeFlawedV2Font(const test::TempDir& dir) {
+    const auto sprite = [](std::int16_t group, std::int16_t number) {
+        test::SpriteNode s;
+        s.group = group;
+        s.number = number;
+        s.width = 3;
+        s.height = 3;
+        s.format = 2;  // RLE8: one run of index 1
+        s.data = test::sized(2, {0x49, 1});
+        return s;
+    };
+    writeBytes(dir.file("v2/flawed.sff"), test::sff2({sprite(0, 'A'), sprite(0, 'B'), sprite(0, -3),
+                                                      sprite(0, 'B'), sprite(1, 'A')},
+                                                     {{0, 0, 256, 0, test::rampPalette(90, 0)}}));
+    const std::string font = dir.file("v2/flawed.def");
+    test::writeText(font, "[Def]\nSize = 3,3\nFile = flawed.sff\n");
+    return font;
+}
+
 class Inspect : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(dir.ok()); }
@@ -168,6 +190,41 @@ TEST_F(Inspect, GlyphsWithFindingsAreFramedWithTheirNumbers) {
         EXPECT_GT(redInside, 5);
     }
     EXPECT_EQ(framed, 3);
+}
+
+// The flawed FNT v2 font: --json names the sprites of each finding, and the sheet frames B and -3
+// but not A, whose own glyph in group 0 is fine.
+TEST_F(Inspect, AnFntV2SheetFramesTheSpritesOfItsFindings) {
+    const std::string font = writeFlawedV2Font(dir);
+
+    const Json report = Json::parse(inspect({font, "--json"}).out);
+    std::map<std::string, int> numberOf;  // "group,code" to the finding's number
+    for (std::size_t i = 0; i < report["findings"].size(); ++i)
+        for (const auto& s : report["findings"][i].value("sprites", Json::array()))
+            numberOf[std::to_string(s["group"].get<int>()) + "," +
+                     std::to_string(s["code"].get<int>())] = static_cast<int>(i + 1);
+    EXPECT_EQ(numberOf.size(), 3u) << report.dump(2);
+    EXPECT_EQ(numberOf.count("0,66"), 1u) << "the B the engine keeps";
+    EXPECT_EQ(numberOf.count("0,-3"), 1u);
+    EXPECT_EQ(numberOf.count("1,65"), 1u);
+
+    const std::string out = dir.file("v2/flawed.png");
+    ASSERT_EQ(inspect({font, "--sheet", out}).status, 0);
+    const RgbaPixels sheet = readSheet(out);
+    const std::vector<Box> boxes = glyphBoxes(sheet);
+    ASSERT_EQ(boxes.size(), 3u) << "-3, A and B";
+    // The red in each cell: its frame and its finding's number, or none.
+    std::vector<int> red;
+    const int cellWidth = boxes[1].x - boxes[0].x;
+    for (const Box& box : boxes) {
+        int n = 0;
+        for (int y = box.y - 3; y < sheet.height; ++y)
+            for (int x = box.x - 3; x < box.x - 3 + cellWidth; ++x) n += at(sheet, x, y) == kRed;
+        red.push_back(n);
+    }
+    EXPECT_GT(red[0], 20) << "-3";
+    EXPECT_EQ(red[1], 0) << "A";
+    EXPECT_GT(red[2], 20) << "B";
 }
 
 TEST_F(Inspect, ASheetIsRefusedWhereItCannotBeWritten) {
@@ -293,6 +350,35 @@ TEST_F(Inspect, JsonFormsAndErrorsAsJson) {
     EXPECT_TRUE(Json::parse(inspect({"-r", dir.file("one"), "--json"}).out).is_array());
     std::filesystem::create_directory(dir.file("none"));
     EXPECT_EQ(Json::parse(inspect({"-r", dir.file("none"), "--json"}).out), Json::array());
+}
+
+// Both reports are one JSON document indented by two, keys in the order they have always had,
+// though the v1 map is written an entry at a time.
+TEST_F(Inspect, JsonReportsKeepTheirLayout) {
+    const std::string v1 = dir.file("flawed.fnt");
+    writeBytes(v1, flawedFont());
+    const std::string v2 = writeFlawedV2Font(dir);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {v1,
+         {"file", "format", "fileSize", "header", "picture", "def", "fixed", "map", "findings",
+          "moreFindings", "loads", "readable"}},
+        {v2,
+         {"file", "format", "sff", "def", "banks", "map", "findings", "moreFindings", "loads",
+          "readable"}},
+        {kDigits,
+         {"file", "format", "fileSize", "header", "picture", "def", "fixed", "map", "findings",
+          "moreFindings", "loads", "readable"}}};
+    for (const auto& [font, keys] : cases) {
+        const std::string out = inspect({font, "--json"}).out;
+        const auto json = nlohmann::ordered_json::parse(out);
+        EXPECT_EQ(out, json.dump(2) + "\n") << font;
+        std::vector<std::string> got;
+        for (const auto& [key, value] : json.items()) got.push_back(key);
+        EXPECT_EQ(got, keys) << font;
+        if (font != kDigits) {
+            EXPECT_FALSE(json["findings"].empty()) << font;
+        }
+    }
 }
 
 // One sheet per font under the sheet folder, named after the font's path below the folder

@@ -291,6 +291,19 @@ TEST_F(Pipes, StandardInputIsReadOnceAndBounded) {
          readText(font),
          2,
          "cannot both read standard input"},
+        // A .def through a pipe: its sprite file has nowhere to be found.
+        {{"inspect", "-"},
+         "[Def]\nType = bitmap\nFile = font.sff\n",
+         1,
+         "inspect: standard input: it holds the .def of an FNT v2 font"},
+        {{"render", "-", "--text", "A", "--output", dir.file("x.png")},
+         "; FNT v2 font\n[FNT v2]\nfntversion = 2,00\n",
+         1,
+         "name the .def file instead of -"},
+        {{"extract", "-", "--output", dir.file("x.pcx")},
+         "[def]\r\nfile = font.sff\r\n",
+         1,
+         "extract: standard input: it holds the .def of an FNT v2 font"},
         // One byte beyond the bound of a text file.
         {{"render", font, "--text-file", "-", "--output", dir.file("x.png")},
          std::string((1 << 20) + 1, 'A'),
@@ -306,6 +319,7 @@ TEST_F(Pipes, StandardInputIsReadOnceAndBounded) {
         EXPECT_EQ(got.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.pcx")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.fnt")));
 
     // A read that fails gives the system's reason, not the stream library's.

@@ -7,6 +7,8 @@
 #include "base/utf8.h"
 #include "cli_support.h"
 #include "fontgen/engine_render.h"
+#include "fontgen/fnt_v2/engine_font_v2.h"
+#include "fontgen/fnt_v2/fnt_v2_format.h"
 #include "fontgen/rasterizer.h"
 #include "tests/support/face_drawing.h"
 
@@ -40,11 +42,16 @@ class Rasterize : public ::testing::Test {
     TempDir dir;
 };
 
+// How a font shows FreeType's coverage: as a gray level, as white where it is half or more (a
+// color strip converted to a palette), or as white with the coverage as alpha (FNT v2).
+enum class Shown { gray, halfOrMore, alpha };
+
 // "Hello, World!" as FreeType draws it: each glyph at the pen, the pen moved on by the glyph's
 // cell (its advance, or the wider span a glyph reaching past it takes, which rasterize says), a
 // space by its advance; RGBA, transparent where nothing is drawn.
 RgbaPixels drawnByFreeType(const FreeTypeFace& face, std::u32string_view text, bool mono,
-                           int height, int baseline, bool halfCoverage) {
+                           int height, int baseline, Shown shown) {
+    const bool halfCoverage = shown == Shown::halfOrMore;
     std::vector<DrawnGlyph> glyphs;
     int width = 0;
     for (const char32_t c : text) {
@@ -70,8 +77,8 @@ RgbaPixels drawnByFreeType(const FreeTypeFace& face, std::u32string_view text, b
                 const int py = baseline - g.top + y;
                 std::uint8_t* p = out.rgba.data() + (static_cast<std::size_t>(py) * width + px) * 4;
                 const std::uint8_t level = halfCoverage ? 255 : static_cast<std::uint8_t>(v);
-                p[0] = p[1] = p[2] = level;
-                p[3] = 255;
+                p[0] = p[1] = p[2] = shown == Shown::alpha ? 255 : level;
+                p[3] = shown == Shown::alpha ? level : 255;
             }
         pen += cellWidth(g);
     }
@@ -114,9 +121,9 @@ TEST_F(Rasterize, ThePrintedGenerateMakesAFontThatDrawsTextAsFreeTypeDrawsTheFac
             ASSERT_TRUE(text.image) << text.error;
             // The color strip reaches FNT v1 through generate's conversion, which keeps the
             // pixels of half coverage or more.
-            const RgbaPixels want =
-                drawnByFreeType(reference, hello, mode == "mono", def.sizeHeight,
-                                reference.ascent(), mode == "color");
+            const RgbaPixels want = drawnByFreeType(
+                reference, hello, mode == "mono", def.sizeHeight, reference.ascent(),
+                mode == "color" ? Shown::halfOrMore : Shown::gray);
             ASSERT_EQ(text.image->width, want.width);
             ASSERT_EQ(text.image->height, want.height);
             int wrong = 0;
@@ -156,8 +163,13 @@ TEST_F(Rasterize, GenerateWithAFontMakesInOneStepTheFontOfTheTwoSteps) {
         {{"--symbols", "a"}, "--pixel-size is missing"},
         {{"--symbols", "a", "--pixel-size", "12", "--image", "a.pcx"},
          "--image and --font cannot be given together"},
+        {{"--symbols", "a", "--pixel-size", "12", "--mode", "colour"},
+         "--mode \"colour\" is not mono, gray or color"},
         {{"--symbols", "a", "--pixel-size", "12", "--mode", "color"},
-         "--mode \"color\" is not mono or gray"},
+         "--mode color needs an FNT v2 font (NAME.def), not " + dir.file("bad.fnt") +
+             ": FNT v1 has one 8-bit palette"},
+        {{"--symbols", "a", "--pixel-size", "12", "--outline", "65"},
+         "--outline \"65\" is not K[,#RRGGBB] with K from 0 to 64"},
     };
     for (const Case& c : cases) {
         Args args{"generate", "--font", kDejaVuSans, "-o", dir.file("bad.fnt")};
@@ -176,6 +188,108 @@ TEST_F(Rasterize, GenerateWithAFontMakesInOneStepTheFontOfTheTwoSteps) {
     EXPECT_EQ(readBytes(copy), readBytes(kDejaVuSans));
 }
 
+// The number of bytes of `got` further than `tolerance` from `want`, the sizes first.
+int bytesUnlike(const RenderedText& got, const RgbaPixels& want, int tolerance) {
+    if (!got.image) return -1;
+    if (got.image->width != want.width || got.image->height != want.height) return -2;
+    int wrong = 0;
+    for (std::size_t i = 0; i < want.rgba.size(); ++i)
+        if (std::abs(got.image->rgba[i] - want.rgba[i]) > tolerance) ++wrong;
+    return wrong;
+}
+
+// A color strip makes FNT v2 (NAME.def beside NAME.sff) by default, keeping its alpha; a palette
+// strip does when its font is named .def.
+TEST_F(Rasterize, AColorStripMakesAnFntV2FontThatDrawsTheCoverageAsAlpha) {
+    if (auto why = missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
+    const std::u32string hello = U"Hello, World!";
+    struct Case {
+        std::string mode;
+        std::string fontOutput;  // empty: rasterize's default
+        std::string font;        // the font the printed command writes
+        Shown shown;
+    };
+    for (const int size : {8, 12, 24}) {
+        const FreeTypeFace reference(kDejaVuSans, size);
+        ASSERT_TRUE(reference.ok());
+        const std::string n = std::to_string(size);
+        const Case cases[] = {
+            {"color", "", dir.file("color " + n + ".def"), Shown::alpha},
+            {"gray", dir.file("gray $" + n + ".def"), dir.file("gray $" + n + ".def"), Shown::gray},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(n + " pixels, " + c.mode);
+            Args args{
+                "rasterize",    kDejaVuSans,
+                "--pixel-size", n,
+                "--symbols",    utf8Of(printableAscii()),
+                "--output",     dir.file(c.mode + " " + n + (c.mode == "color" ? ".png" : ".pcx")),
+                "--mode",       c.mode};
+            if (!c.fontOutput.empty()) args.insert(args.end(), {"--font-output", c.fontOutput});
+            const CliResult drawn = run(args);
+            ASSERT_EQ(drawn.status, 0) << drawn.err;
+            const std::string command = lastLine(drawn.out);
+            EXPECT_EQ(command.find("--convert"), std::string::npos) << command;
+            const CliResult made = runPrinted(command);
+            ASSERT_EQ(made.status, 0) << command << "\n" << made.err;
+            EXPECT_EQ(made.err, "") << command;
+
+            const CliResult inspected = run({"inspect", c.font});
+            EXPECT_EQ(inspected.status, 0) << inspected.err;
+            EXPECT_NE(inspected.out.find("\nno findings\n"), std::string::npos) << inspected.out;
+
+            const FontLoad loaded = fntV2Format().loadFile(c.font);
+            ASSERT_TRUE(loaded.fontV2) << loaded.error;
+            const RenderedText text = renderTextV2(*loaded.fontV2, utf8Of(hello));
+            ASSERT_TRUE(text.image) << text.error;
+            const RgbaPixels want =
+                drawnByFreeType(reference, hello, false, reference.ascent() + reference.descent(),
+                                reference.ascent(), c.shown);
+            EXPECT_EQ(bytesUnlike(text, want, c.mode == "gray" ? 1 : 0), 0)
+                << "bytes unlike FreeType's drawing";
+        }
+    }
+}
+
+// generate --font makes the same FNT v2 font in one step, in color with an outline and a shadow
+// too; FNT v1 cannot carry color.
+TEST_F(Rasterize, GenerateWithAFontMakesTheFntV2FontOfTheTwoSteps) {
+    if (auto why = missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
+    const Args common{"--pixel-size", "16",        "--symbols", "Hello, World!",
+                      "--mode",       "color",     "--color",   "#FFC040",
+                      "--outline",    "1,#200000", "--shadow",  "2,2,#102030"};
+    Args rasterize{"rasterize", kDejaVuSans, "-o", dir.file("font.png")};
+    rasterize.insert(rasterize.end(), common.begin(), common.end());
+    const CliResult drawn = run(rasterize);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const std::string command = lastLine(drawn.out);
+    EXPECT_NE(command.find(" --output " + dir.file("font.def")), std::string::npos) << command;
+    ASSERT_EQ(runPrinted(command).status, 0) << command;
+
+    std::filesystem::create_directory(dir.file("one"));
+    Args generate{"generate", "--font", kDejaVuSans, "-o", dir.file("one/font.def")};
+    generate.insert(generate.end(), common.begin(), common.end());
+    const CliResult made = run(generate);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "Operation complete. File created.\n");
+    EXPECT_EQ(readBytes(dir.file("one/font.def")), readBytes(dir.file("font.def")));
+    EXPECT_EQ(readBytes(dir.file("one/font.sff")), readBytes(dir.file("font.sff")));
+    const FontLoad loaded = fntV2Format().loadFile(dir.file("one/font.def"));
+    ASSERT_TRUE(loaded.fontV2) << loaded.error;
+    // The outline and the shadow are drawn under the glyphs, true colour.
+    const RenderedText text = renderTextV2(*loaded.fontV2, "H");
+    ASSERT_TRUE(text.image) << text.error;
+    bool glyph = false, outline = false, shadow = false;
+    for (std::size_t i = 0; i + 3 < text.image->rgba.size(); i += 4) {
+        const std::uint8_t* p = text.image->rgba.data() + i;
+        if (p[3] != 255) continue;
+        glyph |= p[0] == 0xFF && p[1] == 0xC0 && p[2] == 0x40;
+        outline |= p[0] == 0x20 && p[1] == 0 && p[2] == 0;
+        shadow |= p[0] == 0x10 && p[1] == 0x20 && p[2] == 0x30;
+    }
+    EXPECT_TRUE(glyph && outline && shadow) << glyph << outline << shadow;
+}
+
 TEST_F(Rasterize, APixelFontsStripMakesAFontWithEveryPixelOfItsGlyphs) {
     if (auto why = missingFace(kPixelFont, "xfonts-base")) GTEST_SKIP() << *why;
     const std::string strip = dir.file("pixel.pcx");
@@ -192,8 +306,9 @@ TEST_F(Rasterize, APixelFontsStripMakesAFontWithEveryPixelOfItsGlyphs) {
         if (c == U' ') continue;
         const RenderedText text = renderText(*loaded.font, utf8Of(std::u32string(1, c)));
         ASSERT_TRUE(text.image) << text.error;
-        const RgbaPixels want = drawnByFreeType(reference, std::u32string(1, c), true,
-                                                text.image->height, reference.ascent(), false);
+        const RgbaPixels want =
+            drawnByFreeType(reference, std::u32string(1, c), true, text.image->height,
+                            reference.ascent(), Shown::gray);
         EXPECT_EQ(text.image->rgba, want.rgba) << symbolName(c);
     }
 }
@@ -261,6 +376,10 @@ TEST_F(Rasterize, BadUsageAndFacesThatCannotBeOpenedAreSaidAndWriteNothing) {
         {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--missing", "yes"},
          2,
          "--missing \"yes\" is not skip or error"},
+        {{face, "--pixel-size", "12", "--symbols", "a", "--output", out, "--font-output",
+          dir.file("f.def"), "--codepage", "windows-1250"},
+         2,
+         "--codepage does not apply to an FNT v2 font (" + dir.file("f.def") + ")"},
         {{dir.file("junk.ttf"), "--pixel-size", "12", "--symbols", "a", "--output", out},
          1,
          dir.file("junk.ttf") + ": unknown file format"},
@@ -299,6 +418,16 @@ TEST_F(Rasterize, BadUsageAndFacesThatCannotBeOpenedAreSaidAndWriteNothing) {
     EXPECT_EQ(font.status, 1);
     EXPECT_EQ(font.err, "tessivane-cli rasterize: " + copy +
                             " is the face itself; name another file for the font\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("s.pcx")));
+    // Nor over it as the sprite file beside an FNT v2 font.
+    const std::string sff = dir.file("face.sff");
+    std::filesystem::copy_file(kDejaVuSans, sff);
+    const CliResult beside =
+        run({"rasterize", sff, "--pixel-size", "12", "--symbols", "a", "--output",
+             dir.file("s.pcx"), "--font-output", dir.file("face.def")});
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_EQ(beside.err, "tessivane-cli rasterize: " + sff +
+                              " is the face itself; name another file for the font\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("s.pcx")));
 }
 

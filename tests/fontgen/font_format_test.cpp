@@ -43,5 +43,18 @@ TEST(FontFormat, AFontIsReadByItsExtensionElseByItsBeginning) {
     EXPECT_EQ(&fontFormatOf(fifo), &fntV1Format());
 }
 
+// FNT v2 says why it cannot build a font: a sprite is at least one pixel wide.
+TEST(FontFormat, FntV2SaysWhyItCannotBuildAFont) {
+    auto picture = RasterImage::create(4, 1, PixelFormat::indexed8);
+    ASSERT_TRUE(picture);
+    const FontProperties properties{1, 1, 0, 0, 255, 0, 0};
+    const std::vector<GlyphEntry> glyphs{{'A', 0, 2}, {'B', 3, 0}};
+    const FontFiles built = fntV2Format().buildFiles({properties, glyphs, &*picture, {}, "f.def"});
+    EXPECT_EQ(built.error, "It cannot make an FNT v2 font: glyph 2 is 0 pixels wide.");
+    EXPECT_TRUE(built.files.empty());
+    const FontFiles none = fntV2Format().buildFiles({properties, glyphs, nullptr, {}, "f.def"});
+    EXPECT_FALSE(none.ok());
+}
+
 }  // namespace
 }  // namespace tessivane

@@ -1028,13 +1028,13 @@ class TwoFileFormat final : public FontFormat {
     FontSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override {
         return fntV1Format().encodeSymbols(typed, codePage);
     }
-    std::optional<std::vector<std::vector<std::uint8_t>>> buildFiles(
-        const FontContent& content) const override {
+    FontFiles buildFiles(const FontContent& content) const override {
         std::string map;
         for (const GlyphEntry& glyph : content.glyphs)
             map += FntWriter::renderMapLine(glyph) + "\n";
-        return std::vector<std::vector<std::uint8_t>>{
-            {map.begin(), map.end()}, {content.pictureFile.begin(), content.pictureFile.end()}};
+        return {
+            {{map.begin(), map.end()}, {content.pictureFile.begin(), content.pictureFile.end()}},
+            {}};
     }
     FontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
     FontLoad loadFile(const std::string&) const override { return {}; }
@@ -1131,6 +1131,41 @@ TEST_F(GenerationRunTest, AnFntV2FontIsReplacedWholeOrNotAtAll) {
         EXPECT_EQ(readBytes(sff), kOldFont) << c.what;
         EXPECT_EQ(strayFiles(), (Calls{"font.def", "font.sff"})) << c.what;
     }
+}
+
+// A format that cannot build the font says why, in its own words.
+class RefusingFormat final : public FontFormat {
+  public:
+    std::string_view name() const override { return "refusing"; }
+    std::vector<std::string> outputFiles(const std::string& outputPath) const override {
+        return {outputPath};
+    }
+    FontSymbols encodeSymbols(std::string_view typed, std::string_view codePage) const override {
+        return fntV1Format().encodeSymbols(typed, codePage);
+    }
+    FontFiles buildFiles(const FontContent&) const override {
+        return {{}, "It cannot make this font: glyph 2 is 70000 pixels wide."};
+    }
+    FontLoad load(std::span<const std::vector<std::uint8_t>>) const override { return {}; }
+    FontLoad loadFile(const std::string&) const override { return {}; }
+};
+
+// What a format refuses to build is said as the format says it, not as a picture too large,
+// and the old font stays as it was.
+TEST_F(GenerationRunTest, AFormatThatCannotBuildTheFontSaysWhy) {
+    const RefusingFormat format;
+    GenerationInputs in = inputs();
+    in.format = &format;
+    putOldFont();
+    GenerationRun run;
+    ScriptedPrompts told;
+    EXPECT_EQ(run.run(in, told), RunOutcome::failed);
+    ASSERT_EQ(told.failures.size(), 1u);
+    EXPECT_EQ(told.failures[0], expand("Cannot make a font of <IMG>:\r\nIt cannot make this font: "
+                                       "glyph 2 is 70000 pixels wide.\r\n\r\nThe old file was "
+                                       "not changed."));
+    EXPECT_EQ(readBytes(outputPath()), kOldFont);
+    EXPECT_EQ(strayFiles(), Calls{});
 }
 
 }  // namespace

@@ -220,8 +220,9 @@ TEST(FontFormat, FntV1BuiltWholeIsItsHeadPictureAndTail) {
     const FontProperties properties{4, 5, 1, 0, 32, 0, 0};
     const std::vector<GlyphEntry> glyphs{{'A', 0, 6}, {';', 7, 6}};
     const FontContent content{properties, glyphs, nullptr, picture, {}};
-    const auto files = fntV1Format().buildFiles(content);
-    ASSERT_TRUE(files);
+    const FontFiles built = fntV1Format().buildFiles(content);
+    ASSERT_TRUE(built.ok()) << built.error;
+    const auto* files = &built.files;
     ASSERT_EQ(files->size(), 1u);
     TextBlock text = FntWriter::buildTextBlock(properties);
     for (const GlyphEntry& glyph : glyphs) text.append(FntWriter::renderMapLine(glyph));

@@ -116,8 +116,16 @@ TEST(EnginePcx, WhatTheEngineCannotLoadIsSaid) {
     noSides[8] = 0xFF, noSides[9] = 0xFF;  // xmax 65535 from xmin 0: 65536 columns, 0 in 16 bits
     Bytes noData = block(Block());
     noData.erase(noData.begin() + 128);  // the marker, which is data to the engine
+    // Another format's file, long enough to pass for a PCX block by its size alone.
+    const auto padded = [](Bytes start) {
+        start.resize(1000, 0);
+        return start;
+    };
     const Row rows[] = {
         {"shorter than header and palette", Bytes(895, 0), "needs at least 896"},
+        {"a PNG", padded({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}),
+         "the picture is a PNG picture, not a PCX; the engine loads only PCX pictures"},
+        {"a JPEG", padded({0xFF, 0xD8, 0xFF, 0xE0}), "is a JPEG picture, not a PCX"},
         {"not 8 bits", block(Block().bits(4).data({0})), "only 8-bit pictures"},
         {"unpacked data too short", block(Block().encodingByte(2).data({1, 2})),
          "holds 3 of the 6 bytes"},

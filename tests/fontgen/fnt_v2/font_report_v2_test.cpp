@@ -88,6 +88,28 @@ TEST(FntV2Report, FindsWhatTheEngineReadsOtherwise) {
         << all(r);
 }
 
+// Each finding about sprites names the ones the engine keeps, each once, so a thousand copies of
+// one number name one sprite; findings about the font as a whole name none.
+TEST(FntV2Report, FindingsNameTheSpritesTheyAreAbout) {
+    std::vector<SpriteNode> sprites = {sprite(0, 'B'), sprite(1, 'A'), sprite(0, -5),
+                                       sprite(0, 'A', 5)};
+    for (int i = 0; i < 1000; ++i) sprites.push_back(sprite(0, 'B'));
+    const FntV2Report r =
+        inspectFontV2("[Def]\nSize = 2,1\nFile = x.sff\n",
+                      test::sff2(sprites, {{0, 0, 256, 0, test::rampPalette(1, 0)}}), "");
+    ASSERT_TRUE(r.loads) << all(r);
+    const auto named = [&](const std::string& words) {
+        for (const FntFinding& f : r.findings)
+            if (f.message.find(words) != std::string::npos) return f.sprites;
+        ADD_FAILURE() << "no finding says " << words << "\n" << all(r);
+        return std::vector<FindingSprite>{};
+    };
+    EXPECT_EQ(named("used twice"), (std::vector<FindingSprite>{{0, 'B'}}));
+    EXPECT_EQ(named("outside group 0"), (std::vector<FindingSprite>{{1, 'A'}}));
+    EXPECT_EQ(named("above 32767"), (std::vector<FindingSprite>{{0, -5}}));
+    EXPECT_TRUE(named("5-bit sprites").empty()) << "a palette finding is about the bank";
+}
+
 TEST(FntV2Report, FontsTheEngineStopsOn) {
     const Bytes good = test::sff2({sprite(0, 'A')}, {{0, 0, 256, 0, test::rampPalette(1, 0)}});
     struct Row {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "fontgen/ui/main_panel.h"
+#include "image/png_codec.h"
 #include "tests/support/face_drawing.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/scripted_prompts.h"
@@ -271,6 +272,63 @@ TEST(FaceStripDialog, AColorStripForAnFntV2Font) {
         for (int x = 0; x < drawn.width() && !partly; ++x)
             partly = qAlpha(drawn.pixel(x, y)) > 0 && qAlpha(drawn.pixel(x, y)) < 255;
     EXPECT_TRUE(partly);
+}
+
+// With a .fnt font to save, a color strip is refused with the reason; with a .def, Generate makes
+// from the PNG strip the FNT v2 font that rasterize and its printed command make.
+TEST(FaceStripDialog, AColorStripIsTheCommandLinesAndNeedsADefFont) {
+    if (auto why = test::missingFace(kDejaVuSans, "fonts-dejavu-core")) GTEST_SKIP() << *why;
+    Panel p;
+    QTest::keyClicks(p.panel.symbolsBox(), "Hello, World!");
+    FaceStripDialog* dialog = p.panel.makeStripFromFace();
+    ASSERT_NE(dialog, nullptr);
+    dialog->faceBox()->setText(QString::fromStdString(kDejaVuSans));
+    dialog->pixelSizeBox()->setValue(14);
+    dialog->modeBox()->setCurrentIndex(2);
+    dialog->fontFileBox()->setText(p.dir.qfile("hello.fnt"));
+    dialog->flushPreview();
+    EXPECT_NE(dialog->message().toStdString().find("only an FNT v2 font keeps"), std::string::npos)
+        << dialog->message().toStdString();
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+
+    const std::string font = p.dir.file("hello.def");
+    dialog->fontFileBox()->setText(QString::fromStdString(font));
+    dialog->flushPreview();
+    ASSERT_TRUE(dialog->okButton()->isEnabled()) << dialog->message().toStdString();
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    const std::string strip = p.dir.file("hello-strip.png");
+    ASSERT_EQ(p.panel.imageFileBox()->text().toStdString(), strip);
+    const std::optional<RgbaPixels> written = decodePngRgba(test::readBytes(strip));
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(dialog->strip());
+    EXPECT_EQ(written->rgba, colorStripPixels(dialog->strip()->strip).rgba);
+    ASSERT_TRUE(p.panel.generateButton()->isEnabled());
+    QTest::mouseClick(p.panel.generateButton(), Qt::LeftButton);
+    ASSERT_EQ(p.prompts->calls, std::vector<std::string>{"reportWritten"})
+        << (p.prompts->failures.empty() ? "" : p.prompts->failures.front());
+
+    // The command line, in a folder of its own.
+    std::filesystem::create_directory(p.dir.file("cli"));
+    QProcess rasterize;
+    rasterize.start(QString::fromStdString(TESSIVANE_BINARY_DIR "/cli/tessivane-cli"),
+                    {"rasterize", QString::fromStdString(kDejaVuSans), "--pixel-size", "14",
+                     "--symbols", "Hello, World!", "--mode", "color", "--output",
+                     p.dir.qfile("cli/strip.png"), "--font-output", p.dir.qfile("cli/hello.def")});
+    ASSERT_TRUE(rasterize.waitForFinished(30000));
+    ASSERT_EQ(rasterize.exitCode(), 0) << rasterize.readAllStandardError().toStdString();
+    const QStringList lines =
+        QString::fromUtf8(rasterize.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    QProcess generate;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", TESSIVANE_BINARY_DIR "/cli:" + environment.value("PATH"));
+    generate.setProcessEnvironment(environment);
+    generate.start("sh", {"-c", lines.back()});
+    ASSERT_TRUE(generate.waitForFinished(30000));
+    ASSERT_EQ(generate.exitCode(), 0) << generate.readAllStandardError().toStdString();
+    EXPECT_EQ(test::readBytes(font), test::readBytes(p.dir.file("cli/hello.def")));
+    EXPECT_EQ(test::readBytes(p.dir.file("hello.sff")),
+              test::readBytes(p.dir.file("cli/hello.sff")));
 }
 
 // What stops the strip is said under it and OK stays off; pressing OK anyway writes nothing.
