@@ -201,103 +201,141 @@ void convertSeeds() {
     const std::vector<std::uint8_t> encoded = png(strip(8, 5, PixelFormat::rgb24));
     pngSeed.insert(pngSeed.end(), encoded.begin(), encoded.end());
     put("convert", "png", pngSeed);
-    // FNT v2: 8-bit fonts of several banks and a true-colour one, and their .def texts.
-    void fntV2Seeds() {
-        RasterImage indexed = strip(15, 4, PixelFormat::indexed8);
-        const std::vector<GlyphEntry> glyphs = {{0, 0, 7}, {0, 8, 6}, {0, 14, 1}};
-        FontProperties banks;
-        banks.colors = 64;
-        const FntV2Files eight =
-            FntV2Writer::build(indexed, glyphs, "A\xC3\x89\xE3\x81\x82", banks, "eight");
-        put("sff", "eight.sff", eight.sff);
-        put("def", "eight.def", eight.def);
-        FontProperties absent{std::nullopt, 8, -1, std::nullopt, 255, -2, 0};
-        const FntV2Files rgba = FntV2Writer::build(strip(15, 4, PixelFormat::rgba32), glyphs,
-                                                   "a\xD0\x96 ", absent, "colour");
-        put("sff", "colour.sff", rgba.sff);
-        put("def", "colour.def", rgba.def);
-        // Hand-made sprite files of the formats our writer does not use, and SFF 1.
-        const std::vector<std::uint8_t> px = {0, 1, 2, 3, 1, 0};
-        const auto node = [](std::int16_t n, std::uint8_t format, std::vector<std::uint8_t> data,
-                             std::uint8_t depth) {
-            test::SpriteNode s;
-            s.number = n;
-            s.width = 3;
-            s.height = 2;
-            s.format = format;
-            s.depth = depth;
-            s.data = std::move(data);
-            return s;
-        };
-        std::vector<std::uint8_t> colours(24, 200);
-        test::SpriteNode linked = node('L', 0, {}, 8);
-        linked.link = 1;
-        put("sff", "formats.sff",
-            test::sff2(
-                {node('r', 0, px, 8), node('5', 3, test::sized(6, {0, 0x85, 0, 1, 2, 3, 1, 0}), 5),
-                 node('z', 4, test::sized(6, {0x08, 0x21, 0x22, 0x23, 0x02, 0x02}), 8),
-                 node('c', 0, colours, 32), linked},
-                {{0, 0, 256, 0, test::rampPalette(1, 2)},
-                 {0, 1, 32, 0, test::rampPalette(3, 4)},
-                 {0, 2, 256, 1, {}}},
-                0));
-        test::V1Sprite v1;
-        v1.number = 'A';
-        v1.width = 3;
-        v1.height = 2;
-        v1.pixels = px;
-        test::V1Sprite v1same = v1;
-        v1same.number = 'B';
-        v1same.samePalette = true;
-        put("sff", "version1.sff", test::sff1({v1, v1same}));
-        put("def", "two_defs.def",
-            "\xEF\xBB\xBF[FNT v2]\r\nname = \"x\"\r\n[Def]\r\nBankType = sprite ; groups\r\n"
-            "Size = 4,4\r\nsize = 1\r\nFile = x.sff\r\n[Def]\r\nType = Fixed\r\n");
-    }
+}
 
-    void packedSeeds() {
-        const std::string guide = "{\\rtf1 a small guide}";
-        const std::vector<std::uint8_t> bytes(guide.begin(), guide.end());
-        for (int level : {0, 1, 6, 9}) {
-            put("packed_stream", "level" + std::to_string(level) + ".bin",
-                packStream(bytes, level));
-        }
-        put("packed_stream", "bmp_like.bin", packStream(pcx(strip(40, 20, PixelFormat::rgb24))));
-        std::vector<std::uint8_t> longer = packStream(bytes);
-        longer[0] = 0xFF;  // claims more than it holds
-        put("packed_stream", "claims_more.bin", longer);
-        put("packed_stream", "empty.bin", packStream({}));
-    }
+// FNT v2: 8-bit fonts of several banks and a true-colour one, and their .def texts.
+void fntV2Seeds() {
+    RasterImage indexed = strip(15, 4, PixelFormat::indexed8);
+    const std::vector<GlyphEntry> glyphs = {{0, 0, 7}, {0, 8, 6}, {0, 14, 1}};
+    FontProperties banks;
+    banks.colors = 64;
+    const FntV2Files eight =
+        FntV2Writer::build(indexed, glyphs, "A\xC3\x89\xE3\x81\x82", banks, "eight");
+    put("sff", "eight.sff", eight.sff);
+    put("def", "eight.def", eight.def);
+    FontProperties absent{std::nullopt, 8, -1, std::nullopt, 255, -2, 0};
+    const FntV2Files rgba = FntV2Writer::build(strip(15, 4, PixelFormat::rgba32), glyphs,
+                                               "a\xD0\x96 ", absent, "colour");
+    put("sff", "colour.sff", rgba.sff);
+    put("def", "colour.def", rgba.def);
+    // Hand-made sprite files of the formats our writer does not use, and SFF 1.
+    const std::vector<std::uint8_t> px = {0, 1, 2, 3, 1, 0};
+    const auto node = [](std::int16_t n, std::uint8_t format, std::vector<std::uint8_t> data,
+                         std::uint8_t depth) {
+        test::SpriteNode s;
+        s.number = n;
+        s.width = 3;
+        s.height = 2;
+        s.format = format;
+        s.depth = depth;
+        s.data = std::move(data);
+        return s;
+    };
+    std::vector<std::uint8_t> colours(24, 200);
+    test::SpriteNode linked = node('L', 0, {}, 8);
+    linked.link = 1;
+    put("sff", "formats.sff",
+        test::sff2(
+            {node('r', 0, px, 8), node('5', 3, test::sized(6, {0, 0x85, 0, 1, 2, 3, 1, 0}), 5),
+             node('z', 4, test::sized(6, {0x08, 0x21, 0x22, 0x23, 0x02, 0x02}), 8),
+             node('c', 0, colours, 32), linked},
+            {{0, 0, 256, 0, test::rampPalette(1, 2)},
+             {0, 1, 32, 0, test::rampPalette(3, 4)},
+             {0, 2, 256, 1, {}}},
+            0));
+    test::V1Sprite v1;
+    v1.number = 'A';
+    v1.width = 3;
+    v1.height = 2;
+    v1.pixels = px;
+    test::V1Sprite v1same = v1;
+    v1same.number = 'B';
+    v1same.samePalette = true;
+    put("sff", "version1.sff", test::sff1({v1, v1same}));
+    put("def", "two_defs.def",
+        "\xEF\xBB\xBF[FNT v2]\r\nname = \"x\"\r\n[Def]\r\nBankType = sprite ; groups\r\n"
+        "Size = 4,4\r\nsize = 1\r\nFile = x.sff\r\n[Def]\r\nType = Fixed\r\n");
+}
 
-    void rtfSeeds() {
-        put("rtf", "plain.rtf",
-            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Verdana;}{\\f1 Arial;}}\r\n"
-            "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue128;}\r\n"
-            "\\pard\\qc\\b\\fs32 Tessivane\\b0\\par\r\n"
-            "\\pard\\li360\\fi-360\\sb120\\sa120\\cf1 Step\\tab one\\line two "
-            "\\'e9\\u8364?\\par\r\n"
-            "{\\i italic}{\\ul under}{\\*\\generator x;}\\qj\\ri200 end\\par}");
-        const std::vector<std::uint8_t> picture = png(strip(4, 3, PixelFormat::rgb24));
-        put("rtf", "png_picture.rtf",
-            "{\\rtf1\\ansi{\\pict\\pngblip\\picw4\\pich3\\picwgoal60\\pichgoal45\\picscalex150 " +
-                hex(picture) + "}\\par text\\par}");
-        std::string binary(picture.begin(), picture.end());
-        put("rtf", "bin_picture.rtf",
-            "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\bin" + std::to_string(binary.size()) + " " +
-                binary + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}\\par}");
-        put("rtf", "jpeg_hex.rtf",
-            "{\\rtf1{\\pict\\jpegblip\\picw2\\pich2 ffd8ffe000104a464946}\\par}");
-        put("rtf", "fields.rtf",
-            "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt "
-            "link}}\\~\\-\\_\\{\\}\\\\"
-            "\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\uc2\\u-3913??\\par}");
+void packedSeeds() {
+    const std::string guide = "{\\rtf1 a small guide}";
+    const std::vector<std::uint8_t> bytes(guide.begin(), guide.end());
+    for (int level : {0, 1, 6, 9}) {
+        put("packed_stream", "level" + std::to_string(level) + ".bin", packStream(bytes, level));
     }
+    put("packed_stream", "bmp_like.bin", packStream(pcx(strip(40, 20, PixelFormat::rgb24))));
+    std::vector<std::uint8_t> longer = packStream(bytes);
+    longer[0] = 0xFF;  // claims more than it holds
+    put("packed_stream", "claims_more.bin", longer);
+    put("packed_stream", "empty.bin", packStream({}));
+}
 
-    void intFieldSeeds() {
-        const char* texts[] = {"0", "255", "-12", "+7", "$1F", "0X10", "4294967296", "2147483648",
-                               "",  "-",   "$",   "0x", "0a",  "--",   " 1"};
-        for (int i = 0; const char* t : texts) put("int_field", "text" + std::to_string(i++), t);
+void rtfSeeds() {
+    put("rtf", "plain.rtf",
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Verdana;}{\\f1 Arial;}}\r\n"
+        "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue128;}\r\n"
+        "\\pard\\qc\\b\\fs32 Tessivane\\b0\\par\r\n"
+        "\\pard\\li360\\fi-360\\sb120\\sa120\\cf1 Step\\tab one\\line two "
+        "\\'e9\\u8364?\\par\r\n"
+        "{\\i italic}{\\ul under}{\\*\\generator x;}\\qj\\ri200 end\\par}");
+    const std::vector<std::uint8_t> picture = png(strip(4, 3, PixelFormat::rgb24));
+    put("rtf", "png_picture.rtf",
+        "{\\rtf1\\ansi{\\pict\\pngblip\\picw4\\pich3\\picwgoal60\\pichgoal45\\picscalex150 " +
+            hex(picture) + "}\\par text\\par}");
+    std::string binary(picture.begin(), picture.end());
+    put("rtf", "bin_picture.rtf",
+        "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\bin" + std::to_string(binary.size()) + " " + binary +
+            "}}{\\nonshppict{\\pict\\wmetafile8 0102}}\\par}");
+    put("rtf", "jpeg_hex.rtf",
+        "{\\rtf1{\\pict\\jpegblip\\picw2\\pich2 ffd8ffe000104a464946}\\par}");
+    put("rtf", "fields.rtf",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt "
+        "link}}\\~\\-\\_\\{\\}\\\\"
+        "\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\uc2\\u-3913??\\par}");
+}
+
+void intFieldSeeds() {
+    const char* texts[] = {"0", "255", "-12", "+7", "$1F", "0X10", "4294967296", "2147483648",
+                           "",  "-",   "$",   "0x", "0a",  "--",   " 1"};
+    for (int i = 0; const char* t : texts) put("int_field", "text" + std::to_string(i++), t);
+}
+
+// For fnt_v2_write_fuzz: flags, the picture's sides, the glyph count, Colors, Size, Spacing and
+// Offset, each glyph's x and width, the symbols' length and UTF-8, then the pixels.
+void fntV2WriteSeed(const std::string& name, std::uint8_t flags, std::uint8_t width,
+                    std::uint8_t height, std::uint8_t colors,
+                    const std::vector<std::pair<std::int8_t, std::uint8_t>>& glyphs,
+                    const std::string& symbols, std::size_t bytesPerPixel) {
+    std::vector<std::uint8_t> b = {flags,
+                                   static_cast<std::uint8_t>(width - 1),
+                                   static_cast<std::uint8_t>(height - 1),
+                                   static_cast<std::uint8_t>(glyphs.size()),
+                                   colors,
+                                   4,
+                                   0,
+                                   1,
+                                   0,
+                                   0,
+                                   0};
+    for (const auto& [x, w] : glyphs) {
+        b.push_back(static_cast<std::uint8_t>(x));
+        b.push_back(w);
     }
+    b.push_back(static_cast<std::uint8_t>(symbols.size()));
+    b.insert(b.end(), symbols.begin(), symbols.end());
+    for (std::size_t i = 0; i < std::size_t{width} * height * bytesPerPixel; ++i)
+        b.push_back(static_cast<std::uint8_t>(i % 7 == 0 ? 0 : i * 29 + 3));
+    put("fnt_v2_write", name, b);
+}
+
+void fntV2WriteSeeds() {
+    // Glyph widths are 1 + byte % (picture width + 8).
+    fntV2WriteSeed("banks", 0x04, 12, 6, 65, {{0, 3}, {4, 4}, {9, 2}}, "A\xc3\xa9\xe2\x82\xac", 1);
+    fntV2WriteSeed("rgba", 0x01, 10, 5, 1, {{0, 4}, {5, 4}, {8, 5}}, "ab\xd0\xaf", 4);
+    fntV2WriteSeed("repeated", 0x02, 8, 4, 0, {{-2, 3}, {2, 2}, {5, 4}}, "x x", 1);
+    // Large enough that a packed PNG beats RLE8.
+    fntV2WriteSeed("png8", 0x00, 64, 64, 255, {{0, 31}, {32, 31}}, "\xe7\x8c\xab!", 1);
+}
 
 }  // namespace
 
@@ -313,6 +351,7 @@ int main(int argc, char** argv) {
     fontTextSeeds();
     convertSeeds();
     fntV2Seeds();
+    fntV2WriteSeeds();
     packedSeeds();
     rtfSeeds();
     intFieldSeeds();
