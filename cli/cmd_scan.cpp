@@ -14,6 +14,7 @@
 #include "cli/values.h"
 #include "fontgen/code_page.h"
 #include "fontgen/fnt_v1/fnt_writer.h"
+#include "fontgen/glyph_findings.h"
 #include "fontgen/glyph_scan.h"
 #include "image/picture_loader.h"
 #include "image/picture_rows.h"
@@ -61,7 +62,11 @@ std::optional<ColumnScan> scanPicture(const std::string& path, const ColorChoice
             return std::nullopt;
         }
         RasterRows rows(*picture);
-        return scanRows(rows, *splitColor);
+        ColumnScan columns = scanRows(rows, *splitColor);
+        // A JPEG's compression leaves a column drawn in the split colour all but that colour.
+        if (columns.glyphs().size() <= 1 && splitColorNearlyFillsColumn(*picture, *splitColor))
+            console.warn("scan", std::string(kNearSplitColorText));
+        return columns;
     }
     std::unique_ptr<PictureRows> rows = openPictureRowsOrSay(path, console, "scan");
     if (!rows) return std::nullopt;

@@ -15,6 +15,8 @@
 #include "fontgen/glyph_scan.h"
 #include "image/engine_pcx.h"
 #include "image/pcx_reader.h"
+#include "image/picture_formats.h"
+#include "image/picture_loader.h"
 
 namespace tessivane {
 namespace {
@@ -98,6 +100,13 @@ std::vector<std::string> bytesWarnings(std::span<const std::uint8_t> b, const Ra
     return out;
 }
 
+bool isJpeg(std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> head =
+        bytes.first(std::min(bytes.size(), kPictureSignatureBytes));
+    const PictureFormat* format = pictureFormatOfContent(head);
+    return format && format->extensions[0] == ".jpg";
+}
+
 PictureFacts factsOf(const GenerationInputs& inputs) {
     static const HeldPicture nothing;
     const HeldPicture& held = inputs.held() ? *inputs.held() : nothing;
@@ -107,6 +116,14 @@ PictureFacts factsOf(const GenerationInputs& inputs) {
     facts.empty = image.empty();
     facts.splitColorOccurs = !facts.empty && colorOccurs(image, inputs.splitColor);
     facts.glyphs = findGlyphs(image, inputs.splitColor);
+    // Only a picture cut into no more than one glyph can lack every separator column, and only
+    // lossy compression moves a column drawn in the split colour off it.
+    // (A converted JPEG is held as its PCX, so its name says what it was.)
+    const bool jpeg = (held.bytes && isJpeg(*held.bytes)) ||
+                      pictureFormatForExtension(pictureExtension(inputs.imagePath)) ==
+                          pictureFormatForExtension(".jpg");
+    facts.splitColorNearlyFills = facts.glyphs.size() <= 1 && !facts.empty && jpeg &&
+                                  splitColorNearlyFillsColumn(image, inputs.splitColor);
     // Only a format that carries the picture file has the engines decode it.
     if (inputs.format && !inputs.format->embeddedPicture()) return facts;
     // The bytes the picture was decoded from, or the file again when they were not kept; an
@@ -272,6 +289,7 @@ std::vector<std::string> generationWarnings(const GenerationInputs& inputs,
         out.push_back("the split colour " + colorText(inputs.splitColor) +
                       " never occurs in the picture, so the whole picture becomes one glyph");
     }
+    if (facts.splitColorNearlyFills) out.emplace_back(kNearSplitColorText);
     if (symbols.empty()) out.push_back("no symbols were given, so the font maps no glyph");
     const std::vector<GlyphSpan>& glyphs = facts.glyphs;
     if (!symbols.empty() && glyphs.size() != symbols.size()) {

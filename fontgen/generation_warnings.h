@@ -46,7 +46,9 @@ std::optional<std::string> colorsBankWarning(int glyphColors, std::optional<std:
 struct PictureFacts {
     bool empty = true;
     bool splitColorOccurs = false;
-    std::vector<GlyphSpan> glyphs;             // as findGlyphs cuts them
+    std::vector<GlyphSpan> glyphs;  // as findGlyphs cuts them
+    // No column is the split colour but one nearly is, as JPEG leaves a column drawn in it.
+    bool splitColorNearlyFills = false;
     std::vector<std::string> pictureWarnings;  // about its bytes as the engines read them
 };
 

@@ -780,6 +780,7 @@ void MainPanel::showStatus() {
         // picture's own warnings lead the run's as they lead the status.
         if (!warning.empty() && warning.front() >= '0' && warning.front() <= '9') continue;
         if (preview_->pictureWarnings().contains(QString::fromStdString(warning))) continue;
+        if (nearSplitColor_ && warning == kNearSplitColorText) continue;  // said with the counts
         status += QStringLiteral("; warning: ") + QString::fromStdString(warning);
     }
     statusLine_->setStatus(status);

@@ -289,6 +289,24 @@ TEST_F(Cli, RenderReadsALongTextFromAFile) {
     EXPECT_NE(neither.err.find("--text or --text-file is missing"), std::string::npos);
 }
 
+// A JPEG moves the split colour off the columns drawn in it: #FF00FF fills none of the bundled
+// JPEG strip's separators (they decode as #FF00FE), so scan and generate say why there is one
+// glyph; the colour the picture really has cuts three and says nothing of it.
+TEST_F(Cli, AJpegsBlurredSplitColourIsExplained) {
+    const std::string jpeg = std::string(TESSIVANE_SOURCE_DIR) + "/tests/fonts/jpeg/picture.jpg";
+    const std::string hint = "the split colour fills no whole column; JPEG changes colours";
+    const CliResult blurred = run({"scan", jpeg, "--symbols", "ABC", "--split-color", "#FF00FF"});
+    EXPECT_NE(blurred.err.find("tessivane-cli scan: warning: " + hint), std::string::npos)
+        << blurred.err;
+    const CliResult made = run({"generate", "--image", jpeg, "--symbols", "ABC", "--split-color",
+                                "#FF00FF", "--convert", "-o", font});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.err.find("tessivane-cli generate: warning: " + hint), std::string::npos)
+        << made.err;
+    const CliResult exact = run({"scan", jpeg, "--symbols", "ABC", "--split-color", "pixel:0,0"});
+    EXPECT_EQ(exact.err, "tessivane-cli scan: 3 glyphs, 3 symbols\n");
+}
+
 TEST_F(Cli, BadUsageAndFailuresGiveOneClearLine) {
     writeText(dir.file("notes.txt"), "hello");
     writeText(dir.file("broken.pcx"), "not a picture at all");
