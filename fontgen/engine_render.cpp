@@ -42,6 +42,17 @@ struct Placed {
 
 }  // namespace
 
+std::string renderSizeRefusal(std::int64_t width, std::int64_t height) {
+    const std::string size =
+        "the image would be " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width > RasterImage::kMaxSide || height > RasterImage::kMaxSide)
+        return size + ", more than " + std::to_string(RasterImage::kMaxSide) + " on a side";
+    if (static_cast<std::uint64_t>(width * height) > kMaxRenderPixels)
+        return size + ", more than the " + std::to_string(kMaxRenderPixels) +
+               " (64 megapixels) that render draws";
+    return {};
+}
+
 RenderedText renderText(const EngineFont& font, std::string_view text,
                         const RenderOptions& options) {
     RenderedText out;
@@ -90,19 +101,7 @@ RenderedText renderText(const EngineFont& font, std::string_view text,
     }
     const std::int64_t scaledWidth = width * options.scale;
     const std::int64_t scaledHeight = height * options.scale;
-    if (scaledWidth > RasterImage::kMaxSide || scaledHeight > RasterImage::kMaxSide) {
-        out.error = "the image would be " + std::to_string(scaledWidth) + " x " +
-                    std::to_string(scaledHeight) + " pixels, more than " +
-                    std::to_string(RasterImage::kMaxSide) + " on a side";
-        return out;
-    }
-
-    if (static_cast<std::uint64_t>(scaledWidth * scaledHeight) > kMaxRenderPixels) {
-        out.error = "the image would be " + std::to_string(scaledWidth) + " x " +
-                    std::to_string(scaledHeight) + " pixels, more than the " +
-                    std::to_string(kMaxRenderPixels) + " (64 megapixels) that render draws";
-        return out;
-    }
+    if (out.error = renderSizeRefusal(scaledWidth, scaledHeight); !out.error.empty()) return out;
     std::vector<std::uint8_t> drawn;
     RgbaPixels image;
     try {

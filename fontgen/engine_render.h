@@ -21,6 +21,10 @@ inline constexpr int kMaxRenderScale = 64;
 // The largest image drawn, scale included: 64 megapixels, 256 MiB of RGBA.
 inline constexpr std::uint64_t kMaxRenderPixels = std::uint64_t{64} << 20;
 
+// Why an image of this size is not drawn (more than a picture's side, or than kMaxRenderPixels),
+// for FNT v1 and v2 alike; empty when it may be.
+std::string renderSizeRefusal(std::int64_t width, std::int64_t height);
+
 struct RenderedText {
     std::optional<RgbaPixels> image;
     std::string error;  // why nothing was drawn, when there is no image

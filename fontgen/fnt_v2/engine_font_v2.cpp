@@ -253,12 +253,7 @@ RenderedText renderTextV2(const EngineFontV2& font, std::string_view text,
     }
     const std::int64_t scaledWidth = width * options.scale;
     const std::int64_t scaledHeight = height * options.scale;
-    if (scaledWidth > RasterImage::kMaxSide || scaledHeight > RasterImage::kMaxSide) {
-        out.error = "the image would be " + std::to_string(scaledWidth) + " x " +
-                    std::to_string(scaledHeight) + " pixels, more than " +
-                    std::to_string(RasterImage::kMaxSide) + " on a side";
-        return out;
-    }
+    if (out.error = renderSizeRefusal(scaledWidth, scaledHeight); !out.error.empty()) return out;
     if (static_cast<std::uint64_t>(width * height * 4) * sizeof(float) +
             static_cast<std::uint64_t>(scaledWidth * scaledHeight * 4) >
         RasterImage::kMaxBytes / 2) {

@@ -64,6 +64,20 @@ TEST(EngineFontV2, LaysTextOutAsTheEngine) {
     for (const Row& r : rows) EXPECT_EQ(row(renderTextV2(f, r.text)), r.drawn) << r.text;
 }
 
+// The same bound as FNT v1: an image of more than 64 megapixels is refused with its size.
+TEST(EngineFontV2, AnImageOverRendersBoundIsRefusedWithItsSize) {
+    const EngineFontV2 f = font("Size = 2,20\nSpacing = 1019,0\n", {glyph('A', 2, 1)},
+                                {{0, 0, 256, 0, test::rampPalette(1, 0)}});
+    RenderOptions big;
+    big.scale = 64;
+    const RenderedText r = renderTextV2(f, "AA", big);
+    EXPECT_FALSE(r.image);
+    EXPECT_EQ(r.error,
+              "the image would be 65472 x 1280 pixels, more than the 67108864 (64 "
+              "megapixels) that render draws");
+    EXPECT_TRUE(renderTextV2(f, "AA").image);
+}
+
 TEST(EngineFontV2, AxisIsSubtractedAndTheImageGrowsToTakeItIn) {
     SpriteNode a = glyph('A', 2, 1);
     a.axisX = 1;   // drawn one pixel left of the pen
